@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Lumapip needs to build, test and play, and only those
+# that are missing. Safe to run again; the README's commands call it first.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake pkg-config git
+  # libraries
+  libsqlite3-dev sqlite3 libpng-dev libcurl4-openssl-dev nlohmann-json3-dev libfmt-dev
+  libcli11-dev libssl-dev libspdlog-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev python3 curl
+  # window tests without a display, fonts, sound generation
+  xvfb xauth fonts-comfortaa fonts-dejavu-core sox
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}" >&2
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
