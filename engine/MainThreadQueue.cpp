@@ -1,5 +1,7 @@
 #include "engine/MainThreadQueue.h"
 
+#include <exception>
+
 namespace engine {
 
 void MainThreadQueue::post(std::function<void()> task) {
@@ -7,13 +9,21 @@ void MainThreadQueue::post(std::function<void()> task) {
     tasks_.push_back(std::move(task));
 }
 
-std::size_t MainThreadQueue::runPending() {
+std::size_t MainThreadQueue::runPending(const std::function<void(std::string_view)>& onError) {
     std::vector<std::function<void()>> batch;
     {
         std::lock_guard lock(mutex_);
         batch.swap(tasks_);
     }
-    for (auto& task : batch) task();
+    for (auto& task : batch) {
+        try {
+            task();
+        } catch (const std::exception& e) {
+            if (onError) onError(e.what());
+        } catch (...) {
+            if (onError) onError("unknown exception");
+        }
+    }
     return batch.size();
 }
 

@@ -1,0 +1,569 @@
+#include "engine/Engine.h"
+
+// Index
+//   construction and scenes
+//   templates and objects
+//   activation, destruction
+//   routines and repeating calls
+//   the frame
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+#include "engine/ui/Button.h"
+#include "engine/ui/GridLayout.h"
+
+namespace engine {
+
+namespace {
+std::string lowerCase(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+std::string lastSegment(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+void collectSubtree(GameObject& top, bool activeOnly, std::vector<Handle<GameObject>>& out) {
+    out.emplace_back(&top);
+    for (std::size_t i = 0; i < top.childCount(); ++i) {
+        GameObject* child = top.child(i);
+        if (activeOnly && !child->activeSelf()) continue;
+        collectSubtree(*child, activeOnly, out);
+    }
+}
+
+bool visitTree(GameObject& top, bool activeOnly, const std::function<bool(GameObject&)>& visit) {
+    for (std::size_t i = 0; i < top.childCount(); ++i) {
+        GameObject* child = top.child(i);
+        if (activeOnly && !child->activeSelf()) continue;
+        if (!visit(*child)) return false;
+        if (!visitTree(*child, activeOnly, visit)) return false;
+    }
+    return true;
+}
+}  // namespace
+
+struct Engine::RoutineSlot {
+    Component* owner;
+    std::shared_ptr<LifeToken> ownerToken;
+    std::string name;
+    Routine routine;
+    bool stopped = false;
+    bool running = false;
+    std::uint64_t waitFrame = 0;
+};
+
+struct Engine::TimedCall {
+    Component* owner;
+    std::shared_ptr<LifeToken> ownerToken;
+    std::string name;
+    std::function<void()> call;
+    double next;
+    double period;
+    bool cancelled = false;
+};
+
+// ---------------------------------------------------------------- construction and scenes
+
+Engine::Engine(Backend& backend, Log& log, EngineOptions options)
+    : backend_(backend), log_(log), options_(std::move(options)), random_(options_.seed) {
+    sceneRoot_ = newDetached("");
+    sceneRoot_->live_ = true;
+    survivorRoot_ = newDetached("");
+    survivorRoot_->live_ = true;
+}
+
+Engine::~Engine() {
+    // Routines may hold references into components: end them before any object dies.
+    routines_.clear();
+    timedCalls_.clear();
+    sceneRoot_.reset();
+    survivorRoot_.reset();
+}
+
+void Engine::registerScene(std::string name, SceneBuilder builder) { scenes_[std::move(name)] = std::move(builder); }
+
+void Engine::loadScene(std::string_view name) {
+    if (!hasScene(name)) {
+        log_.error("no scene named '{}' to load", name);
+        return;
+    }
+    pendingScene_ = std::string(name);
+}
+
+bool Engine::loadSceneNow(std::string_view name) {
+    if (!hasScene(name)) {
+        log_.error("no scene named '{}' to load", name);
+        return false;
+    }
+    buildScene(std::string(name));
+    return true;
+}
+
+void Engine::buildScene(const std::string& name) {
+    // Every object of the old scene goes, except those kept across scenes.
+    std::unique_ptr<GameObject> old = std::move(sceneRoot_);
+    sceneRoot_ = newDetached("");
+    sceneRoot_->live_ = true;
+    teardown(*old);
+    compactRoutines();
+    old.reset();
+
+    sceneName_ = name;
+    auto holder = newDetached(name);
+    scenes_.at(name)(*holder);
+    std::vector<GameObject*> roots;
+    while (holder->childCount() > 0) {
+        std::unique_ptr<GameObject> root = std::move(holder->children_.front());
+        holder->children_.erase(holder->children_.begin());
+        root->parent_ = sceneRoot_.get();
+        roots.push_back(root.get());
+        sceneRoot_->children_.push_back(std::move(root));
+    }
+    // Everything exists before the first awake runs, so awake hooks find their peers.
+    for (GameObject* root : roots) {
+        std::vector<Handle<GameObject>> subtree;
+        collectSubtree(*root, false, subtree);
+        for (auto& o : subtree) o->live_ = true;
+    }
+    std::vector<Handle<GameObject>> handles(roots.begin(), roots.end());
+    for (auto& root : handles) {
+        if (root && root->activeInScene()) activateTree(*root);
+    }
+}
+
+// ---------------------------------------------------------------- templates and objects
+
+void Engine::registerTemplate(std::string path, TemplateBuilder builder) {
+    std::string key = lowerCase(path);
+    templatePaths_[key] = path;
+    templates_[std::move(key)] = std::move(builder);
+}
+
+bool Engine::hasTemplate(std::string_view path) const { return templates_.count(lowerCase(path)) > 0; }
+
+Handle<GameObject> Engine::instantiate(std::string_view path, GameObject* parent) {
+    const std::string key = lowerCase(path);
+    auto it = templates_.find(key);
+    if (it == templates_.end()) {
+        log_.error("no template at '{}'", path);
+        return {};
+    }
+    auto root = newDetached(lastSegment(templatePaths_.at(key)));
+    it->second(*root);
+    GameObject& ref = *root;
+    attach(std::move(root), parent ? *parent : *sceneRoot_);
+    return Handle<GameObject>(&ref);
+}
+
+GameObject& Engine::createObject(std::string name, GameObject* parent) {
+    auto object = newDetached(std::move(name));
+    GameObject& ref = *object;
+    attach(std::move(object), parent ? *parent : *sceneRoot_);
+    return ref;
+}
+
+std::unique_ptr<GameObject> Engine::newDetached(std::string name) { return std::make_unique<GameObject>(*this, std::move(name)); }
+
+void Engine::attach(std::unique_ptr<GameObject> object, GameObject& parent) {
+    GameObject& ref = *object;
+    object->parent_ = &parent;
+    parent.children_.push_back(std::move(object));
+    if (!parent.live_) return;
+    std::vector<Handle<GameObject>> subtree;
+    collectSubtree(ref, false, subtree);
+    for (auto& o : subtree) o->live_ = true;
+    if (ref.activeInScene()) activateTree(ref);
+}
+
+GameObject* Engine::find(std::string_view name) const {
+    GameObject* found = nullptr;
+    visitActive([&](GameObject& object) {
+        if (object.name() == name) found = &object;
+        return found == nullptr;
+    });
+    return found;
+}
+
+std::vector<GameObject*> Engine::findAllByPath(std::string_view path, bool activeOnly) const {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const auto slash = path.find('/', start);
+        parts.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    std::vector<GameObject*> found;
+    auto visit = [&](GameObject& object) {
+        const GameObject* at = &object;
+        for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+            if (!at || at == sceneRoot_.get() || at == survivorRoot_.get() || at->name() != *part) return true;
+            at = at->parent();
+        }
+        found.push_back(&object);
+        return true;
+    };
+    if (activeOnly) {
+        visitActive(visit);
+    } else {
+        visitAll(visit);
+    }
+    return found;
+}
+
+void Engine::visitActive(const std::function<bool(GameObject&)>& visit) const {
+    if (visitTree(*sceneRoot_, true, visit)) visitTree(*survivorRoot_, true, visit);
+}
+
+void Engine::visitAll(const std::function<bool(GameObject&)>& visit) const {
+    if (visitTree(*sceneRoot_, false, visit)) visitTree(*survivorRoot_, false, visit);
+}
+
+// ---------------------------------------------------------------- activation, destruction
+
+template <class F>
+void Engine::guarded(const Component& component, const char* hook, F&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        log_.error("{} on '{}' threw: {}", hook, component.gameObject().name(), e.what());
+    } catch (...) {
+        log_.error("{} on '{}' threw an unknown exception", hook, component.gameObject().name());
+    }
+}
+
+void Engine::activateTree(GameObject& top) {
+    // Collect first: awake hooks may show, hide or build objects while we go.
+    std::vector<Handle<GameObject>> objects;
+    collectSubtree(top, true, objects);
+    for (auto& object : objects) {
+        if (!object || !object->activeInScene()) continue;
+        for (std::size_t i = 0; i < object->componentCount(); ++i) wakeComponent(*object->component(i));
+    }
+}
+
+void Engine::wakeComponent(Component& component) {
+    GameObject& object = *component.object_;
+    if (!object.live_ || !object.activeInScene()) return;
+    if (!component.awoken_) {
+        component.awoken_ = true;
+        guarded(component, "awake", [&] { component.awake(); });
+    }
+    if (object.activeInScene() && !component.enabled_) {
+        component.enabled_ = true;
+        guarded(component, "onEnable", [&] { component.onEnable(); });
+    }
+    if (!component.started_ && !component.startPending_) {
+        component.startPending_ = true;
+        pendingStart_.emplace_back(&component);
+    }
+}
+
+void Engine::attachComponent(GameObject& object, Component& component) {
+    if (object.activeInScene()) wakeComponent(component);
+}
+
+void Engine::deactivateTree(GameObject& top) {
+    std::vector<Handle<GameObject>> objects;
+    collectSubtree(top, true, objects);
+    if (objects.empty() || objects.front().get() != &top) return;
+    for (auto& object : objects) {
+        if (!object) continue;
+        for (std::size_t i = 0; i < object->componentCount(); ++i) {
+            Component& component = *object->component(i);
+            if (!component.enabled_) continue;
+            component.enabled_ = false;
+            guarded(component, "onDisable", [&] { component.onDisable(); });
+            stopRoutines(component, std::nullopt);
+        }
+    }
+}
+
+void Engine::teardown(GameObject& top) {
+    std::vector<Handle<GameObject>> objects;
+    collectSubtree(top, false, objects);
+    for (auto& object : objects) {
+        if (!object) continue;
+        object->pendingDestroy_ = true;
+        for (std::size_t i = 0; i < object->componentCount(); ++i) {
+            Component& component = *object->component(i);
+            if (component.enabled_) {
+                component.enabled_ = false;
+                guarded(component, "onDisable", [&] { component.onDisable(); });
+            }
+        }
+    }
+    for (auto& object : objects) {
+        if (!object) continue;
+        for (std::size_t i = 0; i < object->componentCount(); ++i) {
+            Component& component = *object->component(i);
+            if (component.awoken_) guarded(component, "onDestroy", [&] { component.onDestroy(); });
+            stopRoutines(component, std::nullopt);
+            cancelInvokes(component, std::nullopt);
+        }
+    }
+}
+
+void Engine::requestDestroy(GameObject& object) {
+    if (object.pendingDestroy_ || &object == sceneRoot_.get() || &object == survivorRoot_.get()) return;
+    object.pendingDestroy_ = true;
+    pendingDestroy_.emplace_back(&object);
+}
+
+void Engine::destroyPending() {
+    // onDestroy hooks may destroy more objects; those go in the same pass.
+    for (int round = 0; round < 16 && !pendingDestroy_.empty(); ++round) {
+        auto batch = std::move(pendingDestroy_);
+        pendingDestroy_.clear();
+        for (auto& handle : batch) {
+            GameObject* object = handle.get();
+            if (!object || !object->parent_) continue;
+            teardown(*object);
+            compactRoutines();
+            auto& siblings = object->parent_->children_;
+            auto it = std::find_if(siblings.begin(), siblings.end(), [object](const auto& c) { return c.get() == object; });
+            if (it != siblings.end()) siblings.erase(it);
+        }
+    }
+}
+
+void Engine::keepAcrossScenes(GameObject& object) {
+    if (object.parent_ == survivorRoot_.get()) return;
+    if (object.parent_ != sceneRoot_.get()) {
+        log_.warning("'{}' is kept across scenes only as a root object; it stays with its scene", object.name());
+        return;
+    }
+    auto& siblings = sceneRoot_->children_;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == &object; });
+    std::unique_ptr<GameObject> self = std::move(*it);
+    siblings.erase(it);
+    object.parent_ = survivorRoot_.get();
+    survivorRoot_->children_.push_back(std::move(self));
+}
+
+// ---------------------------------------------------------------- routines and repeating calls
+
+void Engine::startRoutine(Component& owner, std::string name, Routine routine) {
+    if (!routine.valid()) return;
+    if (!owner.object_->live_ || !owner.object_->activeInScene()) {
+        log_.warning("routine '{}' not started: '{}' is not active in the scene", name, owner.object_->name());
+        return;
+    }
+    auto slot = std::make_unique<RoutineSlot>(RoutineSlot{&owner, owner.lifeToken(), std::move(name), std::move(routine)});
+    RoutineSlot& ref = *slot;
+    routines_.push_back(std::move(slot));
+    stepRoutine(ref);
+}
+
+void Engine::stepRoutine(RoutineSlot& slot) {
+    auto handle = slot.routine.handle();
+    slot.running = true;
+    ++routineDepth_;
+    handle.resume();
+    --routineDepth_;
+    slot.running = false;
+    auto& promise = handle.promise();
+    if (promise.error) {
+        try {
+            std::rethrow_exception(promise.error);
+        } catch (const std::exception& e) {
+            log_.error("routine '{}' threw: {}", slot.name, e.what());
+        } catch (...) {
+            log_.error("routine '{}' threw an unknown exception", slot.name);
+        }
+        slot.stopped = true;
+        return;
+    }
+    if (handle.done()) {
+        slot.stopped = true;
+        return;
+    }
+    slot.waitFrame = time_.frameCount;
+    if (promise.wait.kind == RoutineWait::Kind::Seconds) promise.wait.until = time_.time + promise.wait.seconds;
+}
+
+void Engine::stopRoutines(const Component& owner, std::optional<std::string_view> name) {
+    for (auto& slot : routines_) {
+        if (slot->owner == &owner && (!name || slot->name == *name)) slot->stopped = true;
+    }
+}
+
+bool Engine::isRoutineRunning(const Component& owner, std::string_view name) const {
+    return std::any_of(routines_.begin(), routines_.end(),
+                       [&](const auto& slot) { return slot->owner == &owner && !slot->stopped && slot->name == name; });
+}
+
+void Engine::resumeRoutines(bool endOfFrame) {
+    // Routines started during this pass ran to their first wait already: not again now.
+    const std::size_t count = routines_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        RoutineSlot* slot = routines_[i].get();
+        if (slot->stopped || slot->running) continue;
+        if (!slot->ownerToken->alive) {
+            slot->stopped = true;
+            continue;
+        }
+        RoutineWait& wait = slot->routine.handle().promise().wait;
+        bool ready = false;
+        if (endOfFrame) {
+            ready = wait.kind == RoutineWait::Kind::EndOfFrame;
+        } else if (slot->waitFrame < time_.frameCount) {
+            switch (wait.kind) {
+            case RoutineWait::Kind::None:
+            case RoutineWait::Kind::NextFrame: ready = true; break;
+            case RoutineWait::Kind::Seconds: ready = time_.time >= wait.until - 1e-9; break;
+            case RoutineWait::Kind::Until:
+                guarded(*slot->owner, "wait test", [&] { ready = !wait.done || wait.done(); });
+                break;
+            case RoutineWait::Kind::EndOfFrame: break;
+            }
+        }
+        if (ready && !slot->stopped) stepRoutine(*slot);
+    }
+}
+
+void Engine::compactRoutines() {
+    if (routineDepth_ > 0) return;
+    std::erase_if(routines_, [](const auto& slot) { return slot->stopped && !slot->running; });
+    std::erase_if(timedCalls_, [](const auto& call) { return call->cancelled; });
+}
+
+void Engine::invokeRepeating(Component& owner, std::string name, std::function<void()> call, double delay, double period) {
+    timedCalls_.push_back(std::make_unique<TimedCall>(
+        TimedCall{&owner, owner.lifeToken(), std::move(name), std::move(call), time_.time + delay, period}));
+}
+
+void Engine::cancelInvokes(const Component& owner, std::optional<std::string_view> name) {
+    for (auto& call : timedCalls_) {
+        if (call->owner == &owner && (!name || call->name == *name)) call->cancelled = true;
+    }
+}
+
+bool Engine::isInvoking(const Component& owner, std::string_view name) const {
+    return std::any_of(timedCalls_.begin(), timedCalls_.end(),
+                       [&](const auto& call) { return call->owner == &owner && !call->cancelled && call->name == name; });
+}
+
+void Engine::runTimedCalls() {
+    const std::size_t count = timedCalls_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        TimedCall* call = timedCalls_[i].get();
+        if (call->cancelled) continue;
+        if (!call->ownerToken->alive) {
+            call->cancelled = true;
+            continue;
+        }
+        if (time_.time < call->next - 1e-9) continue;
+        // At most one call a frame: a long frame does not fire a burst.
+        call->next = std::max(call->next + call->period, time_.time);
+        if (call->period <= 0) call->cancelled = true;
+        auto fn = call->call;
+        guarded(*call->owner, "repeating call", fn);
+    }
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Engine::queuePress(Button& button) { presses_.push_back({Handle<Button>(&button)}); }
+
+void Engine::queueApplicationPause(bool paused) { pauses_.push_back(paused); }
+
+void Engine::deliverInput() {
+    backend_.pollInput(*this);
+    auto presses = std::move(presses_);
+    presses_.clear();
+    for (auto& press : presses) {
+        if (Button* button = press.button.get()) guarded(*button, "press", [&] { button->press(); });
+    }
+    auto pauses = std::move(pauses_);
+    pauses_.clear();
+    for (bool paused : pauses) {
+        std::vector<Handle<Component>> listeners;
+        visitActive([&](GameObject& object) {
+            for (std::size_t i = 0; i < object.componentCount(); ++i) listeners.emplace_back(object.component(i));
+            return true;
+        });
+        for (auto& listener : listeners) {
+            if (Component* c = listener.get()) guarded(*c, "onApplicationPause", [&] { c->onApplicationPause(paused); });
+        }
+    }
+}
+
+void Engine::startPending() {
+    auto pending = std::move(pendingStart_);
+    pendingStart_.clear();
+    for (auto& handle : pending) {
+        Component* component = handle.get();
+        if (!component || component->started_) continue;
+        if (!component->object_->activeInScene()) {
+            pendingStart_.push_back(handle);  // starts when its object is next shown
+            continue;
+        }
+        component->started_ = true;
+        component->startPending_ = false;
+        guarded(*component, "start", [&] { component->start(); });
+    }
+}
+
+void Engine::runUpdates() {
+    // Collect, then call: updates may show, hide or build objects. Destruction waits for
+    // the end of the frame, so the pointers stay valid for the whole pass.
+    std::vector<Component*> due;
+    visitActive([&](GameObject& object) {
+        for (std::size_t i = 0; i < object.componentCount(); ++i) {
+            Component* c = object.component(i);
+            if (c->started_) due.push_back(c);
+        }
+        return true;
+    });
+    for (Component* component : due) {
+        if (!component->object_->activeInScene()) continue;
+        guarded(*component, "update", [&] { component->update(); });
+    }
+}
+
+void Engine::layOut() {
+    for (GridLayout* grid : findComponents<GridLayout>()) grid->arrange();
+}
+
+void Engine::runFrame() {
+    const double seconds = backend_.beginFrame();
+    time_.frameCount += 1;
+    time_.unscaledDeltaTime = static_cast<float>(seconds);
+    time_.deltaTime = static_cast<float>(seconds * time_.timeScale);
+    time_.unscaledTime += seconds;
+    time_.time += seconds * time_.timeScale;
+
+    mainThread_.runPending([this](std::string_view what) { log_.error("a main-thread task threw: {}", what); });
+    deliverInput();
+    startPending();
+    runUpdates();
+    resumeRoutines(false);
+    runTimedCalls();
+    layOut();
+    backend_.draw(*this);
+    resumeRoutines(true);
+    backend_.present();
+    compactRoutines();
+    destroyPending();
+    if (pendingScene_) {
+        std::string name = std::move(*pendingScene_);
+        pendingScene_.reset();
+        buildScene(name);
+    }
+}
+
+bool Engine::runUntil(const std::function<bool()>& done, std::uint64_t maxFrames) {
+    for (std::uint64_t i = 0; i < maxFrames; ++i) {
+        if (done()) return true;
+        runFrame();
+    }
+    return done();
+}
+
+}  // namespace engine

@@ -1,0 +1,203 @@
+#pragma once
+// The engine: owns the scene, runs frames, and offers the services the game's
+// controllers use (time, random, log, folders, templates, scene loading, the main-thread
+// queue). The game receives everything through this one object; the engine knows
+// nothing of the game.
+//
+// One frame, in order:
+//   1. run what other threads posted to the main-thread queue
+//   2. deliver input (button presses) and application pause/resume
+//   3. start hooks of components that have not started
+//   4. per-frame updates, in scene order
+//   5. resume routines whose waits are over; run due repeating calls
+//   6. lay out, draw; resume end-of-frame routines; present
+//   7. carry out deferred destruction; carry out a pending scene load
+//
+// Main thread only, except mainThread().post().
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Backend.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/MainThreadQueue.h"
+#include "engine/Paths.h"
+#include "engine/Random.h"
+#include "engine/Routine.h"
+#include "engine/Time.h"
+
+namespace engine {
+
+class Button;
+
+/// Fills a fresh scene: creates its root objects under `sceneRoot`.
+using SceneBuilder = std::function<void(GameObject& sceneRoot)>;
+/// Fills a fresh copy of a template: `root` is the copy's top object, still detached.
+using TemplateBuilder = std::function<void(GameObject& root)>;
+
+struct EngineOptions {
+    Paths paths;
+    std::optional<std::uint64_t> seed;  ///< random seed; none = seeded from the device
+};
+
+class Engine {
+public:
+    Engine(Backend& backend, Log& log, EngineOptions options);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // --- services ---------------------------------------------------------------------
+    Log& log() { return log_; }
+    const Paths& paths() const { return options_.paths; }
+    Random& random() { return random_; }
+    MainThreadQueue& mainThread() { return mainThread_; }
+    Backend& backend() { return backend_; }
+    const Time& time() const { return time_; }
+    /// 0 stops scaled time: timed waits and repeating calls hold; updates still run.
+    void setTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
+
+    // --- scenes and templates -----------------------------------------------------------
+    void registerScene(std::string name, SceneBuilder builder);
+    /// Load a scene by name at the end of this frame. Unknown names are logged and ignored.
+    void loadScene(std::string_view name);
+    /// Build the scene now (start-up, tests); the next frame starts its components.
+    bool loadSceneNow(std::string_view name);
+    const std::string& sceneName() const { return sceneName_; }
+    bool hasScene(std::string_view name) const { return scenes_.count(std::string(name)) > 0; }
+
+    /// Register a template by path ("Prefabs/Grid/Grid6x5"); lookups ignore letter case.
+    void registerTemplate(std::string path, TemplateBuilder builder);
+    bool hasTemplate(std::string_view path) const;
+    /// Build a fresh copy of the template as the last child of `parent` (the scene root
+    /// when null) and run its awake hooks. Empty handle, with a log line, when unknown.
+    Handle<GameObject> instantiate(std::string_view path, GameObject* parent = nullptr);
+
+    // --- objects ------------------------------------------------------------------------
+    /// A new live, active object at the end of `parent`'s children (the scene root when null).
+    GameObject& createObject(std::string name, GameObject* parent = nullptr);
+    /// The first object in scene order, active in the scene, with that name.
+    GameObject* find(std::string_view name) const;
+    /// Every object matching a slash path of names, matched from any depth:
+    /// "SettingPanel/Home" finds each "Home" whose parent is "SettingPanel".
+    std::vector<GameObject*> findAllByPath(std::string_view path, bool activeOnly) const;
+    /// The first component of type T in scene order on an object active in the scene.
+    template <class T>
+    T* findComponent() const {
+        T* found = nullptr;
+        visitActive([&](GameObject& object) {
+            found = object.getComponent<T>();
+            return found == nullptr;
+        });
+        return found;
+    }
+    /// Every component of type T on objects active in the scene, in scene order.
+    template <class T>
+    std::vector<T*> findComponents() const {
+        std::vector<T*> all;
+        visitActive([&](GameObject& object) {
+            for (std::size_t i = 0; i < object.componentCount(); ++i) {
+                if (auto* t = dynamic_cast<T*>(object.component(i))) all.push_back(t);
+            }
+            return true;
+        });
+        return all;
+    }
+    /// Visit objects active in the scene in scene order (survivors last) until `visit`
+    /// answers false.
+    void visitActive(const std::function<bool(GameObject&)>& visit) const;
+    /// Visit every live object, active or not, in scene order.
+    void visitAll(const std::function<bool(GameObject&)>& visit) const;
+    GameObject& sceneRoot() { return *sceneRoot_; }
+    GameObject& survivorRoot() { return *survivorRoot_; }
+
+    // --- input --------------------------------------------------------------------------
+    /// Deliver a press to the button in step 2 of the next frame.
+    void queuePress(Button& button);
+    /// Deliver the application pause (true) or resume (false) notification next frame.
+    void queueApplicationPause(bool paused);
+
+    // --- frames -------------------------------------------------------------------------
+    void runFrame();
+    void runFrames(std::uint64_t count) {
+        for (std::uint64_t i = 0; i < count; ++i) runFrame();
+    }
+    /// Run frames until `done` answers true or `maxFrames` ran; whether it became true.
+    bool runUntil(const std::function<bool()>& done, std::uint64_t maxFrames);
+    /// The drawn frame of the last runFrame, read back at its end; nullptr when none.
+    std::shared_ptr<Picture> lastFrame() { return backend_.readScreen(); }
+
+private:
+    friend class Component;
+    friend class GameObject;
+
+    struct RoutineSlot;
+    struct TimedCall;
+    struct Press {
+        Handle<Button> button;
+    };
+
+    std::unique_ptr<GameObject> newDetached(std::string name);
+    void attach(std::unique_ptr<GameObject> object, GameObject& parent);
+    void activateTree(GameObject& top);
+    void deactivateTree(GameObject& top);
+    void attachComponent(GameObject& object, Component& component);
+    void wakeComponent(Component& component);
+    void teardown(GameObject& object);
+    void requestDestroy(GameObject& object);
+    void keepAcrossScenes(GameObject& object);
+
+    void startRoutine(Component& owner, std::string name, Routine routine);
+    void stopRoutines(const Component& owner, std::optional<std::string_view> name);
+    bool isRoutineRunning(const Component& owner, std::string_view name) const;
+    void stepRoutine(RoutineSlot& slot);
+    void resumeRoutines(bool endOfFrame);
+    void compactRoutines();
+
+    void invokeRepeating(Component& owner, std::string name, std::function<void()> call, double delay, double period);
+    void cancelInvokes(const Component& owner, std::optional<std::string_view> name);
+    bool isInvoking(const Component& owner, std::string_view name) const;
+    void runTimedCalls();
+
+    void deliverInput();
+    void startPending();
+    void runUpdates();
+    void layOut();
+    void destroyPending();
+    void buildScene(const std::string& name);
+    template <class F>
+    void guarded(const Component& component, const char* hook, F&& call);
+
+    Backend& backend_;
+    Log& log_;
+    EngineOptions options_;
+    Random random_;
+    MainThreadQueue mainThread_;
+    Time time_;
+
+    std::map<std::string, SceneBuilder> scenes_;
+    std::map<std::string, TemplateBuilder> templates_;  // keyed by lower-case path
+    std::map<std::string, std::string> templatePaths_;  // lower-case path -> path as registered
+    std::string sceneName_;
+    std::optional<std::string> pendingScene_;
+
+    std::unique_ptr<GameObject> sceneRoot_;
+    std::unique_ptr<GameObject> survivorRoot_;
+    std::vector<Handle<GameObject>> pendingDestroy_;
+    std::vector<Handle<Component>> pendingStart_;
+    std::vector<Press> presses_;
+    std::vector<bool> pauses_;
+
+    std::vector<std::unique_ptr<RoutineSlot>> routines_;
+    std::vector<std::unique_ptr<TimedCall>> timedCalls_;
+    int routineDepth_ = 0;
+};
+
+}  // namespace engine
