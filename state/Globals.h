@@ -1,0 +1,51 @@
+#pragma once
+// The process-wide state both scenes share. It outlives every scene load: the menu hands
+// the chosen level to the game scene through it, and the game hands the result back.
+// Static fields only; nothing here is saved by Globals itself. Main thread only: the
+// completions of outside services are delivered to the main thread before they write.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "state/LimitedMoves.h"
+#include "state/NoLimit.h"
+#include "state/TImeLimit.h"
+
+namespace engine {
+class Picture;
+}
+struct UserData;
+
+class Globals {
+public:
+    Globals() = delete;
+
+    static inline std::string gridSize;         ///< board template of the chosen level, "Grid3X2" ... "Grid8x8"
+    static inline std::string gameMode;         ///< "NoTimeLimit", "TimeChallenge", "LimitedTries", or "" when none is chosen
+    static inline std::string id;               ///< the signed-in player's key in the remote tree
+    static inline std::string logedInUserid;    ///< the signed-in player's e-mail address
+    static inline std::string logedInUsername;  ///< the signed-in player's display name
+    static inline bool isLogedIn = false;
+    static inline int levelNo = 0;              ///< the chosen level, 1-10
+    static inline bool sound = false;           ///< sound effects on
+    static inline bool music = false;           ///< background music on
+    static inline bool flag = false;            ///< the player has gone home from the game scene at least once
+    static inline int levelScore = 0;           ///< score of the level that just ended, won or lost
+    static inline std::string activeScene;      ///< "GameScene" once a board has started in this run
+    static inline bool istimeIncrease = false;  ///< time boost owned: countdowns start 10 s longer
+    static inline bool ismoveIncrease = false;  ///< moves boost owned: 5 more moves
+    static inline bool isHintIncreased = false; ///< hint boost owned: 5 hints instead of 2
+    static inline std::vector<std::shared_ptr<engine::Picture>> downloadedImgList;
+    /// The signed-in player's three mode records as last loaded, in position order
+    /// (LimitedMovesMode, NoTimeLimitMode, TimeLimitMode); replaced as a whole by each load.
+    static inline std::vector<std::shared_ptr<UserData>> UserDataRef;
+    /// Local level records per mode. Records are shared: one updated by the star rule is
+    /// seen updated by every later reader of the list.
+    static inline std::vector<std::shared_ptr<NoLimit>> NolimitList;
+    static inline std::vector<std::shared_ptr<TImeLimit>> TimeLimitList;
+    static inline std::vector<std::shared_ptr<LimitedMoves>> limitedMoves;
+
+    /// Back to the values of a fresh process (tests, and the console's fresh runs).
+    static void reset();
+};
