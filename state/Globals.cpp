@@ -1,7 +1,5 @@
 #include "state/Globals.h"
 
-#include "engine/Picture.h"
-
 void Globals::reset() {
     gridSize.clear();
     gameMode.clear();
