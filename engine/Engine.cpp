@@ -11,6 +11,7 @@
 #include <cctype>
 #include <exception>
 
+#include "engine/Preferences.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/GridLayout.h"
 
@@ -84,6 +85,11 @@ Engine::~Engine() {
     timedCalls_.clear();
     sceneRoot_.reset();
     survivorRoot_.reset();
+}
+
+Preferences& Engine::preferences() {
+    if (!preferences_) preferences_ = std::make_unique<Preferences>(options_.paths.persistentData / "prefs.json", log_);
+    return *preferences_;
 }
 
 void Engine::registerScene(std::string name, SceneBuilder builder) { scenes_[std::move(name)] = std::move(builder); }

@@ -36,6 +36,7 @@
 namespace engine {
 
 class Button;
+class Preferences;
 
 /// Fills a fresh scene: creates its root objects under `sceneRoot`.
 using SceneBuilder = std::function<void(GameObject& sceneRoot)>;
@@ -59,6 +60,8 @@ public:
     const Paths& paths() const { return options_.paths; }
     Random& random() { return random_; }
     MainThreadQueue& mainThread() { return mainThread_; }
+    /// The local preference store, kept in the data folder as "prefs.json"; opened on first use.
+    Preferences& preferences();
     Backend& backend() { return backend_; }
     const Time& time() const { return time_; }
     /// 0 stops scaled time: timed waits and repeating calls hold; updates still run.
@@ -182,6 +185,7 @@ private:
     MainThreadQueue mainThread_;
     Time time_;
 
+    std::unique_ptr<Preferences> preferences_;
     std::map<std::string, SceneBuilder> scenes_;
     std::map<std::string, TemplateBuilder> templates_;  // keyed by lower-case path
     std::map<std::string, std::string> templatePaths_;  // lower-case path -> path as registered

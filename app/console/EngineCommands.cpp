@@ -1,0 +1,165 @@
+// Commands that read and drive the engine itself: frames and time, presses, the
+// application pause, the scene, any object, the preference store and the log.
+
+#include <cmath>
+
+#include "app/console/Console.h"
+#include "engine/Engine.h"
+#include "engine/Preferences.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/PictureDisplay.h"
+#include "engine/ui/Text.h"
+
+namespace app {
+
+namespace {
+
+std::vector<ObjectReporter>& reporters() {
+    static std::vector<ObjectReporter> all;
+    return all;
+}
+
+std::string pathOf(const engine::GameObject& object) {
+    std::string path = object.name();
+    for (const engine::GameObject* at = object.parent(); at && at->parent(); at = at->parent()) {
+        path = at->name() + "/" + path;
+    }
+    return path;
+}
+
+void need(const Arguments& args, std::size_t count) {
+    if (args.size() != count) throw CommandError("");
+}
+
+Json frameAnswer(ConsoleContext& ctx) { return Json{{"frame", ctx.engine.time().frameCount}}; }
+
+Json frames(ConsoleContext& ctx, const Arguments& args) {
+    need(args, 1);
+    const int count = parseInt(args[0], "N");
+    if (count < 0) throw CommandError("N must not be negative");
+    ctx.engine.runFrames(static_cast<std::uint64_t>(count));
+    return frameAnswer(ctx);
+}
+
+Json step(ConsoleContext& ctx, const Arguments& args) {
+    need(args, 1);
+    const double seconds = parseNumber(args[0], "SECONDS");
+    if (seconds < 0) throw CommandError("SECONDS must not be negative");
+    // Frames are 1/60 s of game time; a tiny epsilon keeps 0.1 at 6 frames.
+    ctx.engine.runFrames(static_cast<std::uint64_t>(std::ceil(seconds * 60.0 - 1e-9)));
+    return frameAnswer(ctx);
+}
+
+Json press(ConsoleContext& ctx, const Arguments& args) {
+    need(args, 1);
+    const std::string& name = args[0];
+    std::vector<engine::GameObject*> pressable;
+    std::vector<std::string> others;
+    for (engine::GameObject* object : ctx.engine.findAllByPath(name, false)) {
+        auto* button = object->getComponent<engine::Button>();
+        if (!button) continue;
+        if (object->activeInScene() && button->pressable) {
+            pressable.push_back(object);
+        } else {
+            others.push_back(pathOf(*object) + (object->activeInScene() ? " (not pressable)" : " (hidden)"));
+        }
+    }
+    if (pressable.size() == 1) {
+        ctx.engine.queuePress(*pressable.front()->getComponent<engine::Button>());
+        ctx.engine.runFrame();
+        return Json{{"pressed", name}};
+    }
+    Json candidates = Json::array();
+    if (pressable.empty()) {
+        for (const auto& other : others) candidates.push_back(other);
+        throw CommandError("no pressable button '" + name + "'", Json{{"candidates", candidates}});
+    }
+    for (auto* object : pressable) candidates.push_back(pathOf(*object));
+    throw CommandError("more than one pressable button '" + name + "'", Json{{"candidates", candidates}});
+}
+
+Json applicationPause(ConsoleContext& ctx, bool paused) {
+    ctx.engine.queueApplicationPause(paused);
+    ctx.engine.runFrame();
+    return Json{{"paused", paused}};
+}
+
+Json scene(ConsoleContext& ctx, const Arguments& args) {
+    need(args, 0);
+    return Json{{"scene", ctx.engine.sceneName()}};
+}
+
+Json object(ConsoleContext& ctx, const Arguments& args) {
+    need(args, 1);
+    auto found = ctx.engine.findAllByPath(args[0], false);
+    if (found.empty()) throw CommandError("no object '" + args[0] + "'");
+    // Prefer the one a player can see when a name is used more than once.
+    engine::GameObject* object = found.front();
+    for (auto* candidate : found) {
+        if (candidate->activeInScene()) {
+            object = candidate;
+            break;
+        }
+    }
+    Json answer{{"name", object->name()}, {"active", object->activeSelf()}, {"activeInScene", object->activeInScene()}};
+    if (auto* text = object->getComponent<engine::Text>()) answer["text"] = text->text;
+    if (auto* image = object->getComponent<engine::Image>()) {
+        answer["fill"] = image->fillAmount;
+        answer["alpha"] = image->color.a;
+    } else if (auto* display = object->getComponent<engine::PictureDisplay>()) {
+        answer["alpha"] = display->color.a;
+    }
+    if (auto* button = object->getComponent<engine::Button>()) answer["pressable"] = button->pressable;
+    for (const auto& reporter : reporters()) reporter(*object, answer);
+    return answer;
+}
+
+Json prefs(ConsoleContext& ctx, const Arguments& args) {
+    need(args, 0);
+    Json answer = Json::object();
+    for (const auto& [key, value] : ctx.engine.preferences().entries()) {
+        if (const auto* text = std::get_if<std::string>(&value)) {
+            answer[key] = *text;
+        } else {
+            answer[key] = std::get<int>(value);
+        }
+    }
+    return answer;
+}
+
+Json log(ConsoleContext& ctx, const Arguments& args) {
+    need(args, 0);
+    return Json{{"lines", ctx.engine.log().takeNew()}};
+}
+
+Json quit(ConsoleContext& ctx, const Arguments& args) {
+    need(args, 0);
+    ctx.quit = true;
+    return Json{{"quit", true}};
+}
+
+}  // namespace
+
+void addObjectReporter(ObjectReporter reporter) { reporters().push_back(std::move(reporter)); }
+
+void addEngineCommands(Console& console) {
+    console.add("frames", "frames N", frames);
+    console.add("step", "step SECONDS", step);
+    console.add("press", "press NAME|PATH", press);
+    console.add("pause", "pause", [](ConsoleContext& ctx, const Arguments& args) {
+        need(args, 0);
+        return applicationPause(ctx, true);
+    });
+    console.add("resume", "resume", [](ConsoleContext& ctx, const Arguments& args) {
+        need(args, 0);
+        return applicationPause(ctx, false);
+    });
+    console.add("scene", "scene", scene);
+    console.add("object", "object NAME|PATH", object);
+    console.add("prefs", "prefs", prefs);
+    console.add("log", "log", log);
+    console.add("quit", "quit", quit);
+}
+
+}  // namespace app
