@@ -1,0 +1,46 @@
+#pragma once
+// Runs the real lumapip executable with a console script, or as a conversation over
+// pipes, the way automation and bug reports drive the game.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace testing_support {
+
+struct ScriptRun {
+    std::vector<nlohmann::ordered_json> answers;  ///< one per command, in order
+    int exitStatus = -1;
+};
+
+/// Run `lumapip --headless --data-dir DIR --seed SEED [extra...] --script FILE` with the
+/// given lines as FILE; every stdout line must be JSON.
+ScriptRun runScript(const std::filesystem::path& dataDir, const std::vector<std::string>& lines,
+                    const std::vector<std::string>& extraArguments = {}, unsigned seed = 1);
+
+/// A running game whose console reads our lines and answers one JSON line each.
+class Conversation {
+public:
+    Conversation(const std::filesystem::path& dataDir, const std::vector<std::string>& extraArguments = {});
+    ~Conversation();
+    Conversation(const Conversation&) = delete;
+    Conversation& operator=(const Conversation&) = delete;
+
+    /// Send one command and wait (up to a few seconds) for its answer.
+    nlohmann::ordered_json ask(const std::string& command);
+    /// Close the game's input and wait for it to end; its exit status.
+    int finish();
+
+private:
+    int pid_ = -1;
+    int toGame_ = -1;
+    int fromGame_ = -1;
+    std::string pending_;
+};
+
+/// A fresh empty folder under the test temporary folder.
+std::filesystem::path freshFolder(const std::string& name);
+
+}  // namespace testing_support
