@@ -1,0 +1,38 @@
+#include "platform/filestore/FileStoreWorker.h"
+
+namespace platform {
+
+FileStoreWorker::FileStoreWorker() : thread_([this] { run(); }) {}
+
+FileStoreWorker::~FileStoreWorker() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void FileStoreWorker::post(std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void FileStoreWorker::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;  // stopping, and everything queued has run
+        auto job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        job();
+        job = nullptr;  // what the job holds is released outside the lock
+        lock.lock();
+    }
+}
+
+}  // namespace platform
