@@ -1,0 +1,48 @@
+#pragma once
+// A mode's level panel: the footer picture, the player's level and score in the mode, the
+// stars on each level button, and which buttons can be pressed. Two sources light stars
+// and unlock buttons, and both only ever add: the local records, applied whenever the mode
+// is chosen, and the player's remote record, applied once a second after the panel is
+// first shown in the menu scene.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+
+namespace engine {
+class Picture;
+}
+
+class LevelSelectionInfo : public engine::Component {
+public:
+    std::shared_ptr<engine::Picture> noTimeLimit;
+    std::shared_ptr<engine::Picture> timeChallenge;
+    std::shared_ptr<engine::Picture> limitedtries;
+    engine::Handle<engine::Image> footer;
+    engine::Handle<engine::Text> level;
+    engine::Handle<engine::Text> Score;
+    int _level = 0;
+    int _score = 0;
+    /// The panel's ten level buttons in level order: entry 0 is level 1.
+    std::vector<engine::Handle<engine::GameObject>> Levels;
+
+    /// Show the mode's footer and apply the mode's local records.
+    void SetFooter();
+    /// Unlock the buttons of levels 2 to `_level` + 1.
+    void SetLevels();
+    /// Light the stars a star-status string marks (one character per level, "|" = none).
+    void SetStarUI(const std::string& starString);
+
+private:
+    void SetStarValues();
+    void setStar(const std::map<int, int>& starsByLevelIndex);
+    void unlock(std::size_t index);
+    template <class List>
+    void applyLocalRecords(const List& records);
+};
