@@ -1,0 +1,62 @@
+#include "services/NativeShareHandler.h"
+
+#include "engine/AtomicFile.h"
+#include "engine/Engine.h"
+#include "engine/Picture.h"
+#include "engine/Png.h"
+#include "engine/ui/Button.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+#include "platform/share/ShareSheet.h"
+
+namespace {
+platform::ShareSheet* shareSheet(engine::Engine& engine) {
+    auto* sheet = platform::services().share;
+    if (!sheet) engine.log().warning("no share sheet: nothing was shared");
+    return sheet;
+}
+}  // namespace
+
+void NativeShareHandler::ShareStoreLink() {
+    const auto* settings = platform::services().settings;
+    const std::string link = settings ? settings->storeLink : std::string();
+    if (auto* sheet = shareSheet(engine())) sheet->share({{}, "Lumapip", "Come Play this amazing memory game! \n " + link});
+}
+
+void NativeShareHandler::ScreenShare(const std::string& cusomText) { startRoutine("TakeSSAndShare", TakeSSAndShare(cusomText)); }
+
+engine::Routine NativeShareHandler::TakeSSAndShare(std::string customText) {
+    // The frame must be drawn completely before it is read back.
+    co_await engine::WaitForEndOfFrame{};
+    const auto file = engine().paths().temporaryCache / "shared img.png";
+    if (auto screen = engine().backend().readScreen()) {
+        const auto png = engine::encodePng(*screen, /*rgb=*/true);
+        std::string error;
+        if (png.empty() || !engine::writeFileAtomically(file, png, &error)) {
+            engine().log().warning("the screenshot could not be written to {}: {}", file.string(), error);
+        }
+    } else {
+        engine().log().warning("no drawn frame to share; sharing the text alone");
+    }
+    // A missing file is left out by the share sheet; the text still goes.
+    if (auto* sheet = shareSheet(engine())) sheet->share({{{file, ""}}, "", customText});
+}
+
+void NativeShareHandler::OnShareBtnClicked(const std::string& CustomText) {
+    sharingImageName = "Lumapip.png";
+    path = (engine().paths().streamingAssets / sharingImageName).string();
+    const auto copy = engine().paths().temporaryCache / "sharingImage.png";
+    std::string error;
+    auto bytes = engine::readFile(path, &error);
+    if (!bytes || !engine::writeFileAtomically(copy, *bytes, &error)) {
+        engine().log().warning("the shipped picture could not be copied for sharing: {}", error);
+    }
+    auto* button = gameObject().getComponent<engine::Button>();
+    if (!button) {
+        engine().log().warning("'{}' has no button to share the picture from", gameObject().name());
+        return;
+    }
+    button->addPressAction([this, copy, CustomText] {
+        if (auto* sheet = shareSheet(engine())) sheet->share({{{copy, "image/png"}}, "", CustomText});
+    });
+}
