@@ -1,0 +1,133 @@
+#include "engine/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+namespace engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Shared by every thread of the process; with the pid it keeps temporaries of concurrent
+// writers (threads or processes) apart.
+std::atomic<std::uint64_t> temporaryCounter{0};
+
+std::string lastSystemError() { return std::error_code(errno, std::generic_category()).message(); }
+
+bool fail(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+}
+
+// Closes the descriptor on every path out of a function.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // A close can report a failed delayed write, so the writer checks it.
+    bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Makes the rename itself durable. Some file systems refuse fsync on a folder; by then the
+// new content is already in place, so this is not reported as a failed write.
+void syncFolder(const fs::path& folder) {
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid()) ::fsync(fd.get());
+}
+
+}  // namespace
+
+bool writeFileAtomically(const fs::path& file, std::span<const std::uint8_t> bytes, std::string* error,
+                         FileAccess access) {
+    if (file.filename().empty()) return fail(error, fmt::format("cannot write {}: not a file name", file.string()));
+    fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return fail(error, fmt::format("cannot create folder {}: {}", folder.string(), ec.message()));
+
+    fs::path temporary = folder / fmt::format(".{}.tmp-{}-{}", file.filename().string(), ::getpid(),
+                                              temporaryCounter.fetch_add(1));
+    mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
+    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (!fd.valid()) return fail(error, fmt::format("cannot create {}: {}", temporary.string(), lastSystemError()));
+
+    auto discard = [&](std::string what) {
+        std::string reason = lastSystemError();
+        ::unlink(temporary.c_str());
+        return fail(error, fmt::format("cannot {} {}: {}", what, temporary.string(), reason));
+    };
+    if (!writeAll(fd.get(), bytes)) return discard("write");
+    if (::fsync(fd.get()) != 0) return discard("flush");
+    if (!fd.close()) return discard("close");
+    if (::rename(temporary.c_str(), file.c_str()) != 0) {
+        std::string reason = lastSystemError();
+        ::unlink(temporary.c_str());
+        return fail(error, fmt::format("cannot replace {}: {}", file.string(), reason));
+    }
+    syncFolder(folder);
+    return true;
+}
+
+bool writeFileAtomically(const fs::path& file, std::string_view text, std::string* error, FileAccess access) {
+    return writeFileAtomically(
+        file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error, access);
+}
+
+std::optional<std::vector<std::uint8_t>> readFile(const fs::path& file, std::string* error) {
+    auto failed = [&](std::string reason) -> std::optional<std::vector<std::uint8_t>> {
+        if (error) *error = fmt::format("cannot read {}: {}", file.string(), reason);
+        return std::nullopt;
+    };
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return failed(lastSystemError());
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) return failed(lastSystemError());
+    if (!S_ISREG(status.st_mode)) return failed("not a regular file");
+
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
+    std::uint8_t chunk[64 * 1024];
+    for (;;) {
+        ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return failed(lastSystemError());
+        }
+        if (got == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    return bytes;
+}
+
+}  // namespace engine

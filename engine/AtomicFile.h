@@ -1,0 +1,34 @@
+#pragma once
+// Whole-file writes that a crash or a kill cannot tear: the bytes go to a temporary file
+// beside the target, are flushed to the disk, and the temporary is renamed over the
+// target. A reader sees either the old content or the new one, never a mix.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+/// Who may read a written file: everyone (the usual 0644 less the umask) or only its owner
+/// (0600, for keys and other secrets).
+enum class FileAccess { Everyone, OwnerOnly };
+
+/// Replace the file's content with the bytes, creating missing parent folders. Any thread;
+/// concurrent writers of one file never collide, the last rename wins. On failure returns
+/// false, leaves the old content and no temporary behind, and puts the reason in *error.
+bool writeFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                         std::string* error = nullptr, FileAccess access = FileAccess::Everyone);
+/// The same for text.
+bool writeFileAtomically(const std::filesystem::path& file, std::string_view text,
+                         std::string* error = nullptr, FileAccess access = FileAccess::Everyone);
+
+/// The whole content of a regular file; nullopt with the reason in *error when it is
+/// missing, not a regular file, or cannot be read. Any thread.
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& file,
+                                                  std::string* error = nullptr);
+
+}  // namespace engine
