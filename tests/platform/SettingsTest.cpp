@@ -1,0 +1,159 @@
+#include "platform/Settings.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "engine/AtomicFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path freshFolder() {
+    static std::atomic<int> counter{0};
+    fs::path folder = fs::temp_directory_path() /
+                      ("lumapip-settings-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+TEST(SettingsTest, DefaultsRunEverythingLocally) {
+    platform::SettingsLoad load = platform::parseSettings("{}");
+    ASSERT_TRUE(load.settings.has_value()) << load.error;
+    const platform::Settings& s = *load.settings;
+    EXPECT_EQ(s, platform::Settings{});
+    EXPECT_EQ(s.treeDatabaseUrl, "embedded:");
+    EXPECT_EQ(s.storageHttpBase, "");
+    EXPECT_TRUE(s.networkReachable);
+    EXPECT_EQ(s.signInTokenKey, "") << "no signing key may ship in the code";
+    EXPECT_EQ(s.downloadMaxBytes, 8388608);
+}
+
+TEST(SettingsTest, AFileOverridesOnlyTheKeysItNames) {
+    fs::path folder = freshFolder();
+    std::ofstream(folder / "lumapip.json") << R"({
+        "storageHttpBase": "http://127.0.0.1:8080/bucket",
+        "networkReachable": false,
+        "adFillDelaySeconds": 0,
+        "downloadTimeoutSeconds": 2.5,
+        "downloadMaxBytes": 1024
+    })";
+    platform::SettingsLoad load = platform::loadSettings(folder / "lumapip.json");
+    ASSERT_TRUE(load.settings.has_value()) << load.error;
+
+    platform::Settings expected;
+    expected.storageHttpBase = "http://127.0.0.1:8080/bucket";
+    expected.networkReachable = false;
+    expected.adFillDelaySeconds = 0;
+    expected.downloadTimeoutSeconds = 2.5;
+    expected.downloadMaxBytes = 1024;
+    EXPECT_EQ(*load.settings, expected);
+    fs::remove_all(folder);
+}
+
+TEST(SettingsTest, TheExampleFileListsEveryKeyAtItsDefault) {
+    platform::SettingsLoad load = platform::loadSettings(fs::path(LUMAPIP_SOURCE_DIR) / "settings/lumapip.example.json");
+    ASSERT_TRUE(load.settings.has_value()) << load.error;
+    EXPECT_EQ(*load.settings, platform::Settings{});
+
+    auto keysOf = [](const nlohmann::json& object) {
+        std::set<std::string> keys;
+        for (const auto& [key, value] : object.items()) keys.insert(key);
+        return keys;
+    };
+    auto example = engine::readFile(fs::path(LUMAPIP_SOURCE_DIR) / "settings/lumapip.example.json");
+    ASSERT_TRUE(example.has_value());
+    EXPECT_EQ(keysOf(nlohmann::json::parse(*example)),
+              keysOf(nlohmann::json::parse(platform::describeSettings(platform::Settings{}))));
+}
+
+TEST(SettingsTest, ABadFileIsRefusedWithTheKeyAndWhatWasExpected) {
+    struct Case {
+        const char* json;
+        std::vector<const char*> errorParts;
+    };
+    const Case cases[] = {
+        {R"({"storgeBucket":"x"})", {"unknown key \"storgeBucket\""}},
+        {R"({"StorageBucket":"x"})", {"unknown key \"StorageBucket\""}},
+        {R"({"storageBucket":7})", {"\"storageBucket\"", "must be text"}},
+        {R"({"networkReachable":"yes"})", {"\"networkReachable\" must be true or false", "\"yes\""}},
+        {R"({"networkReachable":1})", {"\"networkReachable\" must be true or false"}},
+        {R"({"downloadMaxBytes":1.5})", {"\"downloadMaxBytes\" must be a whole number"}},
+        {R"({"downloadMaxBytes":"8388608"})", {"\"downloadMaxBytes\" must be a whole number"}},
+        {R"({"downloadMaxBytes":4294967296})", {"\"downloadMaxBytes\" must be a whole number"}},
+        {R"({"downloadMaxBytes":0})", {"\"downloadMaxBytes\" must be a whole number above 0"}},
+        {R"({"signInTokenLifetimeSeconds":-60})", {"\"signInTokenLifetimeSeconds\"", "above 0"}},
+        {R"({"downloadTimeoutSeconds":"30"})", {"\"downloadTimeoutSeconds\" must be a number"}},
+        {R"({"adFillDelaySeconds":-0.5})", {"\"adFillDelaySeconds\" must be a number of 0 or more"}},
+        {R"({"storeLink":null})", {"\"storeLink\" must be text", "null"}},
+        {R"({"adBannerId":["a"]})", {"\"adBannerId\" must be text"}},
+        {R"({"storageHttpBase":"ftp://example.org"})", {"\"storageHttpBase\"", "http://"}},
+        {R"({"storageHttpBase":"file:///etc"})", {"\"storageHttpBase\""}},
+        {R"({"storageBucket":"x",})", {"not JSON", "line 1, column "}},
+        {"", {"not JSON"}},
+        {"[1,2]", {"must hold one JSON object"}},
+        {"\"embedded:\"", {"must hold one JSON object"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        platform::SettingsLoad load = platform::parseSettings(c.json);
+        EXPECT_FALSE(load.settings.has_value());
+        EXPECT_TRUE(load.error.starts_with("settings: ")) << load.error;
+        for (const char* part : c.errorParts) EXPECT_NE(load.error.find(part), std::string::npos) << load.error;
+    }
+}
+
+TEST(SettingsTest, AMissingFileIsAnErrorNamingIt) {
+    platform::SettingsLoad load = platform::loadSettings("/nonexistent/lumapip.json");
+    EXPECT_FALSE(load.settings.has_value());
+    EXPECT_NE(load.error.find("/nonexistent/lumapip.json"), std::string::npos) << load.error;
+}
+
+TEST(SettingsTest, TheSigningKeyIsNeverShown) {
+    platform::Settings settings;
+    settings.signInTokenKey = "deployment-secret";
+    std::string text = platform::describeSettings(settings);
+    EXPECT_EQ(text.find("deployment-secret"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"signInTokenKey\": \"(set)\""), std::string::npos) << text;
+}
+
+TEST(SettingsTest, EachInstallationMakesAndKeepsItsOwnSigningKey) {
+    fs::path folder = freshFolder();
+    fs::path keyFile = folder / "data" / "signin.key";
+
+    platform::Settings first;
+    std::string error;
+    ASSERT_TRUE(platform::resolveSignInTokenKey(first, keyFile, &error)) << error;
+    EXPECT_EQ(first.signInTokenKey.size(), 64u);
+    EXPECT_EQ(fs::status(keyFile).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+
+    platform::Settings restarted;
+    ASSERT_TRUE(platform::resolveSignInTokenKey(restarted, keyFile, &error)) << error;
+    EXPECT_EQ(restarted.signInTokenKey, first.signInTokenKey);
+
+    platform::Settings elsewhere;
+    ASSERT_TRUE(platform::resolveSignInTokenKey(elsewhere, folder / "other" / "signin.key", &error)) << error;
+    EXPECT_NE(elsewhere.signInTokenKey, first.signInTokenKey);
+
+    // A damaged key file is replaced; a key set by the deployer is used as it is.
+    std::ofstream(keyFile) << "short";
+    platform::Settings repaired;
+    ASSERT_TRUE(platform::resolveSignInTokenKey(repaired, keyFile, &error)) << error;
+    EXPECT_EQ(repaired.signInTokenKey.size(), 64u);
+    platform::Settings deployed;
+    deployed.signInTokenKey = "from-the-settings-file";
+    ASSERT_TRUE(platform::resolveSignInTokenKey(deployed, folder / "unused.key", &error)) << error;
+    EXPECT_EQ(deployed.signInTokenKey, "from-the-settings-file");
+    EXPECT_FALSE(fs::exists(folder / "unused.key"));
+    fs::remove_all(folder);
+}
+
+}  // namespace
