@@ -1,0 +1,155 @@
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/Log.h"
+#include "engine/MainThreadQueue.h"
+#include "platform/ads/HouseBannerService.h"
+
+namespace platform {
+namespace {
+
+constexpr double kFillDelay = 0.02;
+
+// The five events of one banner, in the order they arrived.
+struct Events {
+    std::vector<std::string> seen;
+    void watch(BannerView& banner) {
+        banner.onLoaded = [this] { seen.push_back("loaded"); };
+        banner.onFailedToLoad = [this](const std::string& message) { seen.push_back("failed: " + message); };
+        banner.onOpening = [this] { seen.push_back("opening"); };
+        banner.onClosed = [this] { seen.push_back("closed"); };
+        banner.onLeavingApplication = [this] { seen.push_back("leaving"); };
+    }
+};
+
+class HouseBannerServiceTest : public ::testing::Test {
+protected:
+    // Steps frames (runs the main-thread queue) until `done`, for at most five seconds.
+    bool frameUntil(const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            queue.runPending();
+        }
+        return true;
+    }
+
+    // What the game does when a board is set up or the game resumes.
+    std::shared_ptr<BannerView> requestBanner(Events& events) {
+        auto banner = service.createBanner("house-unit", BannerSize::AdaptiveFullWidth, BannerPosition::Bottom);
+        events.watch(*banner);
+        banner->load(AdRequest{});
+        return banner;
+    }
+
+    engine::MainThreadQueue queue;
+    engine::Log log;
+    HouseBannerService service{queue, log, kFillDelay};
+};
+
+TEST_F(HouseBannerServiceTest, ALoadFillsAfterTheDelayOnTheMainThreadAndTheBannerIsShown) {
+    service.initialize("house-app");
+    Events events;
+    auto banner = requestBanner(events);
+    EXPECT_FALSE(banner->isShown());  // events only arrive with a frame
+    EXPECT_TRUE(events.seen.empty());
+
+    ASSERT_TRUE(frameUntil([&] { return !events.seen.empty(); }));
+    EXPECT_EQ(events.seen, std::vector<std::string>{"loaded"});
+    EXPECT_TRUE(banner->isShown());
+    EXPECT_EQ(service.shownBanners(),
+              (std::vector<ShownBanner>{
+                  {"house-unit", "Lumapip — play every day", BannerSize::AdaptiveFullWidth, BannerPosition::Bottom}}));
+}
+
+TEST_F(HouseBannerServiceTest, ABannerDestroyedBeforeItsFillIsNeverShownAndStaysQuiet) {
+    service.initialize("house-app");
+    Events earlyEvents, laterEvents;
+    auto early = requestBanner(earlyEvents);
+    early->destroy();
+    early->destroy();  // harmless
+    early->load(AdRequest{});
+    auto later = requestBanner(laterEvents);
+
+    // Fills come in the order of the loads, so by the later banner's the early one's has passed.
+    ASSERT_TRUE(frameUntil([&] { return !laterEvents.seen.empty(); }));
+    EXPECT_TRUE(early->isDestroyed());
+    EXPECT_FALSE(early->isShown());
+    EXPECT_TRUE(earlyEvents.seen.empty());
+    EXPECT_EQ(service.shownBanners().size(), 1u);
+}
+
+TEST_F(HouseBannerServiceTest, PauseResumePauseRequestsTwoBannersAndLeavesNoneOnScreen) {
+    service.initialize("house-app");
+    Events setUp, resumed;
+    auto first = requestBanner(setUp);  // the board is set up
+    ASSERT_TRUE(frameUntil([&] { return first->isShown(); }));
+    first->destroy();  // pause
+    EXPECT_TRUE(service.shownBanners().empty());
+
+    auto second = requestBanner(resumed);  // resume
+    ASSERT_TRUE(frameUntil([&] { return second->isShown(); }));
+    EXPECT_EQ(service.shownBanners().size(), 1u);
+    second->destroy();  // pause again
+    EXPECT_TRUE(service.shownBanners().empty());
+    EXPECT_EQ(setUp.seen, std::vector<std::string>{"loaded"});
+    EXPECT_EQ(resumed.seen, std::vector<std::string>{"loaded"});
+}
+
+// A game that requests again without removing the old banner leaves it on the screen,
+// as a real service would; the stand-in must not hide that mistake.
+TEST_F(HouseBannerServiceTest, ABannerTheGameForgetsStaysOnTheScreenUntilDestroyed) {
+    service.initialize("house-app");
+    Events events;
+    std::weak_ptr<BannerView> forgotten = requestBanner(events);
+    ASSERT_TRUE(frameUntil([&] { return !events.seen.empty(); }));
+    EXPECT_EQ(service.shownBanners().size(), 1u);
+    forgotten.lock()->destroy();
+    EXPECT_TRUE(service.shownBanners().empty());
+}
+
+TEST_F(HouseBannerServiceTest, LoadsThatCannotFillFailOnALaterFrameWithAMessage) {
+    const struct {
+        const char* appId;
+        const char* unitId;
+        const char* message;
+    } cases[] = {
+        {"house-app", "", "failed: the banner has no ad-unit id"},
+        {"", "house-unit", "failed: the banner service has not been started with an application id"},
+        {nullptr, "house-unit", "failed: the banner service has not been started with an application id"},
+    };
+    for (const auto& c : cases) {
+        engine::MainThreadQueue caseQueue;
+        HouseBannerService caseService(caseQueue, log, kFillDelay);
+        if (c.appId) caseService.initialize(c.appId);
+        Events events;
+        auto banner = caseService.createBanner(c.unitId, BannerSize::AdaptiveFullWidth, BannerPosition::Bottom);
+        events.watch(*banner);
+        banner->load(AdRequest{});
+        EXPECT_TRUE(events.seen.empty()) << c.message;
+        caseQueue.runPending();
+        EXPECT_EQ(events.seen, std::vector<std::string>{c.message});
+        EXPECT_FALSE(banner->isShown());
+        EXPECT_TRUE(caseService.shownBanners().empty());
+    }
+}
+
+TEST_F(HouseBannerServiceTest, AServiceWithAFillStillAnHourAwayShutsDownAtOnce) {
+    engine::MainThreadQueue slowQueue;
+    {
+        HouseBannerService slow(slowQueue, log, 3600);
+        slow.initialize("house-app");
+        slow.createBanner("house-unit", BannerSize::AdaptiveFullWidth, BannerPosition::Bottom)->load(AdRequest{});
+    }
+    EXPECT_TRUE(slowQueue.empty());
+}
+
+}  // namespace
+}  // namespace platform
