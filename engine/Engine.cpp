@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "engine/Preferences.h"
+#include "engine/WebClient.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/GridLayout.h"
 
@@ -83,6 +84,7 @@ Engine::~Engine() {
     // Routines may hold references into components: end them before any object dies.
     routines_.clear();
     timedCalls_.clear();
+    web_.reset();
     sceneRoot_.reset();
     survivorRoot_.reset();
 }
@@ -90,6 +92,11 @@ Engine::~Engine() {
 Preferences& Engine::preferences() {
     if (!preferences_) preferences_ = std::make_unique<Preferences>(options_.paths.persistentData / "prefs.json", log_);
     return *preferences_;
+}
+
+WebClient& Engine::web() {
+    if (!web_) web_ = std::make_unique<WebClient>(log_);
+    return *web_;
 }
 
 void Engine::registerScene(std::string name, SceneBuilder builder) { scenes_[std::move(name)] = std::move(builder); }

@@ -37,6 +37,7 @@ namespace engine {
 
 class Button;
 class Preferences;
+class WebClient;
 
 /// Fills a fresh scene: creates its root objects under `sceneRoot`.
 using SceneBuilder = std::function<void(GameObject& sceneRoot)>;
@@ -62,6 +63,8 @@ public:
     MainThreadQueue& mainThread() { return mainThread_; }
     /// The local preference store, kept in the data folder as "prefs.json"; opened on first use.
     Preferences& preferences();
+    /// Web requests (http, https, file) on worker threads; started on first use.
+    WebClient& web();
     Backend& backend() { return backend_; }
     const Time& time() const { return time_; }
     /// 0 stops scaled time: timed waits and repeating calls hold; updates still run.
@@ -186,6 +189,7 @@ private:
     Time time_;
 
     std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<WebClient> web_;
     std::map<std::string, SceneBuilder> scenes_;
     std::map<std::string, TemplateBuilder> templates_;  // keyed by lower-case path
     std::map<std::string, std::string> templatePaths_;  // lower-case path -> path as registered

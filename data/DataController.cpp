@@ -1,0 +1,402 @@
+#include "data/DataController.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "data/LeaderBoardData.h"
+#include "data/UserData.h"
+#include "engine/Engine.h"
+#include "engine/WebClient.h"
+#include "engine/WebRequest.h"
+#include "platform/Services.h"
+#include "platform/tree/TreeDatabase.h"
+#include "state/Globals.h"
+
+namespace {
+
+constexpr const char* kModeNodes[] = {"NoTimeLimitMode", "TimeLimitMode", "LimitedMovesMode"};
+
+/// The held-record position and tree node of the current mode; position -1 for none.
+std::pair<int, const char*> currentMode() {
+    if (Globals::gameMode == "NoTimeLimit") return {1, "NoTimeLimitMode"};
+    if (Globals::gameMode == "TimeChallenge") return {2, "TimeLimitMode"};
+    if (Globals::gameMode == "LimitedTries") return {0, "LimitedMovesMode"};
+    return {-1, nullptr};
+}
+
+std::optional<std::string> textField(const platform::DataSnapshot& record, const char* key) {
+    if (!record.hasChild(key)) return std::nullopt;
+    return record.child(key).asText();
+}
+
+int intField(const platform::DataSnapshot& record, const char* key) { return record.child(key).asInt32().value_or(0); }
+
+/// A boost flag is owned when the shop stored it under the player node.
+bool ownedUnderPlayer(const platform::DataSnapshot& player, const char* key) {
+    return player.child(key).asInt32().value_or(0) == 1;
+}
+
+}  // namespace
+
+void DataController::awake() {
+    // The screen controller asks for the boost flags in its own creation step, which may run
+    // before this object starts: the references must be there from creation on.
+    if (auto* tree = platform::services().tree) {
+        playerInfoRef = tree->root();
+        leaderboardRef = tree->root();
+    } else {
+        engine().log().warning("no tree database: player data stays on this device only");
+    }
+    leaderBoard = {"Top scores"};
+}
+
+platform::TreeRef DataController::playerNode(const platform::TreeRef& base) const {
+    if (Globals::id.empty() || !base.valid()) return {};
+    return base.child("Player").child(Globals::id);
+}
+
+// ---------------------------------------------------------------- record creation and load
+
+void DataController::writeNewUser(const std::string& id, const std::string& email, const std::string& name, int levelNo,
+                                  int score, const std::string& profilePic) {
+    engine().log().info("creating the records of a new player, picture at '{}'", profilePic);
+    (void)id;  // every path uses Globals::id, which the caller has set to it
+    _name = name;
+    _Email = email;
+    _levelNo = levelNo;
+    _score = score;
+    startRoutine("FetchTextures", FetchTextures(profilePic));
+}
+
+engine::Routine DataController::FetchTextures(std::string profilePic) {
+    engine().log().info("fetching the new player's picture");
+    // The address comes from the sign-in service: only web addresses are fetched.
+    engine::WebRequestOptions options;
+    options.allowedSchemes = {"http", "https"};
+    options.decodePicture = true;
+    imgUrl = engine().web().get(profilePic, options);
+    auto request = imgUrl;
+    co_await engine::WaitUntil{[request] { return request->isDone(); }};
+    // A failed download does not stop the creation.
+    if (img && request->picture()) img->picture = request->picture();
+
+    UserData record;
+    record.Email = _Email;
+    record.Name = _name;
+    record.Level = _levelNo;
+    record.Score = _score;
+    record.StarStatus = "||||||||||";
+    const std::string recordJson = record.ToJson();
+    if (auto player = playerNode(playerInfoRef); player.valid()) {
+        // Each replaces whatever the node held: a second device starts again from nothing.
+        player.child("NoTimeLimitMode").setRawJson(recordJson);
+        player.child("TimeLimitMode").setRawJson(recordJson);
+        player.child("LimitedMovesMode").setRawJson(recordJson);
+    }
+    LeaderBoardData entry;
+    entry.Name = _name.value_or("");
+    entry.PicUrl = profilePic;
+    const std::string entryJson = entry.ToJson();
+    if (!Globals::id.empty() && leaderboardRef.valid()) {
+        for (const char* mode : kModeNodes) leaderboardRef.child("LeaderBoard").child(mode).child(Globals::id).setRawJson(entryJson);
+    }
+    co_await engine::WaitForSeconds{0.1};
+    GetPlayerInfo();
+}
+
+void DataController::GetPlayerInfo() {
+    auto player = playerNode(playerInfoRef);
+    if (!player.valid()) return;
+    engine().log().info("loading the records of player {}", Globals::id);
+    engine::Handle<DataController> self(this);
+    player.getValueOnce([self](const platform::ReadResult& result) {
+        DataController* controller = self.get();
+        if (!controller) return;
+        if (result.faulted) {
+            controller->engine().log().error("GetPlayerInfo-ERROR----------> {}", result.error);
+            return;
+        }
+        if (!result.completed) return;
+        std::vector<std::shared_ptr<UserData>> records;
+        for (const auto& child : result.snapshot.children()) {
+            if (!child.value().isRecord()) continue;  // the boost flags stored beside the records
+            auto record = std::make_shared<UserData>();
+            record->Name = textField(child, "Name");
+            record->Email = textField(child, "Email");
+            record->StarStatus = textField(child, "StarStatus");
+            record->Level = intField(child, "Level");
+            record->Score = intField(child, "Score");
+            record->HintInAppStatus = intField(child, "HintInAppStatus");
+            record->TimeInAppStatus = intField(child, "TimeInAppStatus");
+            record->MovesInAppStatus = intField(child, "MovesInAppStatus");
+            controller->engine().log().info("record {}: {}", child.key(), record->ToString());
+            records.push_back(std::move(record));
+        }
+        controller->engine().log().info("{} mode records loaded", records.size());
+        controller->userData = records;
+        Globals::UserDataRef = std::move(records);
+        // A boost bought in an earlier run is stored beside the records: it holds again now.
+        if (ownedUnderPlayer(result.snapshot, "HintInAppStatus")) Globals::isHintIncreased = true;
+        if (ownedUnderPlayer(result.snapshot, "TimeInAppStatus")) Globals::istimeIncrease = true;
+        if (ownedUnderPlayer(result.snapshot, "MovesInAppStatus")) Globals::ismoveIncrease = true;
+    });
+}
+
+// ---------------------------------------------------------------- progress writes
+
+void DataController::scoreWrite(const char* modeNode, int score) {
+    if (Globals::id.empty()) return;
+    if (auto player = playerNode(playerInfoRef); player.valid()) player.child(modeNode).child("Score").setValue(score);
+    if (leaderboardRef.valid()) leaderboardRef.child("LeaderBoard").child(modeNode).child(Globals::id).child("Score").setValue(score);
+}
+
+void DataController::levelWrite(const char* modeNode, int level, int starValue, bool status) {
+    if (status && !Globals::id.empty()) {
+        if (auto player = playerNode(playerInfoRef); player.valid()) player.child(modeNode).child("Level").setValue(level);
+        if (leaderboardRef.valid()) {
+            leaderboardRef.child("LeaderBoard").child(modeNode).child(Globals::id).child("Level").setValue(level);
+        }
+    }
+    CalculateStarValue(level, starValue);
+}
+
+void DataController::UpdateScoreToNoTimeLimitMode(int score) { scoreWrite("NoTimeLimitMode", score); }
+void DataController::UpdateScoreToTimeLimitMode(int score) { scoreWrite("TimeLimitMode", score); }
+void DataController::UpdateScoreLimitedTriesMode(int score) { scoreWrite("LimitedMovesMode", score); }
+void DataController::UpdateLevelToNoTimeLimitMode(int level, int starValue, bool status) {
+    levelWrite("NoTimeLimitMode", level, starValue, status);
+}
+void DataController::UpdateLevelToTimeLimitMode(int level, int starValue, bool status) {
+    levelWrite("TimeLimitMode", level, starValue, status);
+}
+void DataController::UpdateLevelToLimitedTriesMode(int level, int starValue, bool status) {
+    levelWrite("LimitedMovesMode", level, starValue, status);
+}
+
+void DataController::CalculateStarValue(int Levelno, int /*starValue: the mark is "1" whatever the stars*/) {
+    // The mode comes from the global state, not from the level write that runs this.
+    const auto [position, modeNode] = currentMode();
+    if (position < 0) return;
+    const auto& held = Globals::UserDataRef;
+    if (position >= static_cast<int>(held.size()) || !held[static_cast<std::size_t>(position)]) return;
+    const std::shared_ptr<UserData> record = held[static_cast<std::size_t>(position)];
+    if (!record->StarStatus) return;
+    str = *record->StarStatus;
+    if (Levelno < 1 || Levelno > static_cast<int>(str->size())) return;
+    const std::string marked = replaceChar(*str, '1', Levelno - 1);
+    // The next update of this mode in the same run starts from the new string.
+    record->StarStatus = marked;
+    if (auto player = playerNode(playerInfoRef); player.valid()) player.child(modeNode).child("StarStatus").setValue(marked);
+}
+
+std::string DataController::replaceChar(const std::string& str, char ch, int index) {
+    if (index < 0 || index >= static_cast<int>(str.size())) return str;
+    std::string result = str;
+    result[static_cast<std::size_t>(index)] = ch;
+    return result;
+}
+
+void DataController::UpdateLevelNumber(int level) {
+    if (Globals::id.empty() || !leaderboardRef.valid()) return;
+    leaderboardRef.child("LeaderBoard").child(Globals::id).child("Level").setValue(level);
+}
+
+void DataController::UpdateScore(int score) {
+    if (Globals::id.empty() || !leaderboardRef.valid()) return;
+    leaderboardRef.child("LeaderBoard").child(Globals::id).child("Score").setValue(score);
+}
+
+// ---------------------------------------------------------------- single-value reads
+
+template <class Apply>
+void DataController::readChildRecords(const platform::TreeRef& node, bool logFaults, Apply apply) {
+    engine::Handle<DataController> self(this);
+    node.getValueOnce([self, logFaults, apply](const platform::ReadResult& result) {
+        DataController* controller = self.get();
+        if (!controller) return;
+        if (result.faulted) {
+            if (logFaults) controller->engine().log().warning("a progress read failed: {}", result.error);
+            return;
+        }
+        if (!result.completed) return;
+        apply(*controller, result.snapshot);
+    });
+}
+
+namespace {
+/// The last record among the node's children that has the field decides; other children
+/// are skipped.
+void fromLastRecord(const platform::DataSnapshot& node, const char* key, int& held) {
+    for (const auto& child : node.children()) {
+        if (child.value().isRecord() && child.hasChild(key)) held = child.child(key).asInt32().value_or(held);
+    }
+}
+}  // namespace
+
+int DataController::GetHintInAppStatus() {
+    if (auto player = playerNode(playerInfoRef); player.valid()) {
+        readChildRecords(player, false, [](DataController& c, const platform::DataSnapshot& node) {
+            fromLastRecord(node, "HintInAppStatus", c.hintStatus);
+            // The shop stores an owned boost beside the mode records.
+            if (ownedUnderPlayer(node, "HintInAppStatus")) c.hintStatus = 1;
+            if (c.hintStatus == 1) Globals::isHintIncreased = true;
+        });
+    }
+    return hintStatus;
+}
+
+int DataController::GetTimeInAppStatus() {
+    if (auto player = playerNode(playerInfoRef); player.valid()) {
+        readChildRecords(player, false, [](DataController& c, const platform::DataSnapshot& node) {
+            fromLastRecord(node, "TimeInAppStatus", c.timeStatus);
+            if (ownedUnderPlayer(node, "TimeInAppStatus")) c.timeStatus = 1;
+            if (c.timeStatus == 1) Globals::istimeIncrease = true;
+        });
+    }
+    return timeStatus;
+}
+
+int DataController::GetMovesInAppStatus() {
+    if (auto player = playerNode(playerInfoRef); player.valid()) {
+        readChildRecords(player, false, [](DataController& c, const platform::DataSnapshot& node) {
+            fromLastRecord(node, "MovesInAppStatus", c.movesStatus);
+            if (ownedUnderPlayer(node, "MovesInAppStatus")) c.movesStatus = 1;
+            if (c.movesStatus == 1) Globals::ismoveIncrease = true;
+        });
+    }
+    return movesStatus;
+}
+
+int DataController::GetPreviousScore() {
+    if (!Globals::id.empty() && leaderboardRef.valid()) {
+        readChildRecords(leaderboardRef.child("LeaderBoard").child(Globals::id), false,
+                         [](DataController& c, const platform::DataSnapshot& node) { fromLastRecord(node, "Score", c.playerscore); });
+    }
+    return playerscore;
+}
+
+std::optional<std::string> DataController::GetLevelNo() {
+    if (!Globals::id.empty() && leaderboardRef.valid()) {
+        readChildRecords(leaderboardRef.child("LeaderBoard").child(Globals::id), false,
+                         [](DataController& c, const platform::DataSnapshot& node) {
+                             for (const auto& child : node.children()) {
+                                 if (child.value().isRecord() && child.hasChild("Level")) c.levelNo = child.child("Level").asText();
+                             }
+                         });
+    }
+    return levelNo;
+}
+
+int DataController::GetScore() {
+    if (!Globals::id.empty() && leaderboardRef.valid()) {
+        readChildRecords(leaderboardRef.child("LeaderBoard").child(Globals::id), false,
+                         [](DataController& c, const platform::DataSnapshot& node) { fromLastRecord(node, "Score", c.UserScore); });
+    }
+    return UserScore;
+}
+
+void DataController::readModeRecord(const char* modeNode, int DataController::*level, int DataController::*score,
+                                    bool withStars) {
+    if (Globals::id.empty()) return;
+    if (auto* tree = platform::services().tree) playerInfoRef = tree->root();
+    auto player = playerNode(playerInfoRef);
+    if (!player.valid()) return;
+    // The mode record's own fields: the node is one record, not a list of them.
+    readChildRecords(player.child(modeNode), true, [level, score, withStars](DataController& c, const platform::DataSnapshot& record) {
+        if (!record.value().isRecord()) return;
+        if (auto value = record.child("Level").asInt32()) c.*level = *value;
+        if (auto value = record.child("Score").asInt32()) c.*score = *value;
+        if (withStars && record.hasChild("StarStatus")) c.StarStatus = record.child("StarStatus").asText();
+    });
+}
+
+void DataController::GetNoTimeLimitLevelData() {
+    readModeRecord("NoTimeLimitMode", &DataController::Mode1lvl, &DataController::Mode1Score, true);
+}
+void DataController::GetTimeLimitLevelData() {
+    readModeRecord("TimeLimitMode", &DataController::Mode2lvl, &DataController::Mode2Score, false);
+}
+void DataController::GetLtdMoveData() {
+    readModeRecord("LimitedMovesMode", &DataController::Mode3lvl, &DataController::Mode3Score, false);
+}
+
+// ---------------------------------------------------------------- leaders and boosts
+
+void DataController::StartListener() {
+    auto* tree = platform::services().tree;
+    if (!tree) return;
+    engine::Handle<DataController> self(this);
+    leadersListener_ = tree->reference("Leaders").orderByChild("score").addValueListener([self](const platform::ValueEvent& event) {
+        DataController* c = self.get();
+        if (!c) return;
+        if (event.error) {
+            c->engine().log().error("leaders: {}", *event.error);
+            return;
+        }
+        c->engine().log().info("leaders changed");
+        const std::string title = c->leaderBoard.empty() ? std::string("Top scores") : c->leaderBoard.front();
+        c->leaderBoard = {title};
+        for (const auto& entry : event.snapshot.children()) {
+            if (!entry.hasChild("score")) {
+                c->engine().log().error("the leaders list holds an entry without a score");
+                break;
+            }
+            c->engine().log().info("leader {}: {}", entry.child("score").asText(), entry.child("email").asText());
+            // Ascending scores, each inserted right after the title: best first in the end.
+            c->leaderBoard.insert(c->leaderBoard.begin() + 1, entry.child("score").asText() + "  " + entry.child("email").asText());
+        }
+    });
+}
+
+void DataController::AddScore(int score) {
+    if (score == 0) {
+        engine().log().info("invalid score or email.");
+        return;
+    }
+    auto* tree = platform::services().tree;
+    if (!tree || Globals::id.empty()) return;
+    engine().log().info("adding {} to the leaders", score);
+    const std::string email = Globals::logedInUserid;
+    engine::Handle<DataController> self(this);
+    tree->reference("Leaders").runTransaction(
+        [score, email](platform::MutableData& data) {
+            std::vector<platform::TreeValue> entries;
+            if (data.value().isList()) entries = data.value().listItems();
+            if (static_cast<int>(entries.size()) >= MaxScores) {
+                std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
+                std::optional<std::size_t> lowestEntry;
+                for (std::size_t i = 0; i < entries.size(); ++i) {
+                    if (!entries[i].isRecord()) continue;
+                    auto value = entries[i].child("score").toInt64();
+                    if (!value) continue;
+                    if (*value < lowest) {
+                        lowest = *value;
+                        lowestEntry = i;
+                    }
+                }
+                if (score < lowest) return platform::TransactionStep::Abort;
+                if (lowestEntry) entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(*lowestEntry));
+            }
+            entries.push_back(platform::TreeValue::record({{"score", score}, {"email", email}}));
+            data.setValue(platform::TreeValue::list(std::move(entries)));
+            return platform::TransactionStep::Success;
+        },
+        [self](const platform::TransactionOutcome& outcome) {
+            DataController* c = self.get();
+            if (!c) return;
+            if (outcome.error) {
+                c->engine().log().warning("leaders transaction failed: {}", *outcome.error);
+            } else if (outcome.committed) {
+                c->engine().log().info("Transaction complete.");
+            }
+        });
+}
+
+void DataController::boostWrite(const char* key, int status, bool& globalFlag) {
+    if (auto player = playerNode(playerInfoRef); player.valid()) player.child(key).setValue(status);
+    if (status == 1) globalFlag = true;
+}
+
+void DataController::UpdateHintInApp(int status) { boostWrite("HintInAppStatus", status, Globals::isHintIncreased); }
+void DataController::UpdateTimeInApp(int status) { boostWrite("TimeInAppStatus", status, Globals::istimeIncrease); }
+void DataController::UpdateMovesInApp(int status) { boostWrite("MovesInAppStatus", status, Globals::ismoveIncrease); }
