@@ -1,0 +1,19 @@
+#pragma once
+#include "engine/Component.h"
+#include "engine/Handle.h"
+
+class DataController;
+
+/// The shop's three boosts. A granted boost holds for every later board of the run through
+/// its global flag, and is stored under the player's node so that later runs find it.
+class BoostShop : public engine::Component {
+public:
+    engine::Handle<DataController> dataController;
+
+    void GrantHintBoost();
+    void GrantTimeBoost();
+    void GrantMovesBoost();
+
+protected:
+    void awake() override;
+};
