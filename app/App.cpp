@@ -12,6 +12,12 @@
 #include "engine/headless/HeadlessBackend.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
+#include "platform/ads/HouseBannerService.h"
+#include "platform/filestore/FileStores.h"
+#include "platform/notify/LocalNotificationScheduler.h"
+#include "platform/share/LocalShareSheet.h"
+#include "platform/tree/OpenTreeDatabase.h"
+#include "platform/tree/TreeDatabase.h"
 #include "scenes/AllScenes.h"
 #include "state/Globals.h"
 
@@ -100,8 +106,18 @@ int runMain(int argc, char** argv) {
     engine::HeadlessBackend backend;
     engine::Engine engine(backend, log, {paths, options.seed});
 
+    // The stand-ins for the hosted and device services, all local to this machine.
+    auto tree = platform::openTreeDatabase(settings.treeDatabaseUrl, paths.persistentData, engine.mainThread(), log);
+    platform::FileStores fileStores({settings.storageBucket, settings.storageHttpBase, paths.streamingAssets / "Images"}, log);
+    platform::LocalShareSheet shareSheet(paths.persistentData, log);
+    platform::LocalNotificationScheduler notifications(paths.persistentData, log);
+    platform::HouseBannerService ads(engine.mainThread(), log, settings.adFillDelaySeconds);
     platform::Services& services = platform::services();
-    services.settings = &settings;
+    services = {&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications};
+    // A reminder that falls due while the game runs is shown at once.
+    engine.addFrameListener([&notifications, &engine] {
+        if (engine.time().frameCount % 60 == 0) notifications.poll();
+    });
 
     scenes::registerScenes(engine);
     const std::string start = options.scene.empty() ? scenes::startScene(engine) : options.scene;

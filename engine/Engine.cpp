@@ -569,6 +569,7 @@ void Engine::runFrame() {
         pendingScene_.reset();
         buildScene(name);
     }
+    for (auto& listener : frameListeners_) listener();
 }
 
 bool Engine::runUntil(const std::function<bool()>& done, std::uint64_t maxFrames) {

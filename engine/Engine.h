@@ -131,6 +131,8 @@ public:
     void queueApplicationPause(bool paused);
 
     // --- frames -------------------------------------------------------------------------
+    /// Call `listener` at the very end of every frame (the app polls its services there).
+    void addFrameListener(std::function<void()> listener) { frameListeners_.push_back(std::move(listener)); }
     void runFrame();
     void runFrames(std::uint64_t count) {
         for (std::uint64_t i = 0; i < count; ++i) runFrame();
@@ -205,6 +207,7 @@ private:
 
     std::vector<std::unique_ptr<RoutineSlot>> routines_;
     std::vector<std::unique_ptr<TimedCall>> timedCalls_;
+    std::vector<std::function<void()>> frameListeners_;
     int routineDepth_ = 0;
 };
 
