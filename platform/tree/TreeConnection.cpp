@@ -1,0 +1,74 @@
+#include "platform/tree/TreeConnection.h"
+
+#include <cassert>
+
+#include <fmt/format.h>
+
+#include "engine/Log.h"
+#include "platform/tree/TreeKey.h"
+#include "platform/tree/TreeRefusal.h"
+
+namespace platform {
+
+void TreeConnection::setValue(const TreePath& path, TreeValue value) {
+    if (auto refusal = treeRefusal(path, &value)) {
+        log_.warning("tree: refused a write at {}: {}", toSlashPath(path), *refusal);
+        return;
+    }
+    doSetValue(path, std::move(value));
+}
+
+void TreeConnection::setRawJson(const TreePath& path, std::string_view json) {
+    std::string problem;
+    auto value = TreeValue::parseJson(json, &problem);
+    if (!value) {
+        log_.warning("tree: refused a write at {}: {}", toSlashPath(path), problem);
+        return;
+    }
+    setValue(path, std::move(*value));
+}
+
+void TreeConnection::getValueOnce(const TreePath& path, ReadCallback done) {
+    assert(done && "getValueOnce needs a continuation");
+    if (!done) return;
+    if (auto refusal = treeRefusal(path)) {
+        log_.warning("tree: refused a read at {}: {}", toSlashPath(path), *refusal);
+        deliver([done = std::move(done), error = *refusal] { done(ReadResult{true, false, error, {}}); });
+        return;
+    }
+    doGetValueOnce(path, std::move(done));
+}
+
+TreeConnection::ListenerId TreeConnection::addValueListener(const TreeQueryParams& query, ValueCallback onValue) {
+    assert(onValue && "addValueListener needs a handler");
+    if (!onValue) return 0;
+    auto refusal = treeRefusal(query.path);
+    if (!refusal && query.orderByChild && !isValidTreeKey(*query.orderByChild))
+        refusal = fmt::format("the ordering key \"{}\" may not name a node", toSlashPath(TreePath{*query.orderByChild}));
+    if (!refusal && query.limitToLast && *query.limitToLast < 1)
+        refusal = fmt::format("limitToLast({}) needs a count of at least one", *query.limitToLast);
+    if (refusal) {
+        log_.warning("tree: refused a listener at {}: {}", toSlashPath(query.path), *refusal);
+        deliver([onValue = std::move(onValue), error = *refusal] { onValue(ValueEvent{error, {}}); });
+        return 0;
+    }
+    return doAddValueListener(query, std::move(onValue));
+}
+
+void TreeConnection::removeListener(ListenerId id) {
+    if (id != 0) doRemoveListener(id);
+}
+
+void TreeConnection::runTransaction(const TreePath& path, TransactionFunction function, TransactionDone done) {
+    assert(function && "runTransaction needs a transaction function");
+    if (!function) return;
+    if (!done) done = [](const TransactionOutcome&) {};
+    if (auto refusal = treeRefusal(path)) {
+        log_.warning("tree: refused a transaction at {}: {}", toSlashPath(path), *refusal);
+        deliver([done = std::move(done), error = *refusal] { done(TransactionOutcome{false, error, {}}); });
+        return;
+    }
+    doRunTransaction(path, std::move(function), std::move(done));
+}
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#pragma once
+// The seam between the game's view of the tree (TreeRef, TreeQuery, TreeListener) and an
+// implementation of the client: the embedded store here, a networked client later. Every
+// request passes through the public functions of this class, which refuse paths and values
+// the tree may not hold (with a log line) before the implementation sees them; an
+// implementation supplies the protected do* steps and the delivery to the main thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/tree/MutableData.h"
+#include "platform/tree/ReadResult.h"
+#include "platform/tree/TransactionOutcome.h"
+#include "platform/tree/TransactionStep.h"
+#include "platform/tree/TreePath.h"
+#include "platform/tree/TreeQueryParams.h"
+#include "platform/tree/TreeValue.h"
+#include "platform/tree/ValueEvent.h"
+
+namespace engine {
+class Log;
+}
+
+namespace platform {
+
+class TreeConnection : public std::enable_shared_from_this<TreeConnection> {
+public:
+    using ReadCallback = std::function<void(const ReadResult&)>;
+    using ValueCallback = std::function<void(const ValueEvent&)>;
+    using TransactionFunction = std::function<TransactionStep(MutableData&)>;
+    using TransactionDone = std::function<void(const TransactionOutcome&)>;
+    /// 0 names no listener (a refused one).
+    using ListenerId = std::uint64_t;
+
+    /// A transaction whose node keeps changing under it gives up after this many calls of
+    /// its function.
+    static constexpr int maxTransactionAttempts = 25;
+
+    virtual ~TreeConnection() = default;
+    TreeConnection(const TreeConnection&) = delete;
+    TreeConnection& operator=(const TreeConnection&) = delete;
+
+    /// Replaces the node's value (null removes it). Returns at once; no outcome is reported.
+    void setValue(const TreePath& path, TreeValue value);
+    /// The same with JSON text; text that is not JSON is logged and changes nothing.
+    void setRawJson(const TreePath& path, std::string_view json);
+    /// Reads the node; `done` runs on the main thread.
+    void getValueOnce(const TreePath& path, ReadCallback done);
+    /// Calls `onValue` on the main thread now and after every change of the query's result.
+    ListenerId addValueListener(const TreeQueryParams& query, ValueCallback onValue);
+    /// No call of that listener follows, not even one already on its way. Main thread.
+    void removeListener(ListenerId id);
+    /// Runs `function` on the main thread with the node's value, again when the node
+    /// changed before the result could be stored; `done` runs on the main thread.
+    void runTransaction(const TreePath& path, TransactionFunction function, TransactionDone done);
+
+protected:
+    /// The log outlives the connection.
+    explicit TreeConnection(engine::Log& log) : log_(log) {}
+
+    engine::Log& log() const { return log_; }
+
+    virtual void doSetValue(const TreePath& path, TreeValue value) = 0;
+    virtual void doGetValueOnce(const TreePath& path, ReadCallback done) = 0;
+    virtual ListenerId doAddValueListener(const TreeQueryParams& query, ValueCallback onValue) = 0;
+    virtual void doRemoveListener(ListenerId id) = 0;
+    /// The function's results must pass treeRefusal before they are stored.
+    virtual void doRunTransaction(const TreePath& path, TransactionFunction function, TransactionDone done) = 0;
+    /// Runs the task on the main thread (at the start of a coming frame), never inline.
+    virtual void deliver(std::function<void()> task) = 0;
+
+private:
+    engine::Log& log_;
+};
+
+}  // namespace platform

@@ -1,0 +1,307 @@
+#include "platform/tree/TreeDurableFiles.h"
+
+// Index
+//   record encoding
+//   open: lock, snapshot, journal
+//   append and snapshot
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/AtomicFile.h"
+#include "engine/Log.h"
+#include "platform/tree/TreeFrames.h"
+#include "platform/tree/TreeKey.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The first bytes of each file, so that some other file in its place is not read as ours.
+constexpr std::array<std::uint8_t, 8> snapshotMagic{'L', 'P', 'T', 'R', 'E', 'E', '1', '\n'};
+constexpr std::array<std::uint8_t, 8> journalMagic{'L', 'P', 'J', 'R', 'N', 'L', '1', '\n'};
+
+std::string lastSystemError() { return std::error_code(errno, std::generic_category()).message(); }
+
+bool fail(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+void syncFolder(const fs::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool startsWith(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> prefix) {
+    return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+// --- record encoding ------------------------------------------------------------------------
+// Payloads are CBOR: it keeps every text byte for byte (JSON text would have to reject or
+// alter text that is not UTF-8) and is quicker to read back.
+
+std::vector<std::uint8_t> encodeEntry(const TreeDurableFiles::Entry& entry) {
+    nlohmann::json record = {{"s", entry.sequence}, {"p", entry.path}, {"v", entry.value.toJson()}};
+    return nlohmann::json::to_cbor(record);
+}
+
+std::optional<TreeDurableFiles::Entry> decodeEntry(std::span<const std::uint8_t> payload) {
+    auto record = nlohmann::json::from_cbor(payload.begin(), payload.end(), true, false);
+    if (record.is_discarded() || !record.is_object()) return std::nullopt;
+    auto sequence = record.find("s");
+    auto path = record.find("p");
+    auto value = record.find("v");
+    if (sequence == record.end() || !sequence->is_number_unsigned() || path == record.end() || !path->is_array() ||
+        value == record.end())
+        return std::nullopt;
+    TreeDurableFiles::Entry entry{sequence->get<std::uint64_t>(), {}, {}};
+    for (const auto& key : *path) {
+        if (!key.is_string() || !isValidTreeKey(key.get_ref<const std::string&>())) return std::nullopt;
+        entry.path.push_back(key.get<std::string>());
+    }
+    auto tree = TreeValue::fromJson(*value);
+    if (!tree) return std::nullopt;
+    entry.value = std::move(*tree);
+    return entry;
+}
+
+}  // namespace
+
+// --- open: lock, snapshot, journal ----------------------------------------------------------
+
+TreeDurableFiles::TreeDurableFiles(fs::path file, engine::Log& log) : file_(std::move(file)), log_(log) {}
+
+TreeDurableFiles::~TreeDurableFiles() {
+    if (journalFd_ >= 0) ::close(journalFd_);
+    if (lockFd_ >= 0) ::close(lockFd_);  // also releases the lock
+}
+
+fs::path TreeDurableFiles::journalPath() const { return fs::path(file_.string() + ".journal"); }
+
+fs::path TreeDurableFiles::setAside(const fs::path& file, bool keepOriginal) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    std::array<char, 32> stamp{};
+    std::strftime(stamp.data(), stamp.size(), "%Y%m%dT%H%M%S", &local);
+    fs::path target;
+    std::error_code ec;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        target = fs::path(fmt::format("{}.corrupt-{}{}", file.string(), stamp.data(),
+                                      attempt == 0 ? std::string() : fmt::format("-{}", attempt)));
+        if (!fs::exists(target, ec)) break;
+    }
+    if (keepOriginal)
+        fs::copy_file(file, target, ec);
+    else
+        fs::rename(file, target, ec);
+    if (ec) {
+        log_.error("tree: could not set {} aside as {}: {}", file.string(), target.string(), ec.message());
+        return {};
+    }
+    return target;
+}
+
+bool TreeDurableFiles::readSnapshot(Contents& contents) {
+    std::error_code ec;
+    if (!fs::exists(file_, ec)) return true;
+    std::string problem;
+    auto bytes = engine::readFile(file_, &problem);
+    if (bytes) {
+        std::span<const std::uint8_t> all(*bytes);
+        auto scan = startsWith(all, snapshotMagic) ? scanTreeFrames(all.subspan(snapshotMagic.size())) : TreeFrameScan{};
+        if (scan.payloads.size() == 1 && scan.end == TreeFrameScan::End::Clean) {
+            auto record = nlohmann::json::from_cbor(scan.payloads[0].begin(), scan.payloads[0].end(), true, false);
+            auto sequence = record.is_object() ? record.find("s") : record.end();
+            auto value = record.is_object() ? record.find("v") : record.end();
+            if (sequence != record.end() && sequence->is_number_unsigned() && value != record.end()) {
+                if (auto tree = TreeValue::fromJson(*value)) {
+                    contents.root = std::move(*tree);
+                    contents.sequence = sequence->get<std::uint64_t>();
+                    snapshotSequence_ = contents.sequence;
+                    snapshotBytes_ = bytes->size();
+                    return true;
+                }
+            }
+        }
+        problem = "its content is damaged";
+    }
+    log_.error("tree: cannot read the saved tree {}: {}", file_.string(), problem);
+    return false;
+}
+
+void TreeDurableFiles::readJournal(Contents& contents, std::size_t& keepBytes, bool& fresh) {
+    fresh = true;
+    keepBytes = 0;
+    std::error_code ec;
+    auto journal = journalPath();
+    if (!fs::exists(journal, ec)) return;
+    std::string problem;
+    auto bytes = engine::readFile(journal, &problem);
+    if (!bytes) {
+        log_.error("tree: cannot read the journal {}: {}; its writes are missing from this run", journal.string(), problem);
+        return;
+    }
+    std::span<const std::uint8_t> all(*bytes);
+    if (!startsWith(all, journalMagic)) {
+        // A journal cut while its first bytes were written is only an empty journal.
+        bool unfinishedStart = all.size() < journalMagic.size() &&
+                               std::equal(all.begin(), all.end(), journalMagic.begin());
+        if (!unfinishedStart) log_.error("tree: the journal {} is not one of ours; set aside as {}", journal.string(),
+                                         setAside(journal, false).string());
+        return;
+    }
+    fresh = false;
+    auto records = all.subspan(journalMagic.size());
+    auto scan = scanTreeFrames(records);
+    std::size_t goodBytes = 0;
+    std::size_t replayed = 0;
+    for (auto payload : scan.payloads) {
+        auto entry = decodeEntry(payload);
+        if (!entry) {
+            scan.end = TreeFrameScan::End::Damaged;
+            break;
+        }
+        if (entry->sequence > contents.sequence) {
+            contents.root.setAt(entry->path, std::move(entry->value));
+            contents.sequence = entry->sequence;
+            ++replayed;
+        }
+        goodBytes = static_cast<std::size_t>(payload.data() + payload.size() - records.data());
+    }
+    keepBytes = journalMagic.size() + goodBytes;
+    if (scan.end == TreeFrameScan::End::TornTail) {
+        log_.warning("tree: dropped an unfinished write of {} bytes at the end of {}", records.size() - goodBytes,
+                     journal.string());
+    } else if (scan.end == TreeFrameScan::End::Damaged) {
+        log_.error("tree: the journal {} is damaged after {} good writes; kept those, set a copy aside as {}",
+                   journal.string(), replayed, setAside(journal, true).string());
+    }
+}
+
+TreeDurableFiles::Contents TreeDurableFiles::open() {
+    Contents contents;
+    std::error_code ec;
+    if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
+
+    // Two processes appending to one journal would lose each other's writes.
+    fs::path lockPath(file_.string() + ".lock");
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    bool locked = lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0;
+    if (!locked) {
+        log_.error("tree: cannot lock {} ({}); this run keeps its changes in memory only", lockPath.string(),
+                   lockFd_ < 0 ? lastSystemError() : std::string("another process has the tree open"));
+        if (lockFd_ >= 0) ::close(lockFd_);
+        lockFd_ = -1;
+    }
+
+    std::size_t keepBytes = 0;
+    bool fresh = true;
+    if (readSnapshot(contents)) {
+        readJournal(contents, keepBytes, fresh);
+    } else {
+        contents = {};
+        snapshotSequence_ = 0;
+        if (locked) {
+            auto snapshotAside = setAside(file_, false);
+            auto journal = journalPath();
+            auto journalAside = fs::exists(journal, ec) ? setAside(journal, false) : fs::path();
+            log_.error("tree: set the damaged tree aside as {} (journal: {}); starting with an empty tree",
+                       snapshotAside.string(), journalAside.empty() ? std::string("none") : journalAside.string());
+        }
+    }
+    if (!locked) return contents;
+
+    auto journal = journalPath();
+    journalFd_ = ::open(journal.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (journalFd_ < 0) {
+        log_.error("tree: cannot open the journal {} ({}); this run keeps its changes in memory only", journal.string(),
+                   lastSystemError());
+        return contents;
+    }
+    // Cut an unfinished or damaged tail, so new records follow the last good one.
+    if (fresh) keepBytes = 0;
+    bool ready = ::ftruncate(journalFd_, static_cast<off_t>(keepBytes)) == 0 &&
+                 (keepBytes > 0 || writeAll(journalFd_, journalMagic)) && ::fdatasync(journalFd_) == 0;
+    if (!ready) {
+        log_.error("tree: cannot prepare the journal {} ({}); this run keeps its changes in memory only",
+                   journal.string(), lastSystemError());
+        ::close(journalFd_);
+        journalFd_ = -1;
+        return contents;
+    }
+    journalBytes_ = keepBytes > 0 ? keepBytes : journalMagic.size();
+    syncFolder(file_.parent_path());
+    return contents;
+}
+
+// --- append and snapshot --------------------------------------------------------------------
+
+bool TreeDurableFiles::append(std::span<const Entry> entries, std::string* error) {
+    if (journalFd_ < 0) return fail(error, "the journal is not open");
+    std::vector<std::uint8_t> bytes;
+    if (journalBytes_ == 0) bytes.assign(journalMagic.begin(), journalMagic.end());  // after a failed reset
+    for (const auto& entry : entries)
+        if (entry.sequence > snapshotSequence_) appendTreeFrame(bytes, encodeEntry(entry));
+    if (bytes.empty()) return true;
+    if (!writeAll(journalFd_, bytes) || ::fdatasync(journalFd_) != 0) {
+        std::string reason = lastSystemError();
+        // Whatever part reached the file goes again, so the next append does not follow a
+        // broken record.
+        if (::ftruncate(journalFd_, static_cast<off_t>(journalBytes_)) != 0)
+            reason += fmt::format(", and cutting it back failed: {}", lastSystemError());
+        return fail(error, fmt::format("cannot append to {}: {}", journalPath().string(), reason));
+    }
+    journalBytes_ += bytes.size();
+    return true;
+}
+
+bool TreeDurableFiles::writeSnapshot(const TreeValue& root, std::uint64_t sequence, std::string* error) {
+    if (journalFd_ < 0) return fail(error, "the files are not open for writing");
+    nlohmann::json record = {{"s", sequence}, {"v", root.toJson()}};
+    std::vector<std::uint8_t> bytes(snapshotMagic.begin(), snapshotMagic.end());
+    appendTreeFrame(bytes, nlohmann::json::to_cbor(record));
+    std::string reason;
+    if (!engine::writeFileAtomically(file_, bytes, &reason)) return fail(error, reason);
+    snapshotSequence_ = sequence;
+    snapshotBytes_ = bytes.size();
+
+    // Every journal record is in the snapshot now. Should emptying the journal fail, its
+    // records stay behind harmlessly: reading skips those the snapshot already holds.
+    if (::ftruncate(journalFd_, 0) != 0) return true;
+    journalBytes_ = 0;
+    if (writeAll(journalFd_, journalMagic) && ::fdatasync(journalFd_) == 0)
+        journalBytes_ = journalMagic.size();
+    else if (::ftruncate(journalFd_, 0) != 0)
+        log_.error("tree: cannot restart the journal {}: {}", journalPath().string(), lastSystemError());
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#include "platform/tree/TreeQuery.h"
+
+#include <cassert>
+
+namespace platform {
+
+TreeQuery TreeQuery::limitToLast(int count) const {
+    assert(count >= 1 && "limitToLast needs a count of at least one");
+    TreeQueryParams limited = params_;
+    limited.limitToLast = count;
+    return TreeQuery(connection_, std::move(limited));
+}
+
+TreeListener TreeQuery::addValueListener(TreeConnection::ValueCallback onValue) const {
+    assert(connection_ && "this query was not made from a database reference");
+    if (!connection_) return {};
+    auto id = connection_->addValueListener(params_, std::move(onValue));
+    return TreeListener(connection_, id);
+}
+
+}  // namespace platform

@@ -1,0 +1,413 @@
+// The game's client over the embedded store: refusals, read-your-writes, value listeners on
+// ordered and limited queries, transactions, and deliveries only through the main-thread
+// queue.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/Log.h"
+#include "engine/MainThreadQueue.h"
+#include "platform/tree/EmbeddedTreeDatabase.h"
+#include "platform/tree/EmbeddedTreeStore.h"
+#include "platform/tree/OpenTreeDatabase.h"
+#include "tests/platform/tree/TreeTestSupport.h"
+
+using namespace platform;
+
+namespace {
+
+class EmbeddedTreeClientTest : public ::testing::Test {
+protected:
+    treetest::TempFolder folder;
+    engine::Log log;
+    engine::MainThreadQueue queue;
+    treetest::MainThreadProbe probe{queue};
+    EmbeddedTreeStore store{folder.path() / "tree.dat", log};
+    EmbeddedTreeDatabase database{store, queue, log};
+
+    ReadResult readOnce(const TreeRef& ref) {
+        ReadResult result;
+        bool called = false;
+        ref.getValueOnce([&](const ReadResult& r) {
+            probe.expectDelivered();
+            result = r;
+            called = true;
+        });
+        EXPECT_FALSE(called) << "a read answered before the main thread ran its queue";
+        probe.settle(store);
+        EXPECT_TRUE(called);
+        return result;
+    }
+
+    TreeRef board() const { return database.root().child("LeaderBoard").child("NoTimeLimitMode"); }
+
+    void putScore(const std::string& id, int score) {
+        board().child(id).setRawJson(
+            fmt::format(R"({{"Name":"{}","PicUrl":"","Level":1,"Rank":0,"Score":{}}})", id, score));
+    }
+};
+
+std::vector<int> scoresOf(const DataSnapshot& snapshot) {
+    std::vector<int> scores;
+    for (const auto& child : snapshot.children()) scores.push_back(child.child("Score").asInt32().value_or(-1));
+    return scores;
+}
+
+TEST_F(EmbeddedTreeClientTest, ReadsSeeTheClientsOwnWritesAtOnce) {
+    auto mode = database.root().child("Player").child("id1").child("NoTimeLimitMode");
+    mode.setRawJson(R"({"Email":"e@x","StarStatus":"||||||||||","Name":"Ann","Level":0,"Score":0})");
+    mode.child("Score").setValue(120);
+
+    // No flush: the read is issued right after the writes, before they are necessarily saved.
+    auto result = readOnce(database.root().child("Player").child("id1"));
+    ASSERT_FALSE(result.faulted);
+    ASSERT_TRUE(result.completed);
+    EXPECT_EQ(result.snapshot.key(), "id1");
+    EXPECT_EQ(result.snapshot.childCount(), 1u);
+    EXPECT_EQ(result.snapshot.child("NoTimeLimitMode").child("Score").asInt32(), 120);
+    EXPECT_EQ(result.snapshot.child("NoTimeLimitMode").child("StarStatus").asText(), "||||||||||");
+
+    // Another client of the same store sees them too; a missing node completes without value.
+    engine::MainThreadQueue otherQueue;
+    EmbeddedTreeDatabase other(store, otherQueue, log);
+    bool seen = false;
+    other.reference("Player").child("id1").child("NoTimeLimitMode").child("Name").getValueOnce([&](const ReadResult& r) {
+        seen = r.completed && r.snapshot.asText() == "Ann";
+    });
+    otherQueue.runPending();
+    EXPECT_TRUE(seen);
+
+    auto missing = readOnce(database.reference("Nobody"));
+    EXPECT_TRUE(missing.completed);
+    EXPECT_FALSE(missing.snapshot.exists());
+    EXPECT_EQ(missing.snapshot.childCount(), 0u);
+}
+
+TEST_F(EmbeddedTreeClientTest, KeysThatCouldAddressAnotherNodeAreRefused) {
+    database.root().child("Player").child("victim").child("Score").setValue(5);
+    auto refusedWithLogLine = [&](const std::function<void()>& request) {
+        log.takeNew();
+        request();
+        auto lines = log.takeNew();
+        return lines.size() == 1 && lines[0].find("refused") != std::string::npos;
+    };
+    const std::string badKeys[] = {"", ".", "a.b", "a$b", "a#b", "a[0]", "a]", "victim/Score", "..", "x\ny", "\x7f"};
+    for (const auto& bad : badKeys) {
+        SCOPED_TRACE("key \"" + bad + "\"");
+        auto player = database.root().child("Player");
+        auto ref = player.child(bad);
+        std::string escaped = nlohmann::json(bad).dump();  // the key as a JSON string
+
+        EXPECT_TRUE(refusedWithLogLine([&] { ref.setValue(1); }));
+        EXPECT_TRUE(refusedWithLogLine([&] { ref.setRawJson(R"({"Score":0})"); }));
+        EXPECT_TRUE(refusedWithLogLine([&] { player.setValue(TreeValue::record({{bad, 1}})); }));
+        EXPECT_TRUE(refusedWithLogLine([&] { player.setRawJson("{" + escaped + ":1}"); }));
+
+        ReadResult read;
+        EXPECT_TRUE(refusedWithLogLine([&] { read = readOnce(ref); }));
+        EXPECT_TRUE(read.faulted);
+        EXPECT_FALSE(read.completed);
+        EXPECT_FALSE(read.error.empty());
+
+        std::vector<ValueEvent> events;
+        auto record = [&](const ValueEvent& e) {
+            probe.expectDelivered();
+            events.push_back(e);
+        };
+        TreeListener onBadNode, onBadOrdering;
+        EXPECT_TRUE(refusedWithLogLine([&] { onBadNode = ref.orderByChild("Score").addValueListener(record); }));
+        EXPECT_TRUE(refusedWithLogLine([&] { onBadOrdering = player.orderByChild(bad).addValueListener(record); }));
+        probe.settle(store);
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_TRUE(events[0].error.has_value());
+        EXPECT_TRUE(events[1].error.has_value());
+
+        bool functionCalled = false;
+        std::optional<TransactionOutcome> outcome;
+        EXPECT_TRUE(refusedWithLogLine([&] {
+            ref.runTransaction(
+                [&](MutableData&) {
+                    functionCalled = true;
+                    return TransactionStep::Success;
+                },
+                [&](const TransactionOutcome& o) { outcome = o; });
+        }));
+        probe.settle(store);
+        EXPECT_FALSE(functionCalled);
+        ASSERT_TRUE(outcome);
+        EXPECT_FALSE(outcome->committed);
+        EXPECT_TRUE(outcome->error.has_value());
+
+        // The console takes slash paths, so there a slash separates keys; every other bad key
+        // is refused there too.
+        if (bad != "victim/Score") {
+            std::string error;
+            EXPECT_TRUE(refusedWithLogLine([&] { EXPECT_EQ(store.dumpJson("Player/" + bad, &error), ""); }));
+            EXPECT_FALSE(error.empty());
+            EXPECT_TRUE(refusedWithLogLine([&] { EXPECT_FALSE(store.setJsonAt("Player/" + bad, "1")); }));
+            EXPECT_TRUE(refusedWithLogLine([&] { EXPECT_FALSE(store.setJsonAt("Player", "{" + escaped + ":1}")); }));
+        }
+        EXPECT_EQ(store.dumpJson("/"), R"({"Player":{"victim":{"Score":5}}})");
+    }
+}
+
+TEST_F(EmbeddedTreeClientTest, ListenerHearsEachChangeOfItsResultInOrder) {
+    for (auto [id, score] : {std::pair{"p1", 30}, {"p2", 10}, {"p3", 20}}) putScore(id, score);
+    database.root().child("LeaderBoard").child("TimeLimitMode").child("q1").child("Score").setValue(999);
+
+    std::vector<DataSnapshot> events;
+    auto listener = board().orderByChild("Score").limitToLast(2).addValueListener([&](const ValueEvent& e) {
+        probe.expectDelivered();
+        EXPECT_FALSE(e.error);
+        events.push_back(e.snapshot);
+    });
+    EXPECT_TRUE(events.empty()) << "the first call waits for the main thread's queue too";
+    probe.settle(store);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(scoresOf(events.back()), (std::vector<int>{20, 30}));
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<int> expected;  // empty: no call
+    };
+    const Step steps[] = {
+        {"a listed score rises", [&] { board().child("p3").child("Score").setValue(35); }, {30, 35}},
+        {"an unlisted player renames", [&] { board().child("p2").child("Name").setValue("Zed"); }, {}},
+        {"an unlisted score stays below", [&] { board().child("p2").child("Score").setValue(11); }, {}},
+        {"another mode changes", [&] { database.root().child("LeaderBoard").child("TimeLimitMode").setValue(1); }, {}},
+        {"a listed player renames", [&] { board().child("p1").child("Name").setValue("Bo"); }, {30, 35}},
+        {"a new best player", [&] { putScore("p4", 50); }, {35, 50}},
+        {"a listed player leaves", [&] { board().child("p4").setValue(nullptr); }, {30, 35}},
+        {"the same value again", [&] { board().child("p1").child("Score").setValue(30); }, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::size_t before = events.size();
+        step.change();
+        probe.settle(store);
+        if (step.expected.empty()) {
+            EXPECT_EQ(events.size(), before);
+        } else {
+            ASSERT_EQ(events.size(), before + 1);
+            EXPECT_EQ(scoresOf(events.back()), step.expected);
+        }
+    }
+    EXPECT_EQ(events.back().child("p1").child("Name").asText(), "Bo");
+
+    // A change queued before the listener ends is not delivered after it ended.
+    std::size_t before = events.size();
+    board().child("p1").child("Score").setValue(99);
+    listener.detach();
+    probe.settle(store);
+    EXPECT_EQ(events.size(), before);
+}
+
+TEST_F(EmbeddedTreeClientTest, ListenerEndsWithItsHandle) {
+    int calls = 0;
+    {
+        auto listener = board().orderByChild("Score").addValueListener([&](const ValueEvent&) { ++calls; });
+        probe.settle(store);
+        EXPECT_EQ(calls, 1);
+        TreeListener moved = std::move(listener);
+        putScore("p1", 5);
+        probe.settle(store);
+        EXPECT_EQ(calls, 2);
+    }
+    putScore("p1", 6);
+    probe.settle(store);
+    EXPECT_EQ(calls, 2);
+}
+
+// --- transactions --------------------------------------------------------------------------
+
+TEST_F(EmbeddedTreeClientTest, TransactionStoresOrLeavesTheValueAsItsFunctionAnswers) {
+    struct Case {
+        const char* what;
+        const char* initial;  // JSON, or null for a missing node
+        std::function<TransactionStep(MutableData&)> function;
+        bool committed;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"missing node", nullptr,
+         [](MutableData& data) {
+             EXPECT_TRUE(data.value().isNull());
+             data.setValue(TreeValue::list({TreeValue::record({{"score", 40}, {"email", "a@x"}})}));
+             return TransactionStep::Success;
+         },
+         true, R"([{"email":"a@x","score":40}])"},
+        {"abort", R"([{"score":10}])",
+         [](MutableData& data) {
+             data.setValue(1);  // changed, but then aborted
+             return TransactionStep::Abort;
+         },
+         false, R"([{"score":10}])"},
+        {"success", R"([{"score":10}])",
+         [](MutableData& data) {
+             auto items = data.value().listItems();
+             items.push_back(TreeValue::record({{"score", 25}}));
+             data.setValue(TreeValue::list(items));
+             return TransactionStep::Success;
+         },
+         true, R"([{"score":10},{"score":25}])"},
+        {"success with null removes", R"([{"score":10}])",
+         [](MutableData& data) {
+             data.setValue(nullptr);
+             return TransactionStep::Success;
+         },
+         true, "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto leaders = database.reference("Leaders");
+        if (c.initial) leaders.setRawJson(c.initial);
+        else leaders.setValue(nullptr);
+
+        int calls = 0;
+        std::optional<TransactionOutcome> outcome;
+        leaders.runTransaction(
+            [&](MutableData& data) {
+                probe.expectDelivered();
+                ++calls;
+                EXPECT_EQ(data.key(), "Leaders");
+                return c.function(data);
+            },
+            [&](const TransactionOutcome& o) {
+                probe.expectDelivered();
+                outcome = o;
+            });
+        EXPECT_EQ(calls, 0) << "the function waits for the main thread's queue";
+        probe.settle(store);
+        EXPECT_EQ(calls, 1);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->committed, c.committed);
+        EXPECT_FALSE(outcome->error);
+        EXPECT_EQ(outcome->snapshot.value().toJsonText(), c.stored);
+        EXPECT_EQ(store.dumpJson("Leaders"), c.stored);
+    }
+}
+
+TEST_F(EmbeddedTreeClientTest, RacedTransactionRunsItsFunctionAgainOnTheNewValue) {
+    engine::MainThreadQueue otherQueue;
+    EmbeddedTreeDatabase rival(store, otherQueue, log);
+    auto leaders = database.reference("Leaders");
+    leaders.setRawJson(R"([{"score":10}])");
+
+    std::vector<std::string> seen;
+    std::optional<TransactionOutcome> outcome;
+    leaders.runTransaction(
+        [&](MutableData& data) {
+            seen.push_back(data.value().toJsonText());
+            // Between this read and the commit, the rival client replaces the node.
+            if (seen.size() == 1) rival.reference("Leaders").child("1").setRawJson(R"({"score":77})");
+            auto items = data.value().listItems();
+            items.push_back(TreeValue::record({{"score", 40}}));
+            data.setValue(TreeValue::list(items));
+            return TransactionStep::Success;
+        },
+        [&](const TransactionOutcome& o) { outcome = o; });
+    probe.settle(store);
+
+    EXPECT_EQ(seen, (std::vector<std::string>{R"([{"score":10}])", R"([{"score":10},{"score":77}])"}));
+    ASSERT_TRUE(outcome);
+    EXPECT_TRUE(outcome->committed);
+    EXPECT_EQ(store.dumpJson("Leaders"), R"([{"score":10},{"score":77},{"score":40}])");
+
+    // A write elsewhere, even next door, does not count as a change of the node.
+    seen.clear();
+    leaders.runTransaction(
+        [&](MutableData& data) {
+            seen.push_back(data.value().toJsonText());
+            rival.reference("Leaderboards").child("x").setValue(1);
+            data.setValue(3);
+            return TransactionStep::Success;
+        },
+        [&](const TransactionOutcome& o) { outcome = o; });
+    probe.settle(store);
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(outcome->committed);
+}
+
+TEST_F(EmbeddedTreeClientTest, TransactionGivesUpWhenTheNodeKeepsChanging) {
+    engine::MainThreadQueue otherQueue;
+    EmbeddedTreeDatabase rival(store, otherQueue, log);
+    int calls = 0;
+    std::optional<TransactionOutcome> outcome;
+    database.reference("Leaders").runTransaction(
+        [&](MutableData& data) {
+            ++calls;
+            rival.reference("Leaders").setValue(calls);
+            data.setValue(-1);
+            return TransactionStep::Success;
+        },
+        [&](const TransactionOutcome& o) { outcome = o; });
+    probe.settle(store);
+
+    EXPECT_EQ(calls, TreeConnection::maxTransactionAttempts);
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->committed);
+    ASSERT_TRUE(outcome->error);
+    EXPECT_TRUE(log.contains("gave up"));
+    EXPECT_EQ(store.dumpJson("Leaders"), std::to_string(TreeConnection::maxTransactionAttempts));
+}
+
+TEST_F(EmbeddedTreeClientTest, TransactionCompletionFollowsTheSave) {
+    std::uint64_t durableAtCompletion = 0;
+    database.reference("Leaders").runTransaction(
+        [](MutableData& data) {
+            data.setValue(1);
+            return TransactionStep::Success;
+        },
+        [&](const TransactionOutcome&) { durableAtCompletion = store.durableSequence(); });
+    probe.settle(store);
+    EXPECT_GT(durableAtCompletion, 0u);
+    EXPECT_EQ(durableAtCompletion, store.durableSequence());
+}
+
+// --- the client's lifetime and the factory -------------------------------------------------
+
+TEST_F(EmbeddedTreeClientTest, ReferencesOutlivingTheirClientAreRefused) {
+    TreeRef kept;
+    TreeListener listener;
+    int calls = 0;
+    {
+        engine::MainThreadQueue otherQueue;
+        EmbeddedTreeDatabase shortLived(store, otherQueue, log);
+        kept = shortLived.reference("Leaders");
+        listener = kept.orderByChild("score").addValueListener([&](const ValueEvent&) { ++calls; });
+        kept.setValue(1);  // its listener call stays queued when the client goes
+    }
+    kept.setValue(2);
+    kept.getValueOnce([&](const ReadResult&) { ++calls; });
+    listener.detach();
+    probe.settle(store);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(store.dumpJson("Leaders"), "1");
+    EXPECT_TRUE(log.contains("closed"));
+}
+
+TEST(OpenTreeDatabase, EmbeddedForEveryAddressUntilANetworkedClientExists) {
+    treetest::TempFolder folder;
+    engine::Log log;
+    engine::MainThreadQueue queue;
+
+    auto embedded = openTreeDatabase("embedded:", folder.path(), queue, log);
+    EXPECT_FALSE(log.contains("no client"));
+    auto other = openTreeDatabase("https://example.invalid/?auth=SECRET", folder.path(), queue, log);
+    EXPECT_TRUE(log.contains("no client"));
+    EXPECT_FALSE(log.contains("SECRET")) << "an address's token is not logged";
+
+    // Both name the same data file, so they share one store.
+    embedded->reference("Leaders").setValue(3);
+    EXPECT_EQ(other->dumpJson("Leaders"), "3");
+    EXPECT_TRUE(other->setJsonAt("/Leaders", R"({"a":1})"));
+    EXPECT_EQ(embedded->dumpJson(""), R"({"Leaders":{"a":1}})");
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / embeddedTreeFileName.data()) ||
+                std::filesystem::exists(folder.path() / (std::string(embeddedTreeFileName) + ".journal")));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The orders in which the tree hands out children: by key, and by a child field in queries.
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/tree/TreeKey.h"
+#include "platform/tree/TreeQueryParams.h"
+#include "platform/tree/TreeValue.h"
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string> keysOf(const DataSnapshot& snapshot) {
+    std::vector<std::string> keys;
+    for (const auto& child : snapshot.children()) keys.push_back(child.key());
+    return keys;
+}
+
+TEST(TreeKeyOrder, IntegerKeysFirstInNumericOrderThenBytes) {
+    // The expected order; every pair must compare the way their positions do.
+    const std::vector<std::string> sorted = {
+        "-2147483648", "-10", "-1", "0", "2", "9", "10", "2147483647",
+        // not canonical 32-bit integers, so ordered as names:
+        "-0", "-2147483649", "007", "1a", "2147483648", "A", "B", "LimitedMovesMode", "NoTimeLimitMode",
+        "TimeLimitMode", "a", "b", "\xc3\xa9",  // é, above every ASCII byte
+    };
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        for (std::size_t j = 0; j < sorted.size(); ++j) {
+            int expected = i < j ? -1 : (i > j ? 1 : 0);
+            EXPECT_EQ(compareTreeKeys(sorted[i], sorted[j]), expected) << sorted[i] << " vs " << sorted[j];
+        }
+
+    // And a record hands its children out in that order, whatever order they came in.
+    auto shuffled = sorted;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    TreeValue record;
+    for (const auto& key : shuffled) record.setChild(key, 1);
+    std::vector<std::string> handedOut;
+    for (const auto& [key, value] : record.children()) handedOut.push_back(key);
+    EXPECT_EQ(handedOut, sorted);
+}
+
+TEST(TreeKeyValidity, RefusesEmptyKeysAndReservedCharacters) {
+    struct Case {
+        std::string key;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"Player", true},       {"-1", true},          {"a b", true},        {"\xc3\xa9t\xc3\xa9", true},
+        {"uid:1234_x@y", true}, {"", false},           {"a.b", false},       {"a$b", false},
+        {"a#b", false},         {"a[b", false},        {"a]b", false},       {"a/b", false},
+        {"/", false},           {std::string("a\0b", 3), false}, {"tab\t", false}, {"\x1f", false},
+        {"\x7f", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isValidTreeKey(c.key), c.valid) << '"' << c.key << '"';
+}
+
+TEST(TreeQueryOrder, ByChildNullsThenBoolsNumbersTextsRecordsTiesByKey) {
+    // Each child's "v" field, or none; a child needs some field to exist at all.
+    auto child = [](TreeValue v) { return TreeValue::record({{"v", std::move(v)}, {"other", 1}}); };
+    TreeValue node = TreeValue::record({
+        {"j", child(TreeValue::record({{"x", 1}}))},
+        {"i", child("9")},
+        {"h", child("10")},
+        {"k", child(2)},
+        {"g", child(2)},
+        {"2", child(2.0)},
+        {"f", child(1.5)},
+        {"e", child(-2)},
+        {"d", child(true)},
+        {"c", child(false)},
+        {"b", child(nullptr)},
+        {"a", child(nullptr)},
+        {"big", child(9007199254740993LL)},  // 2^53 + 1: above the double 2^53 it would round to
+        {"bigd", child(9007199254740992.0)},
+    });
+    TreeQueryParams query{{"Board"}, "v", std::nullopt};
+    auto result = query.evaluate(TreeValue::record({{"Board", node}}));
+    EXPECT_EQ(keysOf(result), (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "2", "g", "k", "bigd", "big", "h",
+                                                         "i", "j"}));
+}
+
+TEST(TreeQueryOrder, LimitToLastKeepsTheHighestInAscendingOrder) {
+    // Seven players with scores 0, 3, 9, 9, 12, 40, 55, stored under ids in another order.
+    const std::vector<std::pair<std::string, int>> players = {
+        {"p5", 9}, {"p1", 55}, {"p7", 0}, {"p3", 12}, {"p2", 9}, {"p6", 3}, {"p4", 40}};
+    TreeValue board;
+    for (const auto& [id, score] : players)
+        board.setChild(id, TreeValue::record({{"Name", id}, {"Score", score}, {"Level", 1}}));
+    TreeValue root = TreeValue::record({{"LeaderBoard", TreeValue::record({{"NoTimeLimitMode", board}})}});
+
+    TreeQueryParams query{{"LeaderBoard", "NoTimeLimitMode"}, "Score", 5};
+    auto result = query.evaluate(root);
+
+    EXPECT_EQ(result.key(), "NoTimeLimitMode");
+    EXPECT_EQ(result.childCount(), 5u);
+    std::vector<int> scores;
+    for (const auto& entry : result.children()) scores.push_back(*entry.child("Score").asInt32());
+    EXPECT_EQ(scores, (std::vector<int>{9, 9, 12, 40, 55}));
+    EXPECT_EQ(keysOf(result), (std::vector<std::string>{"p2", "p5", "p3", "p4", "p1"}));  // the tie by key
+
+    // Fewer children than the limit: all of them; a missing node: nothing.
+    query.limitToLast = 50;
+    EXPECT_EQ(query.evaluate(root).childCount(), 7u);
+    query.path = {"LeaderBoard", "TimeLimitMode"};
+    EXPECT_FALSE(query.evaluate(root).exists());
+    EXPECT_TRUE(query.evaluate(root).children().empty());
+}
+
+}  // namespace

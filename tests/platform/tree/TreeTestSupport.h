@@ -1,0 +1,70 @@
+#pragma once
+// Small helpers shared by the tree tests: a temporary folder that removes itself, and a
+// probe that proves a continuation runs only inside MainThreadQueue::runPending() on the
+// test's own thread.
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "engine/MainThreadQueue.h"
+#include "platform/tree/EmbeddedTreeStore.h"
+
+namespace treetest {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumapip-tree-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+        EXPECT_FALSE(path_.empty()) << "no temporary folder";
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class MainThreadProbe {
+public:
+    explicit MainThreadProbe(engine::MainThreadQueue& queue) : queue_(queue) {}
+
+    /// Runs what is queued, as the main loop's frame start does.
+    std::size_t runPending() {
+        running_ = true;
+        std::size_t ran = queue_.runPending();
+        running_ = false;
+        return ran;
+    }
+    /// Lets the store save everything and delivers until nothing more arrives.
+    void settle(platform::EmbeddedTreeStore& store) {
+        for (int round = 0; round < 50; ++round) {
+            store.flush();
+            if (runPending() == 0 && queue_.empty()) return;
+        }
+        ADD_FAILURE() << "deliveries did not settle";
+    }
+    /// Called from every continuation under test.
+    void expectDelivered() const {
+        EXPECT_TRUE(running_) << "a continuation ran outside runPending()";
+        EXPECT_EQ(std::this_thread::get_id(), mainThread_) << "a continuation ran on another thread";
+    }
+
+private:
+    engine::MainThreadQueue& queue_;
+    std::atomic<bool> running_{false};
+    std::thread::id mainThread_ = std::this_thread::get_id();
+};
+
+}  // namespace treetest
