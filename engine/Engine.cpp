@@ -114,6 +114,12 @@ bool Engine::loadSceneNow(std::string_view name) {
         log_.error("no scene named '{}' to load", name);
         return false;
     }
+    if (frameRunning_) {
+        // Building now would destroy objects this frame is still walking.
+        log_.warning("scene '{}' asked for at once during a frame: it loads at the end of the frame", name);
+        pendingScene_ = std::string(name);
+        return true;
+    }
     buildScene(std::string(name));
     return true;
 }
@@ -289,9 +295,11 @@ void Engine::deactivateTree(GameObject& top) {
         if (!object) continue;
         for (std::size_t i = 0; i < object->componentCount(); ++i) {
             Component& component = *object->component(i);
-            if (!component.enabled_) continue;
-            component.enabled_ = false;
-            guarded(component, "onDisable", [&] { component.onDisable(); });
+            if (component.enabled_) {
+                component.enabled_ = false;
+                guarded(component, "onDisable", [&] { component.onDisable(); });
+            }
+            // Also when onEnable never ran: an awake may start a routine, then hide its object.
             stopRoutines(component, std::nullopt);
         }
     }
@@ -545,6 +553,7 @@ void Engine::layOut() {
 }
 
 void Engine::runFrame() {
+    frameRunning_ = true;
     const double seconds = backend_.beginFrame();
     time_.frameCount += 1;
     time_.unscaledDeltaTime = static_cast<float>(seconds);
@@ -569,6 +578,7 @@ void Engine::runFrame() {
         pendingScene_.reset();
         buildScene(name);
     }
+    frameRunning_ = false;
     for (auto& listener : frameListeners_) listener();
 }
 

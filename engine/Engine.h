@@ -75,6 +75,7 @@ public:
     /// Load a scene by name at the end of this frame. Unknown names are logged and ignored.
     void loadScene(std::string_view name);
     /// Build the scene now (start-up, tests); the next frame starts its components.
+    /// Asked during a frame, it loads at the end of that frame instead, like loadScene.
     bool loadSceneNow(std::string_view name);
     const std::string& sceneName() const { return sceneName_; }
     bool hasScene(std::string_view name) const { return scenes_.count(std::string(name)) > 0; }
@@ -209,6 +210,7 @@ private:
     std::vector<std::unique_ptr<TimedCall>> timedCalls_;
     std::vector<std::function<void()>> frameListeners_;
     int routineDepth_ = 0;
+    bool frameRunning_ = false;
 };
 
 }  // namespace engine
