@@ -76,7 +76,8 @@ engine::Routine DataController::FetchTextures(std::string profilePic) {
     options.decodePicture = true;
     imgUrl = engine().web().get(profilePic, options);
     auto request = imgUrl;
-    co_await engine::WaitUntil{[request] { return request->isDone(); }};
+    engine::WaitForDone downloaded(*request);
+    co_await downloaded;
     // A failed download does not stop the creation.
     if (img && request->picture()) img->picture = request->picture();
 

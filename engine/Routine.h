@@ -71,60 +71,92 @@ private:
     CoroutineHandle handle_;
 };
 
+// GCC 12 mishandles temporaries with non-trivial destructors in a co_await expression
+// (they are destroyed at the wrong time across the suspension, and the frame is corrupted).
+// So every awaiter below is trivially destructible, and the waits that must hold a
+// function or an object are awaited as named variables:
+//
+//     engine::WaitUntil loaded{[this] { return ready(); }};
+//     co_await loaded;
+//
+// `co_await engine::WaitUntil{...}` on a temporary does not compile, by design.
+
 namespace detail {
 struct WaitAwaiter {
-    RoutineWait wait;
+    RoutineWait::Kind kind;
+    double seconds;
+    const std::function<bool()>* done;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::CoroutineHandle h) { h.promise().wait = std::move(wait); }
+    void await_suspend(Routine::CoroutineHandle h) const {
+        RoutineWait& wait = h.promise().wait;
+        wait.kind = kind;
+        wait.seconds = seconds;
+        wait.until = 0;
+        wait.done = done ? *done : std::function<bool()>();
+    }
     void await_resume() const noexcept {}
 };
 }  // namespace detail
 
 /// Resume in the next frame.
 struct NextFrame {
-    auto operator co_await() const { return detail::WaitAwaiter{{RoutineWait::Kind::NextFrame}}; }
+    detail::WaitAwaiter operator co_await() const { return {RoutineWait::Kind::NextFrame, 0, nullptr}; }
 };
 
 /// Resume once this many seconds of scaled game time have passed (a time scale of 0 holds it).
 struct WaitForSeconds {
     double seconds;
-    auto operator co_await() const {
-        RoutineWait w{RoutineWait::Kind::Seconds};
-        w.seconds = seconds;
-        return detail::WaitAwaiter{std::move(w)};
-    }
+    detail::WaitAwaiter operator co_await() const { return {RoutineWait::Kind::Seconds, seconds, nullptr}; }
 };
 
 /// Resume at the end of the frame, after it has been drawn (a screenshot sees the frame).
 struct WaitForEndOfFrame {
-    auto operator co_await() const { return detail::WaitAwaiter{{RoutineWait::Kind::EndOfFrame}}; }
+    detail::WaitAwaiter operator co_await() const { return {RoutineWait::Kind::EndOfFrame, 0, nullptr}; }
 };
 
 /// Resume in the first frame, from the next one on, in which `done` answers true.
-struct WaitUntil {
-    std::function<bool()> done;
-    auto operator co_await() const {
-        RoutineWait w{RoutineWait::Kind::Until};
-        w.done = done;
-        return detail::WaitAwaiter{std::move(w)};
-    }
+/// Await it as a named variable (see above).
+class WaitUntil {
+public:
+    explicit WaitUntil(std::function<bool()> done) : done_(std::move(done)) {}
+    detail::WaitAwaiter operator co_await() const& { return {RoutineWait::Kind::Until, 0, &done_}; }
+    /// Awaiting a temporary is refused: name the wait first (GCC 12 corrupts the frame otherwise).
+    void operator co_await() const&& = delete;
+
+private:
+    std::function<bool()> done_;
+};
+
+/// Resume in the first frame, from the next one on, in which `target.isDone()` answers true
+/// (a web request, a file-store task). `target` must outlive the wait: keep it in a named
+/// variable or a field.
+template <class T>
+class WaitForDone {
+public:
+    explicit WaitForDone(const T& target) : done_([&target] { return target.isDone(); }) {}
+    detail::WaitAwaiter operator co_await() const& { return {RoutineWait::Kind::Until, 0, &done_}; }
+    void operator co_await() const&& = delete;
+
+private:
+    std::function<bool()> done_;
 };
 
 /// Base of custom wait objects: the engine asks keepWaiting() once per frame, from the
 /// frame after the wait began, and resumes the routine in the first frame it answers false.
-/// The object must live until the wait ends (a temporary in the co_await expression does).
+/// Await it as a named variable (see above); it must live until the wait ends.
 class CustomWait {
 public:
+    CustomWait() : done_([this] { return !keepWaiting(); }) {}
+    CustomWait(const CustomWait&) = delete;
+    CustomWait& operator=(const CustomWait&) = delete;
     virtual ~CustomWait() = default;
     virtual bool keepWaiting() = 0;
 
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::CoroutineHandle h) {
-        RoutineWait w{RoutineWait::Kind::Until};
-        w.done = [this] { return !keepWaiting(); };
-        h.promise().wait = std::move(w);
-    }
-    void await_resume() const noexcept {}
+    detail::WaitAwaiter operator co_await() & { return {RoutineWait::Kind::Until, 0, &done_}; }
+    void operator co_await() && = delete;
+
+private:
+    std::function<bool()> done_;
 };
 
 }  // namespace engine
