@@ -1,0 +1,415 @@
+#include "board/GridHandller.h"
+
+// Index
+//   helpers
+//   dealing
+//   board start and the header
+//   presses
+//   match effect and hint
+//   level end and stars
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "board/Tile.h"
+#include "board/Timer.h"
+#include "content/FallbackFace.h"
+#include "data/DataController.h"
+#include "data/DatabaseManager.h"
+#include "engine/Engine.h"
+#include "engine/Picture.h"
+#include "engine/ui/AudioSource.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/PictureDisplay.h"
+#include "screens/SoundManager.h"
+#include "screens/UIHandller.h"
+#include "services/AdManager.h"
+#include "state/Globals.h"
+
+// ---------------------------------------------------------------- helpers
+
+namespace {
+
+using engine::GameObject;
+using engine::Handle;
+
+// A long streak doubles the score past the largest int on the big boards; it stays there
+// instead of wrapping to a negative number.
+int addToScore(int score, int points) {
+    const long long sum = static_cast<long long>(score) + points;
+    return sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
+}
+
+int doubleScore(int score) { return score > INT_MAX / 2 ? INT_MAX : score * 2; }
+
+// A tile is face up exactly while its first child, the picture, is shown.
+void setFaceUp(GameObject& tile, bool up) {
+    if (GameObject* picture = tile.child(0)) picture->setActive(up);
+}
+
+void setPressable(GameObject& tile, bool pressable) {
+    Tile* t = tile.getComponent<Tile>();
+    engine::Button* button = t && t->_btn ? t->_btn.get() : tile.getComponent<engine::Button>();
+    if (button) button->pressable = pressable;
+}
+
+engine::Text* firstChildText(GameObject* parent) {
+    GameObject* first = parent ? parent->child(0) : nullptr;
+    return first ? first->getComponent<engine::Text>() : nullptr;
+}
+
+template <class Component>
+Component* onObject(engine::Engine& engine, const char* name) {
+    GameObject* object = engine.find(name);
+    return object ? object->getComponent<Component>() : nullptr;
+}
+
+int modeNumber(const std::string& mode) {
+    if (mode == "NoTimeLimit") return 1;
+    if (mode == "TimeChallenge") return 2;
+    if (mode == "LimitedTries") return 3;
+    return 0;
+}
+
+template <class Record>
+std::shared_ptr<Record> recordOfLevel(const std::vector<std::shared_ptr<Record>>& list, int level) {
+    for (const auto& record : list) {
+        if (record && record->Level == level) return record;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Timer* GridHandller::clock() const { return timerText ? timerText->gameObject().getComponent<Timer>() : nullptr; }
+
+void GridHandller::hideBanner() {
+    if (auto* ads = onObject<AdManager>(engine(), "ADManager")) ads->HideAd();
+}
+
+void GridHandller::showMoves() {
+    if (!moves) return;
+    if (engine::Text* text = firstChildText(moves->findChild("Moves"))) text->text = std::to_string(noOfMoves);
+}
+
+// ---------------------------------------------------------------- dealing
+
+void GridHandller::GetRandomImagesFromDownloadedList(const PictureList& downloaded) {
+    temp.insert(temp.end(), downloaded.begin(), downloaded.end());
+    if (static_cast<int>(temp.size()) < maxTexture) {
+        // Too few pictures for this board: numbered faces, numbered after the list's own
+        // pictures, make up the difference so that every pair still has a face of its own.
+        engine().log().warning("board '{}' needs {} pictures but was given {}: adding numbered faces",
+                               gameObject().name(), maxTexture, temp.size());
+        for (int n = static_cast<int>(temp.size()) + 1; n <= maxTexture; ++n) temp.push_back(makeFallbackFace(n));
+    }
+    for (int drawn = 0; drawn < maxTexture; ++drawn) {
+        const int i = engine().random().range(0, static_cast<int>(temp.size()));
+        cellTexturesUsing.push_back(temp[static_cast<std::size_t>(i)]);
+        temp.erase(temp.begin() + i);
+    }
+    PlaceAllTexturesOnGrid(cellTexturesUsing);
+}
+
+void GridHandller::PlaceAllTexturesOnGrid(const PictureList& drawn) {
+    // `drawn` is usually cellTexturesUsing itself: copy it before the pool grows.
+    const PictureList once = drawn;
+    cellTexturesUsing.insert(cellTexturesUsing.end(), once.begin(), once.end());
+    temp2 = cellTexturesUsing;
+    if (cellTexturesUsing.empty()) {
+        engine().log().error("board '{}' has no pictures to deal", gameObject().name());
+        return;
+    }
+    GameObject& board = gameObject();
+    for (std::size_t c = 0; c < board.childCount(); ++c) {
+        Tile* tile = board.child(c)->getComponent<Tile>();
+        if (!tile) continue;
+        const int i = engine().random().range(0, static_cast<int>(cellTexturesUsing.size()));
+        const auto& picture = cellTexturesUsing[static_cast<std::size_t>(i)];
+        tile->ImgTexture(picture);
+        tile->instanceId = picture->id();
+        cellTexturesUsing.erase(cellTexturesUsing.begin() + i);
+        // More tiles than twice the pictures: further rounds put some pictures on four tiles.
+        if (cellTexturesUsing.empty()) cellTexturesUsing = temp2;
+    }
+}
+
+// ---------------------------------------------------------------- board start and the header
+
+void GridHandller::start() {
+    dataController = engine().findComponent<DataController>();
+    db = engine().findComponent<DatabaseManager>();
+    Globals::activeScene = "GameScene";
+    // Boosts are read once, here: buying one during play changes the next board.
+    if (Globals::istimeIncrease) timerValue += 10;
+    if (Globals::ismoveIncrease) noOfMoves += 5;
+    soundManager = onObject<SoundManager>(engine(), "Sounds");
+    SetUI();
+    if (auto* ads = onObject<AdManager>(engine(), "ADManager")) ads->RequestBanner();
+    started_ = true;
+}
+
+void GridHandller::SetUI() {
+    if (auto* music = onObject<engine::AudioSource>(engine(), "Main Camera")) {
+        if (Globals::music) {
+            music->play();
+        } else {
+            music->stop();
+        }
+    }
+    uiHandler = onObject<UIHandller>(engine(), "UIHandler");
+    if (!uiHandler) {
+        engine().log().error("board '{}': no screen controller on \"UIHandler\"; the header stays as it is",
+                             gameObject().name());
+        return;
+    }
+    UIHandller& ui = *uiHandler;
+    GameObject* panel = ui.UIPanel.get();
+    if (engine::Text* level = firstChildText(panel ? panel->findChild("LevelNo") : nullptr)) {
+        level->text = std::to_string(Globals::levelNo);
+    }
+    ProgressBar = panel ? panel->findChild("ProgressBar") : nullptr;
+
+    noOfTriesText = ui.tries;
+    timerText = ui.timer;
+    if (Globals::gameMode == "TimeChallenge") {
+        if (ProgressBar) ProgressBar->setActive(true);
+    } else if (Globals::gameMode != "NoTimeLimit") {
+        if (ui.Header) {
+            if (GameObject* clockObject = ui.Header->findChild("Timer")) clockObject->setActive(false);
+            moves = ui.Header->findChild("Moves");
+        }
+        if (moves) moves->setActive(true);
+        showMoves();
+    }
+
+    GameObject* scoreLine = ui.WinPopUp ? ui.WinPopUp->findPath("WinPopUp/ScoreList/Score") : nullptr;
+    Score = firstChildText(scoreLine);
+    if (ui.Header) ui.Header->setActive(true);
+}
+
+// ---------------------------------------------------------------- presses
+
+void GridHandller::MatchTiles(GameObject& tile) {
+    Tile* pressed = tile.getComponent<Tile>();
+    if (!pressed) {
+        engine().log().error("board '{}': '{}' is not a tile", gameObject().name(), tile.name());
+        return;
+    }
+    if (Explosion1) Explosion1->destroy();
+    if (Explosion2) Explosion2->destroy();
+    Explosion1.reset();
+    Explosion2.reset();
+
+    if (soundManager) soundManager->PlaySound(tile, "");
+    // The first press starts the clock, and so does the first press after a pause.
+    if (Timer* timer = clock(); timer && !timer->startTimer) {
+        timer->SetFlag(true, ProgressBar.get(), &gameObject(), timerValue);
+    }
+    const bool limitedTries = Globals::gameMode == "LimitedTries";
+    if (limitedTries) {
+        --noOfMoves;
+        showMoves();
+    }
+
+    currentlySlctdTile = &tile;
+    pressed->isClicked = true;
+    setFaceUp(tile, true);
+    setPressable(tile, false);
+    clickedTile.emplace_back(&tile);
+    tilesCurrentlyActive.emplace_back(&tile);
+
+    if (tilesCurrentlyActive.size() > 2) {
+        // A missed pair was up: this press turns it back and opens the next attempt.
+        if (soundManager) soundManager->PlaySound(gameObject(), "unmatch");
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (GameObject* missed = tilesCurrentlyActive[i].get()) {
+                setPressable(*missed, true);
+                setFaceUp(*missed, false);
+            }
+        }
+        matchTiles.clear();
+        clickedTile.clear();
+        tilesCurrentlyActive.clear();
+        tilesCurrentlyActive.emplace_back(&tile);
+        clickedTile.emplace_back(&tile);
+        previouslySlctdTile.reset();
+        for (const auto& each : imageButton) {
+            if (Tile* t = each ? each->getComponent<Tile>() : nullptr) t->isClicked = false;
+        }
+    }
+
+    if (!previouslySlctdTile) {
+        previouslySlctdTile = &tile;
+        PreviouslySlctdTileID = pressed->instanceId;
+    } else if (PreviouslySlctdTileID != pressed->instanceId) {
+        // A miss: both stay face up until the next press turns them back.
+    } else {
+        Handle<GameObject> first = previouslySlctdTile;
+        startRoutine("AfterEffects", AfterEffects(first, Handle<GameObject>(&tile)));
+        std::erase_if(tilesCurrentlyActive, [&](const Handle<GameObject>& t) { return t == first || t == &tile; });
+        clickedTile.clear();
+        previouslySlctdTile.reset();
+        matchTiles.emplace_back(&tile);
+        tries = matchTiles.size() < 2 ? addToScore(tries, 2) : doubleScore(tries);
+        if (noOfTriesText) noOfTriesText->text = std::to_string(tries);
+        ScoringSystem();
+    }
+
+    // Judged and scored first, so the press that completes the board wins even when it
+    // is the last move.
+    if (limitedTries && noOfMoves <= 0) CheckMovesLeft();
+}
+
+// ---------------------------------------------------------------- match effect and hint
+
+engine::Routine GridHandller::AfterEffects(Handle<GameObject> P1, Handle<GameObject> P2) {
+    co_await engine::WaitForSeconds{0.1};
+    auto burstOn = [this](const Handle<GameObject>& tile) -> Handle<GameObject> {
+        if (!tile) return {};
+        Handle<GameObject> burst = engine().instantiate("Prefabs/TileExplosion", tile.get());
+        if (burst) {
+            burst->rect = {0, 0, tile->rect.w, tile->rect.h};
+            burst->setActive(true);
+        }
+        return burst;
+    };
+    Explosion1 = burstOn(P1);
+    Explosion2 = burstOn(P2);
+    co_await engine::WaitForSeconds{0.1};
+
+    if (soundManager) soundManager->PlaySound(gameObject(), "match");
+    if (!P1 || !P2) co_return;
+    // The pair turns fully transparent and keeps its place in the grid.
+    auto* background = P1->getComponent<engine::Image>();
+    engine::Color clear = background ? background->color : engine::Color{};
+    clear.a = 0;
+    for (GameObject* tile : {P1.get(), P2.get()}) {
+        if (auto* image = tile->getComponent<engine::Image>()) image->color = clear;
+        Tile* t = tile->getComponent<Tile>();
+        if (t && t->_rawImage) t->_rawImage->color = clear;
+    }
+}
+
+void GridHandller::AllImages() { startRoutine("EnableGridForASecond", EnableGridForASecond(hintTime)); }
+
+engine::Routine GridHandller::EnableGridForASecond(float seconds) {
+    for (const auto& tile : imageButton) {
+        Tile* t = tile ? tile->getComponent<Tile>() : nullptr;
+        if (t && !t->isClicked) setFaceUp(*tile, true);
+    }
+    co_await engine::WaitForSeconds{seconds};
+    for (const auto& tile : imageButton) {
+        if (tile) setFaceUp(*tile, false);
+    }
+    for (const auto& tile : clickedTile) {
+        if (tile) setFaceUp(*tile, true);
+    }
+    // A second reveal started meanwhile ends with this one.
+    stopRoutine("EnableGridForASecond");
+}
+
+// ---------------------------------------------------------------- level end and stars
+
+void GridHandller::ScoringSystem() {
+    ++matchesAchieved;
+    currentlySlctdTile.reset();
+    previouslySlctdTile.reset();
+    PreviouslySlctdTileID = 0;
+    if (matchesAchieved != targetMatch) return;
+
+    hideBanner();
+    if (Timer* timer = clock()) timer->SetFlag(false, ProgressBar.get(), &gameObject(), timerValue);
+    startRoutine("ShowPopUp", ShowPopUp());
+    if (ProgressBar && ProgressBar->activeSelf()) ProgressBar->setActive(false);
+    if (uiHandler && uiHandler->UIPanel) {
+        if (GameObject* level = uiHandler->UIPanel->findChild("LevelNo")) level->setActive(false);
+    }
+    if (soundManager && uiHandler && uiHandler->WinPopUp) soundManager->PlaySound(*uiHandler->WinPopUp, "");
+    if (Score) Score->text = std::to_string(tries);
+    Globals::levelScore = tries;
+
+    const int mode = modeNumber(Globals::gameMode);
+    if (mode == 0) return;
+    CalculationForStar();
+    sendProgress(Globals::levelNo, mode);
+}
+
+void GridHandller::CalculationForStar() {
+    count += static_cast<int>(imageButton.size());
+    const int pairs = count / 2;
+    minScore = 4 * pairs - 4;
+    maxScore = pairs >= 31 ? INT_MAX : (1 << pairs);
+    if (Globals::levelScore >= maxScore) {
+        str1 = 3;
+    } else if (Globals::levelScore > minScore) {
+        str1 = 2;
+    } else {
+        str1 = 1;
+    }
+    saveLevelRecord();
+}
+
+void GridHandller::saveLevelRecord() {
+    // Records are shared with the global lists: the update is seen at once by level
+    // selection, before the record store has written it.
+    auto update = [this](auto record) {
+        if (!record) {
+            // The rest of the win (the score shown, the progress sent) goes on without it.
+            engine().log().warning("no local record for level {} in {}: its stars are not kept", Globals::levelNo,
+                                   Globals::gameMode);
+            return;
+        }
+        record->Score = Globals::levelScore;
+        record->Star = str1;
+        if (!db) {
+            engine().log().warning("no record store: the stars of level {} are kept for this run only",
+                                   Globals::levelNo);
+            return;
+        }
+        db->UpdateRecord(*record);
+    };
+    if (Globals::gameMode == "NoTimeLimit") {
+        update(recordOfLevel(Globals::NolimitList, Globals::levelNo));
+    } else if (Globals::gameMode == "TimeChallenge") {
+        update(recordOfLevel(Globals::TimeLimitList, Globals::levelNo));
+    } else {
+        update(recordOfLevel(Globals::limitedMoves, Globals::levelNo));
+    }
+}
+
+void GridHandller::sendProgress(int level, int mode) {
+    if (!dataController) {
+        engine().log().warning("no data controller: the progress of level {} is not sent", level);
+        return;
+    }
+    // Issued and never awaited; the tree keeps only the current mode's level as won.
+    DataController& data = *dataController;
+    switch (mode) {
+    case 1: data.UpdateScoreToNoTimeLimitMode(tries); break;
+    case 2: data.UpdateScoreToTimeLimitMode(tries); break;
+    default: data.UpdateScoreLimitedTriesMode(tries); break;
+    }
+    data.UpdateLevelToNoTimeLimitMode(level, mode, mode == 1);
+    data.UpdateLevelToTimeLimitMode(level, mode, mode == 2);
+    data.UpdateLevelToLimitedTriesMode(level, mode, mode == 3);
+}
+
+void GridHandller::CheckMovesLeft() {
+    if (noOfMoves > 0 || matchesAchieved == targetMatch) return;
+    // Lost: nothing is written but the score the lose screen shows.
+    hideBanner();
+    gameObject().setActive(false);
+    Globals::levelScore = tries;
+    if (uiHandler && uiHandler->LoosePopUp) uiHandler->LoosePopUp->setActive(true);
+    if (uiHandler && uiHandler->Header) uiHandler->Header->setActive(false);
+}
+
+engine::Routine GridHandller::ShowPopUp() {
+    co_await engine::WaitForSeconds{0.5};
+    // Hiding the board ends its routines once this one reaches its end, which is below.
+    gameObject().setActive(false);
+    if (uiHandler && uiHandler->Header) uiHandler->Header->setActive(false);
+    if (uiHandler && uiHandler->TriviaScreen) uiHandler->TriviaScreen->setActive(true);
+}
