@@ -1,0 +1,130 @@
+#include "scenes/BoardTemplates.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+
+#include "board/GridHandller.h"
+#include "board/GridResizer.h"
+#include "board/Tile.h"
+#include "engine/Engine.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/GridLayout.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/PictureDisplay.h"
+#include "scenes/Scenes.h"
+
+namespace scenes {
+
+namespace {
+
+// Where boards go on the 720 x 1280 screen: below the header and the time bar, above
+// the hint button and the banner.
+constexpr engine::Rect kBoardArea{20, 200, 680, 860};
+constexpr engine::Color kTileBack = engine::Color::rgb(92, 84, 196);
+constexpr engine::Color kBurst = engine::Color::rgb(255, 214, 90, 0.85f);
+
+const std::array<BoardTemplate, 10> kBoards{{
+    //  name       rows cols moves  time  hint
+    {"Grid3X2", 3, 2, 10, 15, 1.0f},
+    {"Grid4X3", 4, 3, 22, 30, 1.0f},
+    {"Grid4X4", 4, 4, 30, 40, 1.5f},
+    {"Grid5X4", 5, 4, 38, 50, 1.5f},
+    {"Grid6x5", 6, 5, 58, 70, 2.0f},
+    {"Grid6x6", 6, 6, 70, 85, 2.0f},
+    {"Grid6x7", 7, 6, 82, 100, 2.5f},
+    {"Grid6x8", 8, 6, 94, 115, 2.5f},
+    {"Grid7x8", 8, 7, 110, 135, 3.0f},
+    {"Grid8x8", 8, 8, 126, 150, 3.0f},
+}};
+
+bool sameName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The board's object is as wide as its columns of square cells, so that the resizer's
+// width / columns is the cell; the gaps between cells spill evenly past both sides.
+void buildBoard(engine::GameObject& root, const BoardTemplate& board) {
+    const int cols = board.columns;
+    const int rows = board.rows;
+    const float gap = cols >= 6 ? 6.0f : 10.0f;
+    const float cell = std::floor(std::min((kBoardArea.w - static_cast<float>(cols - 1) * gap) / static_cast<float>(cols),
+                                           (kBoardArea.h - static_cast<float>(rows - 1) * gap) / static_cast<float>(rows)));
+    const float width = static_cast<float>(cols) * cell;
+    const float height = static_cast<float>(rows) * cell + static_cast<float>(rows - 1) * gap;
+    root.rect = {(engine::kScreenWidth - width) / 2, kBoardArea.y + (kBoardArea.h - height) / 2, width, height};
+
+    auto& layout = root.addComponent<engine::GridLayout>();
+    layout.cellSize = {cell, cell};
+    layout.spacing = {gap, gap};
+    layout.columns = cols;
+    auto& resizer = root.addComponent<GridResizer>();
+    resizer.Container = &root;
+    resizer.divideBy = cols;
+
+    auto& grid = root.addComponent<GridHandller>();
+    grid.maxTexture = board.pairs();
+    grid.targetMatch = board.pairs();
+    grid.noOfMoves = board.noOfMoves;
+    grid.timerValue = board.timerValue;
+    grid.hintTime = board.hintTime;
+
+    const float inset = std::round(cell * 0.06f);
+    for (int i = 0; i < board.tiles(); ++i) {
+        // "Button" in the name gives a press its click.
+        auto& tileObject = root.addChild("TileButton (" + std::to_string(i) + ")");
+        tileObject.rect = {0, 0, cell, cell};
+        auto& back = tileObject.addComponent<engine::Image>();
+        back.color = kTileBack;
+        back.cornerRadius = cell * 0.14f;
+        auto& button = tileObject.addComponent<engine::Button>();
+        auto& tile = tileObject.addComponent<Tile>();
+
+        auto& face = tileObject.addChild("Picture");
+        face.rect = {inset, inset, cell - 2 * inset, cell - 2 * inset};
+        auto& display = face.addComponent<engine::PictureDisplay>();
+        face.setActive(false);
+
+        tile._rawImage = &display;
+        tile._btn = &button;
+        button.addPressAction([handle = engine::Handle<Tile>(&tile)] {
+            if (handle) handle->OnButtonClick(handle->gameObject());
+        });
+        grid.imageButton.emplace_back(&tileObject);
+    }
+}
+
+void buildBurst(engine::GameObject& root) {
+    auto& glow = root.addComponent<engine::Image>();
+    glow.color = kBurst;
+    glow.cornerRadius = 24;
+}
+
+}  // namespace
+
+const std::array<BoardTemplate, 10>& boardTemplates() { return kBoards; }
+
+const BoardTemplate* boardForLevel(int level) {
+    return level >= 1 && level <= static_cast<int>(kBoards.size()) ? &kBoards[static_cast<std::size_t>(level - 1)]
+                                                                   : nullptr;
+}
+
+const BoardTemplate* boardNamed(std::string_view gridName) {
+    for (const auto& board : kBoards) {
+        if (sameName(board.gridName, gridName)) return &board;
+    }
+    return nullptr;
+}
+
+void registerBoardTemplates(engine::Engine& engine) {
+    for (const auto& board : kBoards) {
+        engine.registerTemplate(std::string("Prefabs/Grid/") + board.gridName,
+                                [&board](engine::GameObject& root) { buildBoard(root, board); });
+    }
+    engine.registerTemplate("Prefabs/TileExplosion", buildBurst);
+}
+
+}  // namespace scenes

@@ -1,0 +1,31 @@
+#pragma once
+// The ten boards, one per level. Rows and columns are the grid's own: the longer side
+// runs down the portrait screen. The budgets were measured with simulated players (see
+// tests/game/board/PlayerSimulationTest.cpp): a player who remembers every face it has
+// seen always finishes within them, a player who presses at random almost never does.
+
+#include <array>
+#include <string_view>
+
+namespace scenes {
+
+struct BoardTemplate {
+    const char* gridName;
+    int rows;
+    int columns;
+    int noOfMoves;     ///< presses allowed in "LimitedTries"; even, since a pair takes two
+    float timerValue;  ///< seconds of a "TimeChallenge" countdown
+    float hintTime;    ///< seconds a hint shows every face
+
+    int tiles() const { return rows * columns; }
+    int pairs() const { return tiles() / 2; }
+};
+
+/// Level 1 first.
+const std::array<BoardTemplate, 10>& boardTemplates();
+/// The board of a level, 1-10; nullptr outside.
+const BoardTemplate* boardForLevel(int level);
+/// The board of that grid name, letter case ignored; nullptr when there is none.
+const BoardTemplate* boardNamed(std::string_view gridName);
+
+}  // namespace scenes

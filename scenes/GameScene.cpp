@@ -1,0 +1,255 @@
+// "GameScene": the board screen. Laid out for a 720 x 1280 portrait screen, y down:
+//
+//   0-140     level, score, and the clock or the moves left; the pause button
+//   150-180   the time bar ("TimeChallenge")
+//   200-1060  the board, made from its template when the scene starts
+//   1075-1165 the hint button, the mode's character and logo
+//   1180-     the banner
+//
+// Pop-ups (trivia, win, lose) are centred over a dimmed screen. Root objects in scene
+// order: creation steps run in this order, and the board is made by FetchTextures before
+// the screen controller on "UIHandler" looks for it.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/LooseScreen.h"
+#include "board/PlayerImageSetting.h"
+#include "board/SetBackgrounds.h"
+#include "board/Timer.h"
+#include "content/FetchTextures.h"
+#include "content/FirebaseHandler.h"
+#include "data/DataController.h"
+#include "engine/Engine.h"
+#include "engine/ui/AudioSource.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "scenes/BoardTemplates.h"
+#include "scenes/GamePictures.h"
+#include "scenes/Scenes.h"
+#include "screens/ShowTriviaMsg.h"
+#include "screens/SoundManager.h"
+#include "screens/UIHandller.h"
+#include "services/AdManager.h"
+#include "state/Globals.h"
+
+namespace scenes {
+
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Rect;
+
+constexpr Color kInk = Color::rgb(40, 40, 60);
+constexpr Color kChip = Color::rgb(255, 255, 255, 0.92f);
+constexpr Color kDim = Color::rgb(20, 20, 40, 0.55f);
+constexpr Color kButton = Color::rgb(255, 196, 87);
+constexpr Color kAccent = Color::rgb(92, 84, 196);
+
+// Friendly and true: the tiles are animals.
+const std::vector<std::string> kAnimalFacts = {
+    "Sea otters hold hands while they sleep so they do not drift apart.",
+    "An ostrich's eye is bigger than its brain.",
+    "Octopuses have three hearts and blue blood.",
+    "Butterflies taste with their feet.",
+    "A hummingbird's heart can beat more than 1,200 times a minute.",
+    "Penguins have knees: they are hidden under their feathers.",
+    "A giraffe has seven bones in its neck, just like you.",
+    "A newborn kangaroo is about the size of a jelly bean.",
+    "Elephants can recognise themselves in a mirror.",
+    "Honeybees dance to tell each other where the flowers are.",
+};
+
+GameObject& panel(GameObject& parent, const std::string& name, Rect rect, Color color, float radius = 0) {
+    auto& object = parent.addChild(name);
+    object.rect = rect;
+    auto& image = object.addComponent<engine::Image>();
+    image.color = color;
+    image.cornerRadius = radius;
+    return object;
+}
+
+engine::Text& text(GameObject& parent, const std::string& name, Rect rect, const std::string& value, float size,
+                   bool bold = false) {
+    auto& object = parent.addChild(name);
+    object.rect = rect;
+    auto& label = object.addComponent<engine::Text>();
+    label.text = value;
+    label.fontSize = size;
+    label.bold = bold;
+    label.color = kInk;
+    return label;
+}
+
+// The screen controller's dispatcher finds what a button does by its name.
+GameObject& button(GameObject& parent, const std::string& name, Rect rect, const std::string& caption,
+                   Color color = kButton) {
+    GameObject& object = panel(parent, name, rect, color, rect.h / 2);
+    object.addComponent<engine::Button>();
+    text(object, "Label", {0, 0, rect.w, rect.h}, caption, 34, true);
+    return object;
+}
+
+GameObject& dimmedScreen(GameObject& parent, const std::string& name) {
+    GameObject& screen = panel(parent, name, {0, 0, engine::kScreenWidth, engine::kScreenHeight}, kDim);
+    screen.setActive(false);
+    return screen;
+}
+
+std::shared_ptr<engine::AudioClip> clip(const engine::Engine& engine, const char* name, const char* file) {
+    // A missing file only means silence: the clip is a name and a path until it plays.
+    return std::make_shared<engine::AudioClip>(
+        engine::AudioClip{name, engine.paths().streamingAssets / "Audio" / file});
+}
+
+// Levels take turns with the four background colours.
+const char* backgroundTag(int level) {
+    static const char* const tags[] = {"Blue", "Green", "Purple", ""};
+    return tags[static_cast<unsigned>(level > 0 ? level - 1 : 0) % 4];
+}
+
+void buildGameScene(GameObject& root) {
+    engine::Engine& engine = root.engine();
+
+    // --- sound, banner, player data -----------------------------------------------------
+    auto& camera = root.addChild("Main Camera");
+    auto& music = camera.addComponent<engine::AudioSource>();
+    music.clip = clip(engine, "music", "music.ogg");
+    music.loop = true;
+
+    auto& sounds = root.addChild("Sounds").addComponent<SoundManager>();
+    sounds.click = clip(engine, "click", "click.wav");
+    sounds.match = clip(engine, "match", "match.wav");
+    sounds.unmatch = clip(engine, "unmatch", "unmatch.wav");
+    sounds.levelUp = clip(engine, "levelUp", "levelup.wav");
+
+    root.addChild("ADManager").addComponent<AdManager>();
+    root.addChild("DataController").addComponent<DataController>();
+
+    // --- the board's maker: before the screen controller -----------------------------------
+    auto& fetcher = root.addChild("FetchTextures");
+    auto& files = fetcher.addComponent<FirebaseHandler>();
+    fetcher.addComponent<FetchTextures>()._firebaseHandler = &files;
+
+    // --- the screen ---------------------------------------------------------------------
+    auto& canvas = root.addChild("Canvas");
+    canvas.rect = {0, 0, engine::kScreenWidth, engine::kScreenHeight};
+
+    GameObject& uiPanel = panel(canvas, "UIPanel", canvas.rect, Color::rgb(255, 236, 214));
+    uiPanel.setTag(backgroundTag(Globals::levelNo));
+    auto& backgrounds = uiPanel.addComponent<SetBackgrounds>();
+    backgrounds.blue_bg = dotPattern(Color::rgb(214, 234, 255), Color::rgb(190, 218, 250));
+    backgrounds.green_bg = dotPattern(Color::rgb(220, 244, 222), Color::rgb(196, 232, 200));
+    backgrounds.orange_bg = dotPattern(Color::rgb(255, 236, 214), Color::rgb(252, 218, 186));
+    backgrounds.purple_bg = dotPattern(Color::rgb(236, 226, 252), Color::rgb(220, 206, 246));
+    backgrounds.limitedTries_bg = verticalGradient(Color::rgb(255, 244, 204), Color::rgb(255, 204, 170));
+
+    GameObject& levelNo = panel(uiPanel, "LevelNo", {20, 30, 150, 100}, kChip, 24);
+    text(levelNo, "Value", {0, 40, 150, 55}, "1", 44, true);
+    text(levelNo, "Label", {0, 8, 150, 30}, "LEVEL", 22);
+
+    GameObject& bar = panel(uiPanel, "ProgressBar", {40, 150, 640, 30}, Color::rgb(255, 255, 255, 0.7f), 15);
+    panel(bar, "Base", {0, 0, 640, 30}, Color::rgb(255, 120, 90), 15);
+    bar.setActive(false);
+
+    auto& dressing = uiPanel.addChild("Footer");
+    dressing.rect = {440, 1075, 260, 90};
+    auto& player = dressing.addChild("PlayerImage");
+    player.rect = {60, 0, 90, 90};
+    auto& playerImage = player.addComponent<engine::Image>();
+    playerImage.picture = badge(Color::rgb(255, 214, 90), kAccent);
+    auto& logo = dressing.addChild("ScreenLogo");
+    logo.rect = {170, 0, 90, 90};
+    auto& logoImage = logo.addComponent<engine::Image>();
+    logoImage.picture = badge(Color::rgb(120, 200, 160), kAccent);
+    auto& modeDressing = dressing.addComponent<PlayerImageSetting>();
+    modeDressing.timePlayer = badge(Color::rgb(255, 170, 120), kAccent);
+    modeDressing.timeLogo = badge(Color::rgb(255, 120, 90), Color::rgb(255, 255, 255));
+    modeDressing.movesPlayer = badge(Color::rgb(150, 200, 255), kAccent);
+    modeDressing.moveLogo = badge(Color::rgb(92, 84, 196), Color::rgb(255, 255, 255));
+    modeDressing.playerImage = &playerImage;
+    modeDressing.screenlogo = &logoImage;
+
+    auto& header = canvas.addChild("Header");
+    header.rect = canvas.rect;
+    GameObject& triesBox = panel(header, "TriesBox", {190, 30, 200, 100}, kChip, 24);
+    text(triesBox, "Label", {0, 8, 200, 30}, "SCORE", 22);
+    engine::Text& tries = text(triesBox, "Tries", {0, 40, 200, 55}, "0", 44, true);
+
+    GameObject& clockObject = panel(header, "Timer", {410, 30, 170, 100}, kChip, 24);
+    auto& clockText = clockObject.addComponent<engine::Text>();
+    clockText.text = "00:00";
+    clockText.fontSize = 44;
+    clockText.bold = true;
+    clockText.color = kInk;
+    auto& timer = clockObject.addComponent<Timer>();
+    // Before the first press a countdown shows the board's full time.
+    if (const BoardTemplate* board = boardNamed(Globals::gridSize); board && Globals::gameMode == "TimeChallenge") {
+        timer.timer = board->timerValue + (Globals::istimeIncrease ? 10.0f : 0.0f);
+    }
+
+    GameObject& movesBox = panel(header, "Moves", {410, 30, 170, 100}, kChip, 24);
+    auto& movesCount = movesBox.addChild("Moves");
+    movesCount.rect = {0, 0, 170, 100};
+    text(movesCount, "Count", {0, 40, 170, 55}, "0", 44, true);
+    text(movesCount, "Label", {0, 8, 170, 30}, "MOVES", 22);
+    movesBox.setActive(false);
+
+    button(header, "Pause", {600, 30, 100, 100}, "II", kChip);
+    GameObject& hint = button(header, "Hint", {20, 1075, 260, 90}, "Hint");
+    hint.findChild("Label")->rect = {0, 0, 170, 90};
+    engine::Text& hintText = text(hint, "HintText", {170, 15, 70, 60}, "02", 34, true);
+
+    // --- pop-ups ------------------------------------------------------------------------
+    GameObject& trivia = dimmedScreen(canvas, "TriviaScreen");
+    GameObject& triviaCard = panel(trivia, "Card", {60, 380, 600, 520}, Color::rgb(255, 255, 255), 32);
+    text(triviaCard, "Title", {0, 40, 600, 60}, "Did you know?", 40, true);
+    engine::Text& message = text(triviaCard, "Message", {50, 130, 500, 230}, "", 32);
+    button(triviaCard, "Close", {175, 400, 250, 90}, "Close");
+    auto& facts = trivia.addComponent<ShowTriviaMsg>();
+    facts.messages = kAnimalFacts;
+    facts.msg = &message;
+
+    // Named "WinScreen": that name gives a won level its level-up sound.
+    GameObject& win = dimmedScreen(canvas, "WinScreen");
+    GameObject& winCard = panel(win, "WinPopUp", {60, 300, 600, 680}, Color::rgb(255, 255, 255), 32);
+    text(winCard, "Title", {0, 40, 600, 70}, "Level complete!", 44, true);
+    GameObject& scoreList = panel(winCard, "ScoreList", {100, 140, 400, 160}, Color::rgb(255, 244, 220), 24);
+    auto& scoreLine = scoreList.addChild("Score");
+    scoreLine.rect = {0, 0, 400, 160};
+    text(scoreLine, "Value", {0, 50, 400, 90}, "0", 64, true);
+    text(scoreLine, "Label", {0, 12, 400, 40}, "SCORE", 26);
+    button(winCard, "NextLevel", {100, 340, 400, 90}, "Next level");
+    button(winCard, "PlayAgain", {100, 450, 190, 90}, "Again");
+    button(winCard, "ShareScreenShot", {310, 450, 190, 90}, "Share");
+    button(winCard, "Home", {100, 560, 400, 90}, "Home", kChip);
+
+    GameObject& lose = dimmedScreen(canvas, "LoseScreen");
+    GameObject& loseCard = panel(lose, "LosePopUp", {60, 380, 600, 520}, Color::rgb(255, 255, 255), 32);
+    text(loseCard, "Title", {0, 40, 600, 70}, "So close!", 44, true);
+    text(loseCard, "Label", {0, 130, 600, 40}, "SCORE", 26);
+    engine::Text& loseScore = text(loseCard, "Score", {0, 170, 600, 90}, "0", 64, true);
+    button(loseCard, "Restart", {100, 300, 400, 90}, "Try again");
+    button(loseCard, "Home", {100, 410, 400, 90}, "Home", kChip);
+    lose.addComponent<LooseScreen>().score = &loseScore;
+
+    // --- the screen controller ----------------------------------------------------------
+    auto& ui = root.addChild("UIHandler").addComponent<UIHandller>();
+    ui.timer = &clockText;
+    ui.tries = &tries;
+    ui.Header = &header;
+    ui.TriviaScreen = &trivia;
+    ui.UIPanel = &uiPanel;
+    ui.WinPopUp = &win;
+    ui.LoosePopUp = &lose;
+    ui.HintText = &hintText;
+}
+
+}  // namespace
+
+void registerGameScene(engine::Engine& engine) { engine.registerScene("GameScene", buildGameScene); }
+
+}  // namespace scenes

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace engine {
+class Engine;
+}
+
+namespace scenes {
+
+/// Register "GameScene": the board screen with its header, trivia, win and lose screens.
+/// The board itself is made from a template when the scene starts.
+void registerGameScene(engine::Engine& engine);
+/// Register the ten board templates "Prefabs/Grid/Grid3X2" ... "Prefabs/Grid/Grid8x8"
+/// and the match effect "Prefabs/TileExplosion".
+void registerBoardTemplates(engine::Engine& engine);
+
+}  // namespace scenes
