@@ -1,0 +1,171 @@
+// Commands that play a level: start one as its level button would, press tiles by their
+// place on the board, and read the board and the global state.
+
+#include "app/console/BoardCommands.h"
+
+#include <string>
+
+#include "app/console/Console.h"
+#include "board/GridHandller.h"
+#include "board/Tile.h"
+#include "board/Timer.h"
+#include "data/UserData.h"
+#include "engine/Engine.h"
+#include "engine/Picture.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "scenes/BoardTemplates.h"
+#include "state/Globals.h"
+
+namespace app {
+
+namespace {
+
+void need(const Arguments& args, std::size_t count) {
+    if (args.size() != count) throw CommandError("");
+}
+
+// The board of the scene, shown or not: a lost or won level hides it.
+GridHandller* findBoard(engine::Engine& engine) {
+    GridHandller* found = nullptr;
+    engine.visitAll([&](engine::GameObject& object) {
+        found = object.getComponent<GridHandller>();
+        return found == nullptr;
+    });
+    return found;
+}
+
+Json play(ConsoleContext& ctx, const Arguments& args) {
+    need(args, 2);
+    const std::string& mode = args[0];
+    if (mode != "NoTimeLimit" && mode != "TimeChallenge" && mode != "LimitedTries") {
+        throw CommandError("MODE must be NoTimeLimit, TimeChallenge or LimitedTries");
+    }
+    const int level = parseInt(args[1], "LEVEL");
+    const scenes::BoardTemplate* board = scenes::boardForLevel(level);
+    if (!board) throw CommandError("LEVEL must be 1 to 10");
+    if (!ctx.engine.hasScene("GameScene")) throw CommandError("there is no game scene");
+
+    Globals::gameMode = mode;
+    Globals::levelNo = level;
+    Globals::gridSize = board->gridName;
+    ctx.engine.loadScene("GameScene");
+    // The scene is built at the end of the next frame and the board starts in the one after.
+    const bool started = ctx.engine.runUntil(
+        [&] {
+            GridHandller* grid = ctx.engine.sceneName() == "GameScene" ? findBoard(ctx.engine) : nullptr;
+            return grid && grid->hasStarted();
+        },
+        10);
+    if (!started) throw CommandError("the game scene has no board (see log)");
+    return Json{{"scene", "GameScene"}, {"gridSize", Globals::gridSize}};
+}
+
+Json tile(ConsoleContext& ctx, const Arguments& args) {
+    need(args, 1);
+    const int index = parseInt(args[0], "INDEX");
+    GridHandller* board = findBoard(ctx.engine);
+    if (!board) throw CommandError("no board");
+    engine::GameObject& grid = board->gameObject();
+    if (index < 0 || static_cast<std::size_t>(index) >= grid.childCount()) {
+        throw CommandError("INDEX must be 0 to " + std::to_string(grid.childCount() - 1));
+    }
+    engine::GameObject* tileObject = grid.child(static_cast<std::size_t>(index));
+    auto* button = tileObject->getComponent<engine::Button>();
+    if (!button || !button->pressable || !tileObject->activeInScene()) {
+        throw CommandError("tile " + std::to_string(index) + " cannot be pressed now");
+    }
+    ctx.engine.queuePress(*button);
+    ctx.engine.runFrame();
+    return Json{{"pressed", index}};
+}
+
+Json board(ConsoleContext& ctx, const Arguments& args) {
+    need(args, 0);
+    GridHandller* grid = findBoard(ctx.engine);
+    if (!grid) throw CommandError("no board");
+    Json tiles = Json::array();
+    engine::GameObject& object = grid->gameObject();
+    for (std::size_t i = 0; i < object.childCount(); ++i) {
+        engine::GameObject* child = object.child(i);
+        auto* t = child->getComponent<Tile>();
+        if (!t) continue;
+        auto* button = child->getComponent<engine::Button>();
+        auto* back = child->getComponent<engine::Image>();
+        engine::GameObject* face = child->child(0);
+        tiles.push_back(Json{{"index", i},
+                             {"instanceId", t->instanceId},
+                             {"faceUp", face && face->activeSelf()},
+                             {"pressable", button && button->pressable},
+                             {"alpha", back ? back->color.a : 1.0f}});
+    }
+    Timer* clock = grid->timerText ? grid->timerText->gameObject().getComponent<Timer>() : nullptr;
+    return Json{{"tiles", tiles},
+                {"tries", grid->tries},
+                {"matchesAchieved", grid->matchesAchieved},
+                {"targetMatch", grid->targetMatch},
+                {"noOfMoves", grid->noOfMoves},
+                {"timer", clock ? Json(clock->timer) : Json(nullptr)},
+                {"active", object.activeInScene()}};
+}
+
+Json optionalText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+template <class Record>
+Json levelRecords(const std::vector<std::shared_ptr<Record>>& list) {
+    Json rows = Json::array();
+    for (const auto& r : list) {
+        if (!r) continue;
+        rows.push_back(Json{{"Key", r->Key}, {"Level", r->Level}, {"Score", r->Score}, {"Star", r->Star}, {"Unlock", r->Unlock}});
+    }
+    return rows;
+}
+
+Json globals(ConsoleContext&, const Arguments& args) {
+    need(args, 0);
+    Json pictures = Json::array();
+    for (const auto& picture : Globals::downloadedImgList) pictures.push_back(picture ? Json(picture->id()) : Json(nullptr));
+    Json users = Json::array();
+    for (const auto& u : Globals::UserDataRef) {
+        if (!u) continue;
+        users.push_back(Json{{"Email", optionalText(u->Email)},
+                             {"StarStatus", optionalText(u->StarStatus)},
+                             {"Name", optionalText(u->Name)},
+                             {"Level", u->Level},
+                             {"Score", u->Score},
+                             {"HintInAppStatus", u->HintInAppStatus},
+                             {"TimeInAppStatus", u->TimeInAppStatus},
+                             {"MovesInAppStatus", u->MovesInAppStatus}});
+    }
+    return Json{{"gridSize", Globals::gridSize},
+                {"gameMode", Globals::gameMode},
+                {"id", Globals::id},
+                {"logedInUserid", Globals::logedInUserid},
+                {"logedInUsername", Globals::logedInUsername},
+                {"isLogedIn", Globals::isLogedIn},
+                {"levelNo", Globals::levelNo},
+                {"sound", Globals::sound},
+                {"music", Globals::music},
+                {"flag", Globals::flag},
+                {"levelScore", Globals::levelScore},
+                {"activeScene", Globals::activeScene},
+                {"istimeIncrease", Globals::istimeIncrease},
+                {"ismoveIncrease", Globals::ismoveIncrease},
+                {"isHintIncreased", Globals::isHintIncreased},
+                {"downloadedImgList", pictures},
+                {"UserDataRef", users},
+                {"NolimitList", levelRecords(Globals::NolimitList)},
+                {"TimeLimitList", levelRecords(Globals::TimeLimitList)},
+                {"limitedMoves", levelRecords(Globals::limitedMoves)}};
+}
+
+}  // namespace
+
+void addBoardCommands(Console& console) {
+    console.add("play", "play MODE LEVEL", play);
+    console.add("tile", "tile INDEX", tile);
+    console.add("board", "board", board);
+    console.add("globals", "globals", globals);
+}
+
+}  // namespace app

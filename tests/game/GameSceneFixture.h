@@ -1,0 +1,177 @@
+#pragma once
+// What the board's tests share: the real "GameScene" and board templates on a seeded
+// engine with the headless backend, a data folder whose picture cache holds the 32
+// shipped tile pictures, and helpers that press tiles the way a player does and read
+// what the player would see.
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "board/GridHandller.h"
+#include "board/Tile.h"
+#include "board/Timer.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "platform/Services.h"
+#include "scenes/BoardTemplates.h"
+#include "scenes/Scenes.h"
+#include "screens/UIHandller.h"
+#include "state/Globals.h"
+
+namespace gametest {
+
+/// A data, cache and assets folder of the test's own, removed with it. The cache holds
+/// Textures/1.png ... 32.png copied from the shipped pictures unless told otherwise.
+struct TestFolders {
+    explicit TestFolders(bool withPictures = true) {
+        static std::atomic<int> counter{0};
+        root = std::filesystem::temp_directory_path() /
+               ("lumapip-gametest-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        paths = {root / "data", root / "cache", std::filesystem::path(LUMAPIP_BINARY_DIR) / "StreamingAssets"};
+        std::filesystem::create_directories(paths.persistentData);
+        std::filesystem::create_directories(paths.temporaryCache);
+        if (withPictures) {
+            std::filesystem::create_directories(textures());
+            for (int n = 1; n <= 32; ++n) {
+                std::filesystem::copy_file(std::filesystem::path(LUMAPIP_SOURCE_DIR) / "assets/Images" / picture(n),
+                                           textures() / picture(n));
+            }
+        }
+    }
+    ~TestFolders() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    TestFolders(const TestFolders&) = delete;
+    TestFolders& operator=(const TestFolders&) = delete;
+
+    std::filesystem::path textures() const { return paths.persistentData / "Textures"; }
+    static std::string picture(int n) { return std::to_string(n) + ".png"; }
+
+    std::filesystem::path root;
+    engine::Paths paths;
+};
+
+/// The game scene on a fresh engine. Globals and the services start as in a new process.
+class GameSceneTest : public ::testing::Test {
+protected:
+    explicit GameSceneTest(double frameSeconds = 1.0 / 60.0, bool withPictures = true)
+        : folders(withPictures), backend(frameSeconds) {
+        Globals::reset();
+        platform::services() = {};
+        makeEngine(7);
+    }
+    ~GameSceneTest() override {
+        engine.reset();
+        Globals::reset();
+        platform::services() = {};
+    }
+
+    void makeEngine(std::uint64_t seed) {
+        engine.reset();
+        engine = std::make_unique<engine::Engine>(backend, log, engine::EngineOptions{folders.paths, seed});
+        scenes::registerGameScene(*engine);
+        scenes::registerBoardTemplates(*engine);
+    }
+
+    /// What a level button does, then the scene's first frame, in which the board starts.
+    void play(const std::string& mode, int level) {
+        Globals::gameMode = mode;
+        Globals::levelNo = level;
+        Globals::gridSize = scenes::boardForLevel(level)->gridName;
+        ASSERT_TRUE(engine->loadSceneNow("GameScene"));
+        engine->runFrame();
+        ASSERT_NE(findBoard(), nullptr) << "no board was made";
+    }
+
+    GridHandller* findBoard() const {
+        GridHandller* found = nullptr;
+        engine->visitAll([&](engine::GameObject& object) {
+            found = object.getComponent<GridHandller>();
+            return found == nullptr;
+        });
+        return found;
+    }
+    GridHandller& board() const { return *findBoard(); }
+    UIHandller& ui() const { return *engine->find("UIHandler")->getComponent<UIHandller>(); }
+    Timer& clock() const { return *board().timerText->gameObject().getComponent<Timer>(); }
+
+    std::size_t tileCount() const { return board().gameObject().childCount(); }
+    engine::GameObject& tileObject(std::size_t i) const { return *board().gameObject().child(i); }
+    Tile& tile(std::size_t i) const { return *tileObject(i).getComponent<Tile>(); }
+    bool faceUp(std::size_t i) const { return tileObject(i).child(0)->activeSelf(); }
+    bool pressable(std::size_t i) const { return tileObject(i).getComponent<engine::Button>()->pressable; }
+    float alpha(std::size_t i) const { return tileObject(i).getComponent<engine::Image>()->color.a; }
+
+    /// Press tile i as a player does: delivered in the next frame, which is run.
+    void press(std::size_t i) {
+        engine->queuePress(*tileObject(i).getComponent<engine::Button>());
+        engine->runFrame();
+    }
+    void seconds(double s) { engine->runFrames(static_cast<std::uint64_t>(s * 60.0 + 0.5)); }
+
+    /// Tile indexes grouped by the identity of their picture.
+    std::map<int, std::vector<std::size_t>> tilesByPicture() const {
+        std::map<int, std::vector<std::size_t>> groups;
+        for (std::size_t i = 0; i < tileCount(); ++i) groups[tile(i).instanceId].push_back(i);
+        return groups;
+    }
+    /// The still open pairs, one per picture, in a fixed order.
+    std::vector<std::pair<std::size_t, std::size_t>> openPairs() const {
+        std::vector<std::pair<std::size_t, std::size_t>> pairs;
+        for (const auto& [id, tiles] : tilesByPicture()) {
+            std::vector<std::size_t> open;
+            for (std::size_t i : tiles) {
+                if (pressable(i)) open.push_back(i);
+            }
+            for (std::size_t k = 0; k + 1 < open.size(); k += 2) pairs.emplace_back(open[k], open[k + 1]);
+        }
+        return pairs;
+    }
+    /// Two pressable tiles with different pictures.
+    std::pair<std::size_t, std::size_t> missPair() const {
+        auto pairs = openPairs();
+        return {pairs.at(0).first, pairs.at(1).first};
+    }
+    void matchOnePair() {
+        auto [a, b] = openPairs().at(0);
+        press(a);
+        press(b);
+    }
+    /// Press two tiles that differ, then a third press turns them back (that press opens
+    /// the next attempt with the first tile of a pair, which is returned).
+    std::size_t missThenTurnBack() {
+        auto pairs = openPairs();
+        press(pairs.at(0).first);
+        press(pairs.at(1).first);
+        press(pairs.at(2).first);
+        return pairs.at(2).first;
+    }
+
+    std::vector<std::string> clips() {
+        std::vector<std::string> names;
+        for (const auto& sound : backend.recorder().played()) names.push_back(sound.object + ":" + sound.clip);
+        return names;
+    }
+
+    TestFolders folders;
+    engine::Log log;
+    engine::HeadlessBackend backend;
+    std::unique_ptr<engine::Engine> engine;
+};
+
+}  // namespace gametest
