@@ -1,15 +1,27 @@
 #include "app/App.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 
 #include "app/console/Console.h"
 #include "engine/Engine.h"
 #include "engine/headless/HeadlessBackend.h"
+#include "engine/sdl/SdlBackend.h"
+#include "engine/sdl/SdlOffscreenRenderer.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 #include "platform/ads/HouseBannerService.h"
@@ -23,10 +35,13 @@
 
 namespace app {
 
+void addScreenCommands(Console& console);  // screenshot, key (app/console/ScreenCommands.cpp)
+
 namespace {
 
 struct Options {
     bool headless = false;
+    bool render = false;
     std::string dataDir;
     std::optional<std::uint64_t> seed;
     std::string settingsFile;
@@ -68,12 +83,104 @@ int runConsole(Console& console, const std::string& script) {
     return console.run(in, std::cout);
 }
 
+// Lines of a script or of standard input, read on a thread of their own so that the
+// window keeps drawing while the console waits for the next command.
+class LineQueue {
+public:
+    LineQueue(int fd, bool ownsFd) : fd_(fd), ownsFd_(ownsFd), thread_([this] { readLines(); }) {}
+    ~LineQueue() {
+        stop_ = true;
+        thread_.join();
+        if (ownsFd_) ::close(fd_);
+    }
+    LineQueue(const LineQueue&) = delete;
+    LineQueue& operator=(const LineQueue&) = delete;
+
+    /// The next line, waiting up to `patience` for one; nothing when none came.
+    std::optional<std::string> next(std::chrono::milliseconds patience) {
+        std::unique_lock lock(mutex_);
+        arrived_.wait_for(lock, patience, [&] { return !lines_.empty() || ended_; });
+        if (lines_.empty()) return std::nullopt;
+        std::string line = std::move(lines_.front());
+        lines_.pop_front();
+        return line;
+    }
+    /// The input has ended and every line was taken.
+    bool finished() {
+        std::lock_guard lock(mutex_);
+        return ended_ && lines_.empty();
+    }
+
+private:
+    void readLines() {
+        std::string pending;
+        char buffer[4096];
+        while (!stop_) {
+            // Wake now and then to notice that the window was closed.
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0) continue;
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            pending.append(buffer, static_cast<std::size_t>(n));
+            std::lock_guard lock(mutex_);
+            for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+                lines_.push_back(pending.substr(0, end));
+                pending.erase(0, end + 1);
+            }
+            arrived_.notify_one();
+        }
+        std::lock_guard lock(mutex_);
+        if (!pending.empty()) lines_.push_back(std::move(pending));
+        ended_ = true;
+        arrived_.notify_one();
+    }
+
+    int fd_;
+    bool ownsFd_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<std::string> lines_;
+    bool ended_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;  // last: it starts reading once the members above exist
+};
+
+// The window's main loop. Commands run between frames; a command that runs frames (frames,
+// step, press) runs real, paced ones. A script file's frames are only those its commands
+// run, so that it plays out the same every time; while waiting for standard input the game
+// keeps running. Without a script the game runs until the window closes.
+int runWindow(engine::Engine& engine, Console& console, const std::string& script) {
+    if (script.empty()) {
+        while (!engine.backend().quitRequested()) engine.runFrame();
+        return 0;
+    }
+    const bool fromStdin = script == "-";
+    const int fd = fromStdin ? STDIN_FILENO : ::open(script.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::cerr << "lumapip: cannot read the script " << script << "\n";
+        return 2;
+    }
+    LineQueue input(fd, !fromStdin);
+    const auto patience = std::chrono::milliseconds(fromStdin ? 0 : 1000);
+    while (!console.context().quit && !engine.backend().quitRequested()) {
+        if (auto line = input.next(patience)) {
+            if (auto answer = console.execute(*line)) std::cout << answer->dump() << '\n' << std::flush;
+        } else if (input.finished()) {
+            break;
+        } else {
+            engine.runFrame();
+        }
+    }
+    return console.failed() ? 1 : 0;
+}
+
 }  // namespace
 
 int runMain(int argc, char** argv) {
     Options options;
     CLI::App cli{"Lumapip, a memory-match game"};
     cli.add_flag("--headless", options.headless, "run without a window (tests, automation)");
+    cli.add_flag("--render", options.render, "headless: draw every frame in memory (screenshots draw anyway)");
     cli.add_option("--data-dir", options.dataDir, "the folder that keeps records, pictures and preferences");
     cli.add_option("--seed", options.seed, "seed the random generator, so a run can be repeated");
     cli.add_option("--settings", options.settingsFile, "a JSON settings file (see settings/lumapip.example.json)");
@@ -99,12 +206,22 @@ int runMain(int argc, char** argv) {
         log.warning("sign-in key: {}", error);
     }
 
-    if (!options.headless) {
-        std::cerr << "lumapip: the window is not available in this build yet; run with --headless\n";
-        return 2;
+    std::unique_ptr<engine::Backend> backend;
+    engine::HeadlessBackend* headless = nullptr;
+    if (options.headless) {
+        auto memory = std::make_unique<engine::HeadlessBackend>();
+        if (options.render) memory->setFrameRenderer(engine::makeOffscreenRenderer(log));
+        headless = memory.get();
+        backend = std::move(memory);
+    } else {
+        std::string error;
+        backend = engine::SdlBackend::create(log, &error);
+        if (!backend) {
+            std::cerr << "lumapip: " << error << "\n";
+            return 2;
+        }
     }
-    engine::HeadlessBackend backend;
-    engine::Engine engine(backend, log, {paths, options.seed});
+    engine::Engine engine(*backend, log, {paths, options.seed});
 
     // The stand-ins for the hosted and device services, all local to this machine.
     auto tree = platform::openTreeDatabase(settings.treeDatabaseUrl, paths.persistentData, engine.mainThread(), log);
@@ -126,9 +243,12 @@ int runMain(int argc, char** argv) {
         return 2;
     }
 
-    Console console(ConsoleContext{engine, &backend});
+    Console console(ConsoleContext{engine, headless});
     addEngineCommands(console);
     addGameCommands(console);
+    addScreenCommands(console);
+
+    if (!headless) return runWindow(engine, console, options.script);
 
     if (!options.script.empty()) return runConsole(console, options.script);
 

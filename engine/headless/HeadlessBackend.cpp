@@ -15,4 +15,10 @@ void HeadlessAudio::stop(const AudioSource& source) { playing_.erase(&source); }
 
 bool HeadlessAudio::isPlaying(const AudioSource& source) const { return playing_.count(&source) > 0; }
 
+void HeadlessBackend::draw(Engine& engine) {
+    if (renderer_) renderer_->draw(engine, {focus_.current(engine), nullptr});
+}
+
+std::shared_ptr<Picture> HeadlessBackend::readScreen() { return renderer_ ? renderer_->readScreen() : nullptr; }
+
 }  // namespace engine

@@ -2,13 +2,17 @@
 // The headless backend: frames of a fixed length, no window, no input of its own (the
 // console and tests deliver presses through the engine), and sound recorded instead of
 // played, so tests can say what would have been heard.
-// Implements: frame timing, audio (recorded). Drawing and screen read-back: none yet.
+// Implements: frame timing, audio (recorded), keyboard focus (moved by the console).
+// Drawing and screen read-back only with a frame renderer attached (screenshots).
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/Backend.h"
+#include "engine/FrameRenderer.h"
+#include "engine/KeyboardFocus.h"
 
 namespace engine {
 
@@ -40,15 +44,25 @@ public:
 
     double beginFrame() override { return frameSeconds_; }
     void pollInput(Engine&) override {}
-    void draw(Engine&) override {}
-    std::shared_ptr<Picture> readScreen() override { return nullptr; }
+    /// Draws only with a frame renderer attached.
+    void draw(Engine& engine) override;
+    /// The last frame the attached renderer drew; nullptr without one.
+    std::shared_ptr<Picture> readScreen() override;
     void present() override {}
     AudioOutput& audio() override { return audio_; }
     HeadlessAudio& recorder() { return audio_; }
 
+    /// Draw every frame from now on with this renderer, which the backend owns.
+    void setFrameRenderer(std::unique_ptr<FrameRenderer> renderer) { renderer_ = std::move(renderer); }
+    FrameRenderer* frameRenderer() const { return renderer_.get(); }
+    /// The focus that the console's keys move, drawn as a ring when a renderer draws.
+    KeyboardFocus& keyboardFocus() { return focus_; }
+
 private:
     double frameSeconds_;
     HeadlessAudio audio_;
+    KeyboardFocus focus_;
+    std::unique_ptr<FrameRenderer> renderer_;
 };
 
 }  // namespace engine

@@ -1,0 +1,250 @@
+#include "engine/sdl/SdlRenderer.h"
+
+// Index
+//   colours
+//   the frame
+//   elements
+//   focus ring, read-back
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Engine.h"
+#include "engine/KeyboardFocus.h"
+#include "engine/Log.h"
+#include "engine/Picture.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/PictureDisplay.h"
+#include "engine/ui/Text.h"
+
+namespace engine {
+
+namespace {
+
+// ---------------------------------------------------------------- colours
+
+// A held button darkens its own image; one that cannot be pressed is greyed and faded,
+// which still reads on a colour-blind player's screen because the fade changes lightness.
+constexpr Color kPressedTint{0.78f, 0.78f, 0.78f, 1};
+constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.5f};
+constexpr Color kWhite{1, 1, 1, 1};
+constexpr Color kRingOuter = Color::rgb(24, 24, 36);
+constexpr Color kRingInner = Color::rgb(255, 255, 255);
+constexpr float kRingInnerWidth = 4;
+constexpr float kRingOuterWidth = 5;
+// A tiny picture tiled over a big rectangle would need many thousands of copies a frame.
+constexpr float kMostTiles = 4096;
+
+Uint8 channel(float value) { return static_cast<Uint8>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }
+
+Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+void modulate(SDL_Texture* texture, Color color) {
+    SDL_SetTextureColorMod(texture, channel(color.r), channel(color.g), channel(color.b));
+    SDL_SetTextureAlphaMod(texture, channel(color.a));
+}
+
+bool visible(Color color) { return channel(color.a) > 0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- the frame
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Log& log)
+    : renderer_(renderer),
+      log_(log),
+      fonts_(log),
+      texts_(renderer, fonts_, log),
+      pictures_(renderer),
+      shapes_(renderer) {
+    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight));
+}
+
+void SdlRenderer::dropTextures() {
+    texts_.clear();
+    pictures_.clear();
+    shapes_.clear();
+}
+
+void SdlRenderer::fill(const SDL_FRect& rect, Color color) {
+    SDL_SetRenderDrawColor(renderer_, channel(color.r), channel(color.g), channel(color.b), channel(color.a));
+    SDL_RenderFillRectF(renderer_, &rect);
+}
+
+void SdlRenderer::draw(Engine& engine, const FrameHighlights& highlights) {
+    // RenderClear ignores the logical viewport, so it paints the letterbox bars.
+    SDL_SetRenderDrawColor(renderer_, channel(kLetterbox.r), channel(kLetterbox.g), channel(kLetterbox.b), 255);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    fill({0, 0, kScreenWidth, kScreenHeight}, kScreenBase);
+
+    float scaleX = 1;
+    float scaleY = 1;
+    SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+    scale_ = std::max(0.01f, std::min(scaleX, scaleY));
+
+    for (GameObject* root : {&engine.sceneRoot(), &engine.survivorRoot()}) {
+        const Vec2 origin{root->rect.x, root->rect.y};
+        for (std::size_t i = 0; i < root->childCount(); ++i) {
+            if (root->child(i)->activeSelf()) drawObject(*root->child(i), origin, highlights);
+        }
+    }
+    if (highlights.focused) drawFocusRing(*highlights.focused);
+
+    texts_.sweep();
+    pictures_.sweep();
+    shapes_.sweep();
+}
+
+void SdlRenderer::drawObject(GameObject& object, Vec2 parentOrigin, const FrameHighlights& highlights) {
+    const Vec2 origin{parentOrigin.x + object.rect.x, parentOrigin.y + object.rect.y};
+    const SDL_FRect rect{origin.x, origin.y, object.rect.w, object.rect.h};
+
+    Color tint = kWhite;
+    if (const auto* button = object.getComponent<Button>()) {
+        if (!button->pressable) {
+            tint = kDisabledTint;
+        } else if (highlights.pressed == &object) {
+            tint = kPressedTint;
+        }
+    }
+    for (std::size_t i = 0; i < object.componentCount(); ++i) {
+        Component* component = object.component(i);
+        if (const auto* image = dynamic_cast<const Image*>(component)) {
+            drawImage(*image, rect, tint);
+        } else if (const auto* display = dynamic_cast<const PictureDisplay*>(component)) {
+            drawPictureDisplay(*display, rect, tint);
+        } else if (const auto* text = dynamic_cast<const Text*>(component)) {
+            drawText(*text, rect);
+        }
+    }
+    for (std::size_t i = 0; i < object.childCount(); ++i) {
+        GameObject* child = object.child(i);
+        if (child->activeSelf()) drawObject(*child, origin, highlights);
+    }
+}
+
+// ---------------------------------------------------------------- elements
+
+void SdlRenderer::drawImage(const Image& image, const SDL_FRect& rect, Color tint) {
+    const Color color = times(image.color, tint);
+    const float share = std::isnan(image.fillAmount) ? 0.0f : std::clamp(image.fillAmount, 0.0f, 1.0f);
+    if (!visible(color) || share <= 0 || rect.w <= 0 || rect.h <= 0) return;
+    const SDL_FRect shown{rect.x, rect.y, rect.w * share, rect.h};
+
+    if (SDL_Texture* texture = pictures_.get(image.picture)) {
+        modulate(texture, color);
+        if (image.drawMode == DrawMode::Tiled) {
+            drawTiled(texture, *image.picture, rect, shown.w);
+        } else {
+            const SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(image.picture->width() * share))),
+                                  image.picture->height()};
+            SDL_RenderCopyF(renderer_, texture, &source, &shown);
+        }
+        return;
+    }
+    const int radius = static_cast<int>(std::lround(image.cornerRadius * scale_));
+    if (radius > 0) {
+        const int width = static_cast<int>(std::lround(rect.w * scale_));
+        const int height = static_cast<int>(std::lround(rect.h * scale_));
+        if (SDL_Texture* shape = shapes_.roundedRect(width, height, radius)) {
+            modulate(shape, color);
+            const SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(width * share))), height};
+            SDL_RenderCopyF(renderer_, shape, &source, &shown);
+            return;
+        }
+    }
+    fill(shown, color);
+}
+
+void SdlRenderer::drawTiled(SDL_Texture* texture, const Picture& picture, const SDL_FRect& rect, float visibleWidth) {
+    // Each copy keeps the picture's own size in screen units; the last row and column are cut.
+    float tileW = static_cast<float>(picture.width());
+    float tileH = static_cast<float>(picture.height());
+    while (std::ceil(visibleWidth / tileW) * std::ceil(rect.h / tileH) > kMostTiles) {
+        tileW *= 2;
+        tileH *= 2;
+    }
+    const float right = rect.x + visibleWidth;
+    const float bottom = rect.y + rect.h;
+    for (float y = rect.y; y < bottom; y += tileH) {
+        const float h = std::min(tileH, bottom - y);
+        for (float x = rect.x; x < right; x += tileW) {
+            const float w = std::min(tileW, right - x);
+            const SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(picture.width() * w / tileW))),
+                                  std::max(1, static_cast<int>(std::lround(picture.height() * h / tileH)))};
+            const SDL_FRect target{x, y, w, h};
+            SDL_RenderCopyF(renderer_, texture, &source, &target);
+        }
+    }
+}
+
+void SdlRenderer::drawPictureDisplay(const PictureDisplay& display, const SDL_FRect& rect, Color tint) {
+    const Color color = times(display.color, tint);
+    if (!visible(color) || rect.w <= 0 || rect.h <= 0) return;
+    SDL_Texture* texture = pictures_.get(display.picture);
+    if (!texture) return;
+    modulate(texture, color);
+    SDL_RenderCopyF(renderer_, texture, nullptr, &rect);
+}
+
+void SdlRenderer::drawText(const Text& text, const SDL_FRect& rect) {
+    if (text.text.empty() || !visible(text.color) || rect.w <= 0 || rect.h <= 0 || !(text.fontSize > 0)) return;
+    // Text is laid out in the target's own pixels, so it stays sharp at any window size.
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize * scale_)));
+    const int boxWidth = std::max(1, static_cast<int>(std::lround(rect.w * scale_)));
+    const int boxHeight = std::max(1, static_cast<int>(std::lround(rect.h * scale_)));
+    const TextTexture* drawn = texts_.get(text.text, pixelSize, text.bold, text.align, boxWidth, boxHeight);
+    if (!drawn) return;
+    const float w = static_cast<float>(drawn->width) / scale_;
+    const float h = static_cast<float>(drawn->height) / scale_;
+    float x = rect.x + (rect.w - w) / 2;
+    if (text.align == TextAlign::Left) x = rect.x;
+    if (text.align == TextAlign::Right) x = rect.x + rect.w - w;
+    const SDL_FRect target{x, rect.y + (rect.h - h) / 2, w, h};
+    modulate(drawn->texture, text.color);
+    SDL_RenderCopyF(renderer_, drawn->texture, nullptr, &target);
+}
+
+// ---------------------------------------------------------------- focus ring, read-back
+
+void SdlRenderer::drawFocusRing(const GameObject& focused) {
+    // Two bands, white against the button and dark outside it, so the ring shows on any
+    // colour without relying on hue.
+    const Rect r = screenRectOf(focused);
+    const auto band = [&](float inset, float width, Color color) {
+        const float x = r.x - inset - width;
+        const float y = r.y - inset - width;
+        const float w = r.w + 2 * (inset + width);
+        const float h = r.h + 2 * (inset + width);
+        fill({x, y, w, width}, color);
+        fill({x, y + h - width, w, width}, color);
+        fill({x, y + width, width, h - 2 * width}, color);
+        fill({x + w - width, y + width, width, h - 2 * width}, color);
+    };
+    band(0, kRingInnerWidth, kRingInner);
+    band(kRingInnerWidth, kRingOuterWidth, kRingOuter);
+}
+
+std::shared_ptr<Picture> SdlRenderer::readPixels() {
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0) return nullptr;
+    auto picture = Picture::create(width, height, "screen");
+    // Reading is clipped to the viewport, which the logical size shrinks to the game's
+    // screen; lift it for the read so the picture is the whole target.
+    SDL_RenderSetLogicalSize(renderer_, 0, 0);
+    const int read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, picture->rgba().data(), width * 4);
+    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight));
+    if (read != 0) {
+        if (!readReported_) log_.error("screen: cannot read the drawn frame back ({})", SDL_GetError());
+        readReported_ = true;
+        return nullptr;
+    }
+    auto pixels = picture->rgba();
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    return picture;
+}
+
+}  // namespace engine

@@ -1,0 +1,76 @@
+#pragma once
+// Draws the scene with an SDL_Renderer: the window's, or a software one over a surface
+// for screenshots without a display. The screen is the game's 720 x 1280 logical space,
+// scaled to the target with its aspect kept and the rest letterboxed in a soft colour.
+//
+// What is drawn, walking objects active in the scene in scene order (parents under their
+// children, later siblings over earlier ones):
+//   Image          plain colour (rounded when cornerRadius > 0) or a picture, stretched
+//                  or tiled at the picture's own size; fillAmount < 1 draws that share
+//                  from the left
+//   PictureDisplay the picture stretched over the rectangle, tinted
+//   Text           wrapped inside the rectangle when too long, aligned, centred in height
+//   Button         its object's own image looks darker while held down, and greyed and
+//                  faded while it cannot be pressed
+// then the keyboard focus ring on top. Other components draw nothing.
+//
+// Main thread only; the SDL_Renderer is not owned and must outlive this object.
+
+#include <memory>
+
+#include <SDL.h>
+
+#include "engine/FrameRenderer.h"
+#include "engine/Geometry.h"
+#include "engine/sdl/SdlFonts.h"
+#include "engine/sdl/SdlPictureCache.h"
+#include "engine/sdl/SdlShapeCache.h"
+#include "engine/sdl/SdlTextCache.h"
+
+namespace engine {
+
+class Image;
+class Log;
+class PictureDisplay;
+class Text;
+
+class SdlRenderer {
+public:
+    /// Sets the renderer's logical size to the game's screen.
+    SdlRenderer(SDL_Renderer* renderer, Log& log);
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    /// Clear the target and draw the scene; nothing is presented.
+    void draw(Engine& engine, const FrameHighlights& highlights);
+    /// The whole target as it is now (letterbox included), RGBA with opaque alpha, owned
+    /// by the caller; nullptr (logged once) when the renderer cannot read it back.
+    std::shared_ptr<Picture> readPixels();
+    /// Forget every texture (after the renderer lost them, for example a device reset).
+    void dropTextures();
+
+    /// Colour of the bars beside the game's screen when the window's shape differs.
+    static constexpr Color kLetterbox = Color::rgb(214, 222, 236);
+    /// Colour of the screen under the scene.
+    static constexpr Color kScreenBase = Color::rgb(248, 249, 252);
+
+private:
+    void drawObject(GameObject& object, Vec2 parentOrigin, const FrameHighlights& highlights);
+    void drawImage(const Image& image, const SDL_FRect& rect, Color tint);
+    void drawPictureDisplay(const PictureDisplay& display, const SDL_FRect& rect, Color tint);
+    void drawText(const Text& text, const SDL_FRect& rect);
+    void drawTiled(SDL_Texture* texture, const Picture& picture, const SDL_FRect& rect, float visibleWidth);
+    void drawFocusRing(const GameObject& focused);
+    void fill(const SDL_FRect& rect, Color color);
+
+    SDL_Renderer* renderer_;
+    Log& log_;
+    float scale_ = 1;
+    bool readReported_ = false;
+    SdlFonts fonts_;
+    SdlTextCache texts_;
+    SdlPictureCache pictures_;
+    SdlShapeCache shapes_;
+};
+
+}  // namespace engine

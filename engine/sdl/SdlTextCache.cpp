@@ -1,0 +1,97 @@
+#include "engine/sdl/SdlTextCache.h"
+
+#include <algorithm>
+
+#include "engine/Log.h"
+#include "engine/sdl/SdlFonts.h"
+
+namespace engine {
+
+namespace {
+constexpr std::uint64_t kKeepFrames = 300;
+constexpr std::uint64_t kSweepEvery = 60;
+
+int wrappedAlign(TextAlign align) {
+    switch (align) {
+        case TextAlign::Left: return TTF_WRAPPED_ALIGN_LEFT;
+        case TextAlign::Right: return TTF_WRAPPED_ALIGN_RIGHT;
+        case TextAlign::Center: break;
+    }
+    return TTF_WRAPPED_ALIGN_CENTER;
+}
+}  // namespace
+
+SdlTextCache::SdlTextCache(SDL_Renderer* renderer, SdlFonts& fonts, Log& log)
+    : renderer_(renderer), fonts_(fonts), log_(log) {}
+
+SdlTextCache::~SdlTextCache() { clear(); }
+
+void SdlTextCache::clear() {
+    for (auto& [key, entry] : entries_) SDL_DestroyTexture(entry.texture.texture);
+    entries_.clear();
+}
+
+void SdlTextCache::sweep() {
+    ++frame_;
+    if (frame_ % kSweepEvery != 0) return;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (frame_ - it->second.lastUsed > kKeepFrames) {
+            SDL_DestroyTexture(it->second.texture.texture);
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+const TextTexture* SdlTextCache::get(const std::string& text, int pixelSize, bool bold, TextAlign align, int boxWidth,
+                                     int boxHeight) {
+    if (text.empty() || pixelSize <= 0) return nullptr;
+    Key key{text, pixelSize, bold, static_cast<int>(align), boxWidth, boxHeight};
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        // A failure is kept too (a null texture), so a bad text costs one attempt, not one a frame.
+        it = entries_.emplace(std::move(key), Entry{render(text, pixelSize, bold, align, boxWidth, boxHeight), 0}).first;
+    }
+    it->second.lastUsed = frame_;
+    return it->second.texture.texture ? &it->second.texture : nullptr;
+}
+
+TextTexture SdlTextCache::render(const std::string& text, int pixelSize, bool bold, TextAlign align, int boxWidth,
+                                 int boxHeight) {
+    const SDL_Color white{255, 255, 255, 255};
+    const int smallest = std::max(4, pixelSize / 2);
+    SDL_Surface* surface = nullptr;
+    for (int size = pixelSize;; size = std::max(smallest, size * 9 / 10)) {
+        SDL_FreeSurface(surface);
+        surface = nullptr;
+        TTF_Font* font = fonts_.font(size, bold);
+        if (!font) return {};
+        int oneLine = 0;
+        TTF_SizeUTF8(font, text.c_str(), &oneLine, nullptr);
+        const bool hasBreak = text.find('\n') != std::string::npos;
+        if (oneLine <= boxWidth && !hasBreak) {
+            surface = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+        } else {
+            TTF_SetFontWrappedAlign(font, wrappedAlign(align));
+            surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, static_cast<Uint32>(std::max(1, boxWidth)));
+        }
+        if (!surface) break;
+        const bool fits = surface->w <= boxWidth && surface->h <= boxHeight;
+        if (fits || size == smallest) break;
+    }
+    if (!surface) {
+        if (!reported_) log_.warning("text: cannot draw '{}' ({})", text, TTF_GetError());
+        reported_ = true;
+        return {};
+    }
+    TextTexture result;
+    result.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    result.width = surface->w;
+    result.height = surface->h;
+    SDL_FreeSurface(surface);
+    if (result.texture) SDL_SetTextureBlendMode(result.texture, SDL_BLENDMODE_BLEND);
+    return result;
+}
+
+}  // namespace engine
