@@ -1,0 +1,52 @@
+#pragma once
+// Runs web requests on a few worker threads. Each worker keeps one libcurl handle for its
+// whole life, so connections to a server stay open between requests and the 32 tile
+// pictures come over a handful of connections instead of 32.
+//
+// Threads: get() from any thread; the client must outlive no one in particular, since
+// every request is a shared object that stays readable after the client is gone.
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/WebRequest.h"
+
+namespace engine {
+
+class Log;
+
+class WebClient {
+public:
+    /// Start the worker threads (at least one). The log must outlive the client.
+    explicit WebClient(Log& log, unsigned workers = 4);
+    /// Cancel what is queued, stop the transfers under way at once and join the workers;
+    /// every request handed out is done afterwards ("cancelled" if it had not finished).
+    ~WebClient();
+    WebClient(const WebClient&) = delete;
+    WebClient& operator=(const WebClient&) = delete;
+
+    /// Queue a GET of the URL and return at once; the request is owned by the caller
+    /// (and by the worker until it is done). A refused scheme is done on return. Any thread.
+    std::shared_ptr<WebRequest> get(std::string url, WebRequestOptions options = {});
+
+private:
+    struct Worker;
+    void run(Worker& worker);
+    void perform(Worker& worker, WebRequest& request);
+    std::shared_ptr<WebRequest> nextRequest();
+
+    Log& log_;
+    std::mutex mutex_;
+    std::condition_variable queueChanged_;
+    std::deque<std::shared_ptr<WebRequest>> queue_;
+    // Set under mutex_ so that an idle worker cannot miss it; read without it mid-transfer.
+    std::atomic<bool> stop_{false};
+    std::vector<std::unique_ptr<Worker>> workers_;
+};
+
+}  // namespace engine
