@@ -131,7 +131,12 @@ void buildGameScene(GameObject& root) {
 
     // --- the board's maker: before the screen controller -----------------------------------
     auto& fetcher = root.addChild("FetchTextures");
-    auto& files = fetcher.addComponent<FirebaseHandler>();
+    // The board only reads the cache through the handler. Its object stays hidden, so the
+    // handler's start-up duties, which belong to the menu (switching sound and music on),
+    // never run here and the player's switches survive the way to the board.
+    auto& reader = fetcher.addChild("CacheReader");
+    reader.setActive(false);
+    auto& files = reader.addComponent<FirebaseHandler>();
     fetcher.addComponent<FetchTextures>()._firebaseHandler = &files;
 
     // --- the screen ---------------------------------------------------------------------

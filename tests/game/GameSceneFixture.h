@@ -20,6 +20,8 @@
 #include "board/GridHandller.h"
 #include "board/Tile.h"
 #include "board/Timer.h"
+#include "data/DatabaseManager.h"
+#include "data/ReadDatabase.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/headless/HeadlessBackend.h"
@@ -88,6 +90,25 @@ protected:
         scenes::registerBoardTemplates(*engine);
     }
 
+    /// The record store of the data folder, kept across scene loads, with the level
+    /// records read into the global lists.
+    void useRecordStore() {
+        auto& keeper = engine->createObject("DatabaseManager");
+        keeper.addComponent<DatabaseManager>();
+        keeper.addComponent<ReadDatabase>();
+        engine->runFrame();
+        ASSERT_EQ(Globals::NolimitList.size(), 10u);
+    }
+    template <class Record>
+    std::shared_ptr<Record> storedRecord(int level) {
+        auto rows = DatabaseManager::instance()->ReadTable<Record>();
+        if (!rows) return nullptr;
+        for (auto& row : *rows) {
+            if (row->Level == level) return row;
+        }
+        return nullptr;
+    }
+
     /// What a level button does, then the scene's first frame, in which the board starts.
     void play(const std::string& mode, int level) {
         Globals::gameMode = mode;
@@ -152,14 +173,30 @@ protected:
         press(a);
         press(b);
     }
-    /// Press two tiles that differ, then a third press turns them back (that press opens
-    /// the next attempt with the first tile of a pair, which is returned).
-    std::size_t missThenTurnBack() {
+    /// A miss, turned back by the next press, which opens a pair that the press after
+    /// completes: a match right after a turned-back pair. Needs two open pairs.
+    void matchAfterAMiss() {
         auto pairs = openPairs();
         press(pairs.at(0).first);
         press(pairs.at(1).first);
-        press(pairs.at(2).first);
-        return pairs.at(2).first;
+        if (pairs.size() >= 3) {
+            press(pairs[2].first);
+            press(pairs[2].second);
+        } else {
+            press(pairs[0].second);
+            press(pairs[0].first);
+        }
+    }
+    /// "M" matches a pair straight away, "T" matches one after a turned-back miss; the
+    /// score after each.
+    std::vector<int> playMatches(const std::string& moves) {
+        std::vector<int> scores;
+        for (char move : moves) {
+            if (move == 'M') matchOnePair();
+            if (move == 'T') matchAfterAMiss();
+            scores.push_back(board().tries);
+        }
+        return scores;
     }
 
     std::vector<std::string> clips() {
