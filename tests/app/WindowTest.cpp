@@ -1,0 +1,170 @@
+// The real window, under a virtual X display: the console drives the demo scene through
+// the SDL backend (a press, the keyboard focus, a screenshot of the window's pixels). And a
+// headless run, which has no window, still takes screenshots, drawn in memory.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/AtomicFile.h"
+#include "engine/Png.h"
+#include "support/GameProcess.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) { return out << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+
+bool near(const Rgb& a, const Rgb& b, int tolerance = 4) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+struct Png {
+    std::vector<std::uint8_t> bytes;
+    engine::DecodedImage image;
+
+    Rgb at(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
+        return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
+    }
+    // From the file's header: 8 bits a channel, colour type 2 = RGB without alpha.
+    bool isRgb24() const { return bytes.size() > 25 && bytes[24] == 8 && bytes[25] == 2; }
+};
+
+Png readPng(const std::filesystem::path& file) {
+    Png png;
+    auto bytes = engine::readFile(file);
+    if (!bytes) {
+        ADD_FAILURE() << "no file " << file;
+        return png;
+    }
+    png.bytes = *bytes;
+    auto decoded = engine::decodePng(png.bytes);
+    if (!decoded) {
+        ADD_FAILURE() << file << " is not a PNG";
+        return png;
+    }
+    png.image = std::move(*decoded);
+    return png;
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+// Runs the game in a window on a fresh virtual display, its console reading `lines`.
+std::vector<Json> runInWindow(const std::filesystem::path& dir, const std::vector<std::string>& lines, int* status) {
+    const auto script = dir / "window.script";
+    {
+        std::ofstream out(script);
+        for (const auto& line : lines) out << line << "\n";
+    }
+    const std::string command = "SDL_AUDIODRIVER=dummy timeout 60 xvfb-run -a -s '-screen 0 720x1280x24' " +
+                                quoted(LUMAPIP_EXECUTABLE) + " --data-dir " + quoted((dir / "data").string()) +
+                                " --scene EngineDemo --script " + quoted(script.string()) + " 2>" +
+                                quoted((dir / "stderr.txt").string());
+    std::vector<Json> answers;
+    FILE* game = ::popen(command.c_str(), "r");
+    if (!game) return answers;
+    std::string output;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, game)) > 0;) output.append(buffer, n);
+    const int raw = ::pclose(game);
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::size_t start = 0;
+    for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+        answers.push_back(Json::parse(output.substr(start, end - start)));
+    }
+    return answers;
+}
+
+// The demo's "Play" button: logical (160, 340) to (560, 460); the window starts at
+// 540 x 960, three quarters of the game's 720 x 1280.
+constexpr Rgb kButtonOrange{255, 196, 87};
+
+TEST(Window, TheConsoleDrivesTheRealWindowAndReadsItsPixels) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    const auto dir = testing_support::freshFolder("window");
+    const auto shot = dir / "window.png";
+    int status = -1;
+    const auto answers = runInWindow(dir,
+                                     {
+                                         "frames 2",
+                                         "press Play",
+                                         "key down",
+                                         "key down",
+                                         "key up",
+                                         "key enter",
+                                         "object Counter",
+                                         "screenshot " + shot.string(),
+                                         "key escape",
+                                         "quit",
+                                     },
+                                     &status);
+    std::ifstream errors(dir / "stderr.txt");
+    const std::string stderrText((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(answers.size(), 10u) << stderrText;
+    EXPECT_EQ(status, 0) << stderrText;
+    EXPECT_EQ(answers[1]["pressed"], "Play");
+    EXPECT_EQ(answers[2]["focus"], "Canvas/MenuPanel/Play") << "the first arrow shows the focus on the first button";
+    EXPECT_EQ(answers[3]["focus"], "Canvas/MenuPanel/Settings");
+    EXPECT_EQ(answers[4]["focus"], "Canvas/MenuPanel/Play");
+    EXPECT_EQ(answers[6]["text"], "2") << "Enter pressed the focused Play";
+    EXPECT_EQ(answers[8]["focus"], "Canvas/MenuPanel/Play") << "Escape with no Back on screen does nothing";
+
+    const Json& taken = answers[7];
+    EXPECT_EQ(taken["screenshot"], shot.string());
+    EXPECT_EQ(taken["width"], 540);
+    EXPECT_EQ(taken["height"], 960);
+    const Png png = readPng(shot);
+    EXPECT_TRUE(png.isRgb24());
+    ASSERT_EQ(png.image.width, 540);
+    ASSERT_EQ(png.image.height, 960);
+    EXPECT_TRUE(near(png.at(131, 262), kButtonOrange)) << png.at(131, 262);
+    // The focus ring around Play: white against the button, dark outside it.
+    EXPECT_TRUE(near(png.at(118, 300), {255, 255, 255})) << png.at(118, 300);
+    const Rgb outer = png.at(115, 300);
+    EXPECT_LT(outer.r + outer.g + outer.b, 150) << outer;
+}
+
+TEST(Window, AHeadlessRunDrawsItsScreenshotsInMemory) {
+    const auto dir = testing_support::freshFolder("data");
+    const auto first = dir.parent_path() / "first.png";
+    const auto spaced = dir.parent_path() / "with a space.png";
+    auto run = testing_support::runScript(dir,
+                                          {
+                                              "screenshot " + first.string(),
+                                              "key right",
+                                              "screenshot " + spaced.string(),
+                                              "key jump",
+                                              "screenshot",
+                                          },
+                                          {"--scene", "EngineDemo"});
+    ASSERT_EQ(run.answers.size(), 5u);
+    EXPECT_EQ(run.answers[0]["width"], 720);
+    EXPECT_EQ(run.answers[0]["height"], 1280);
+    EXPECT_EQ(run.answers[1]["focus"], "Canvas/MenuPanel/Play");
+    EXPECT_EQ(run.answers[2]["screenshot"], spaced.string());
+    EXPECT_EQ(run.answers[3]["error"], "KEY must be left, right, up, down, enter, space or escape, not 'jump'");
+    EXPECT_EQ(run.answers[4]["error"], "usage: screenshot FILE");
+    EXPECT_EQ(run.exitStatus, 1);
+
+    const Png before = readPng(first);
+    const Png after = readPng(spaced);
+    EXPECT_TRUE(before.isRgb24());
+    ASSERT_EQ(before.image.width, 720);
+    ASSERT_EQ(after.image.height, 1280);
+    EXPECT_TRUE(near(before.at(175, 350), kButtonOrange)) << before.at(175, 350);
+    EXPECT_FALSE(near(before.at(157, 400), {255, 255, 255})) << "no focus yet";
+    EXPECT_TRUE(near(after.at(157, 400), {255, 255, 255})) << "the focus ring, drawn headless too";
+}
+
+}  // namespace
