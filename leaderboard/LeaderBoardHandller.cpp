@@ -1,0 +1,144 @@
+#include "leaderboard/LeaderBoardHandller.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+
+#include "engine/Engine.h"
+#include "leaderboard/LeaderboardDetailBox.h"
+#include "platform/Services.h"
+#include "platform/tree/TreeDatabase.h"
+#include "platform/tree/ValueEvent.h"
+
+namespace {
+
+constexpr const char* kRowTemplate = "Prefabs/UserProfile";
+constexpr int kShownPlayers = 5;
+// Rows are stacked here rather than by a grid layout: rows being replaced stay children of
+// the container until the frame ends, and must not push the new ones down meanwhile.
+constexpr float kRowGap = 12;
+
+std::optional<std::int32_t> parseScore(const std::string& text) {
+    std::int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || at != end || text.empty()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+void LeaderBoardHandller::NoTimeLimitModeLeaderboard() { openModeLeaderboard("NoTimeLimitMode"); }
+
+void LeaderBoardHandller::TimeLimitModeLeaderboard() { openModeLeaderboard("TimeLimitMode"); }
+
+void LeaderBoardHandller::LimitedMovesModeLeaderboard() { openModeLeaderboard("LimitedMovesMode"); }
+
+void LeaderBoardHandller::openModeLeaderboard(std::string_view modeNode) {
+    removeRows();
+    leaderBoardRecordsData.clear();
+    shownMode_ = std::string(modeNode);
+    // Only the shown mode may change the rows: an earlier mode's listener would otherwise
+    // put its players under this mode's name at its next change.
+    modeListeners_.clear();
+
+    auto* tree = platform::services().tree;
+    if (!tree) {
+        engine().log().warning("leaderboard {}: no tree database, nothing to show", shownMode_);
+        return;
+    }
+    engine::Handle<LeaderBoardHandller> self(this);
+    const std::string mode = shownMode_;
+    // Ascending by score, so the last five are the five best, lowest first.
+    modeListeners_[mode] = tree->root()
+                               .child("LeaderBoard")
+                               .child(mode)
+                               .orderByChild("Score")
+                               .limitToLast(kShownPlayers)
+                               .addValueListener([self, mode](const platform::ValueEvent& event) {
+                                   if (auto* handler = self.get()) handler->onModeRecords(mode, event);
+                               });
+}
+
+void LeaderBoardHandller::onModeRecords(const std::string& modeNode, const platform::ValueEvent& event) {
+    if (modeNode != shownMode_) return;  // its listener has ended; nothing of it may show
+    if (event.error) {
+        engine().log().error("leaderboard {}: {}", modeNode, *event.error);
+        return;
+    }
+
+    // Each answer is the whole top five: it replaces what the previous one listed.
+    leaderBoardRecordsData.clear();
+    for (const auto& record : event.snapshot.children()) {
+        const auto score = record.child("Score");
+        if (!score.exists() || score.asText().empty()) {
+            engine().log().error("leaderboard {}: a record has no score; the records after it are not read", modeNode);
+            break;
+        }
+        LeaderboardEntry entry;
+        entry.UID = record.child("Name").asText();
+        entry.Score = score.asText();
+        entry.Rank = record.child("Level").asText();
+        entry.PicUrl = record.child("PicUrl").asText();
+        leaderBoardRecordsData.push_back(std::move(entry));
+    }
+    showNewRecords();
+}
+
+void LeaderBoardHandller::showNewRecords() {
+    std::reverse(leaderBoardRecordsData.begin(), leaderBoardRecordsData.end());
+    removeRows();
+    if (!layout) {
+        engine().log().error("leaderboard: the panel has no row container; no rows shown");
+        return;
+    }
+    float y = 0;
+    for (const auto& entry : leaderBoardRecordsData) {
+        const auto score = parseScore(entry.Score);
+        if (!score) {
+            engine().log().warning("leaderboard {}: a score that is not a whole number is not listed", shownMode_);
+            continue;
+        }
+        if (*score < 1) continue;  // players who never scored are not listed
+
+        auto row = engine().instantiate(kRowTemplate, layout.get());
+        if (!row) return;  // the engine has said which template is missing
+        auto* box = row->getComponent<LeaderboardDetailBox>();
+        if (!box) {
+            engine().log().error("leaderboard: the template '{}' has no LeaderboardDetailBox", kRowTemplate);
+            row->destroy();
+            return;
+        }
+        row->rect.y = y;
+        y += row->rect.h + kRowGap;
+        box->PlayerName(entry.UID);
+        box->PlayerRank(entry.Rank);
+        box->PlayerScore(entry.Score);
+        box->ProfilePictureURL(entry.PicUrl);
+    }
+}
+
+std::vector<LeaderboardDetailBox*> LeaderBoardHandller::shownRows() const {
+    std::vector<LeaderboardDetailBox*> rows;
+    if (!layout) return rows;
+    for (std::size_t i = 0; i < layout->childCount(); ++i) {
+        engine::GameObject* child = layout->child(i);
+        if (child->isPendingDestroy() || !child->activeSelf()) continue;
+        if (auto* box = child->getComponent<LeaderboardDetailBox>()) rows.push_back(box);
+    }
+    return rows;
+}
+
+void LeaderBoardHandller::removeRows() {
+    if (!layout) return;
+    for (std::size_t i = 0; i < layout->childCount(); ++i) {
+        engine::GameObject* child = layout->child(i);
+        if (child->isPendingDestroy() || !child->getComponent<LeaderboardDetailBox>()) continue;
+        // Hidden now, gone at the end of the frame: this frame already draws only the new rows.
+        child->setActive(false);
+        child->destroy();
+    }
+}
+
+void LeaderBoardHandller::onDestroy() { modeListeners_.clear(); }

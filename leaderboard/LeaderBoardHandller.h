@@ -1,0 +1,61 @@
+#pragma once
+// The leaderboard panel's controller, on the scene object "LeaderBoardHandller": shows one
+// mode's five best players at a time, best first, as rows made from "Prefabs/UserProfile"
+// under `layout`. The same class carries the panel's own sign-in controls, defined in
+// LeaderBoardHandllerSignIn.cpp.
+//
+// Each shown mode keeps a listener on its leaderboard node, so the rows follow the tree
+// while the panel is open: every answer rebuilds the rows from that answer alone. Showing
+// another mode ends the earlier mode's listener; the object's end ends them all.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "leaderboard/LeaderboardEntry.h"
+#include "platform/tree/TreeListener.h"
+
+namespace platform {
+struct ValueEvent;
+}
+class LeaderboardDetailBox;
+
+class LeaderBoardHandller : public engine::Component {
+public:
+    // --- the mode leaderboards --------------------------------------------------------------
+    /// The container of the rows (set in the scene); rows are its children, best first.
+    engine::Handle<engine::GameObject> layout;
+    /// The entries of the shown mode, as last shown.
+    std::vector<LeaderboardEntry> leaderBoardRecordsData;
+
+    /// Show the "NoTimeLimitMode" leaderboard (the panel opens with it).
+    void NoTimeLimitModeLeaderboard();
+    /// Show the "TimeLimitMode" leaderboard.
+    void TimeLimitModeLeaderboard();
+    /// Show the "LimitedMovesMode" leaderboard.
+    void LimitedMovesModeLeaderboard();
+    /// Put the highest score first and make one row per entry that has scored, in place of
+    /// the rows shown before.
+    void showNewRecords();
+
+    /// The tree's name of the shown mode; "" before the first one is shown.
+    const std::string& shownMode() const { return shownMode_; }
+    /// The rows on screen under `layout`, in order; rows on their way out are left out.
+    std::vector<LeaderboardDetailBox*> shownRows() const;
+
+    // --- sign-in on the leaderboard screen (LeaderBoardHandllerSignIn.cpp) ------------------
+
+protected:
+    void onDestroy() override;
+
+private:
+    void openModeLeaderboard(std::string_view modeNode);
+    void onModeRecords(const std::string& modeNode, const platform::ValueEvent& event);
+    void removeRows();
+
+    std::string shownMode_;
+    std::map<std::string, platform::TreeListener, std::less<>> modeListeners_;
+};

@@ -1,0 +1,5 @@
+#include "leaderboard/LeaderboardEntry.h"
+
+std::string LeaderboardEntry::ToString() const {
+    return "Name : " + UID + " ,Score :" + Score + ",Rank:" + Rank + ",Pic:" + PicUrl;
+}

@@ -1,0 +1,96 @@
+#pragma once
+// What the leaderboard tests share: a scene holding the real "LeaderBoardHandller" and a
+// row container, the real row template, and a real embedded tree to write players into.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/Engine.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "leaderboard/LeaderBoardHandller.h"
+#include "leaderboard/LeaderboardDetailBox.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+#include "platform/tree/EmbeddedTreeDatabase.h"
+#include "platform/tree/EmbeddedTreeStore.h"
+#include "scenes/LeaderboardContent.h"
+#include "support/GameProcess.h"
+
+namespace leaderboardtest {
+
+class LeaderboardTest : public ::testing::Test {
+protected:
+    std::filesystem::path folder = testing_support::freshFolder("leaderboard");
+    engine::Log log;
+    engine::HeadlessBackend backend;
+    engine::Engine engine{backend, log, {{folder, folder / "Cache", folder / "Assets"}, 7}};
+    platform::EmbeddedTreeStore store{folder / "tree.dat", log};
+    platform::EmbeddedTreeDatabase tree{store, engine.mainThread(), log};
+    platform::Settings settings;
+
+    void SetUp() override {
+        platform::services() = {};
+        platform::services().tree = &tree;
+        platform::services().settings = &settings;
+        scenes::registerLeaderboardTemplates(engine);
+        engine.registerScene("Leaderboard", [](engine::GameObject& root) {
+            auto& panel = root.addChild("LeaderBoardPanel");
+            auto& rows = panel.addChild("Layout");
+            rows.rect = {60, 350, 600, 740};
+            scenes::addLeaderboardHandler(root, rows);
+        });
+        engine.loadSceneNow("Leaderboard");
+        engine.runFrame();
+    }
+    void TearDown() override { platform::services() = {}; }
+
+    LeaderBoardHandller& handler() { return *engine.findComponent<LeaderBoardHandller>(); }
+    engine::GameObject& container() { return *engine.find("Layout"); }
+
+    /// A player's entry under LeaderBoard/{mode}/{id}, as sign-in and won levels leave it.
+    void put(const std::string& mode, const std::string& id, const std::string& name, int score, int level = 1,
+             const std::string& picUrl = "") {
+        putJson(mode, id, nlohmann::json{{"Name", name}, {"PicUrl", picUrl}, {"Level", level}, {"Rank", 0}, {"Score", score}});
+    }
+    void putJson(const std::string& mode, const std::string& id, const nlohmann::json& entry) {
+        std::string error;
+        ASSERT_TRUE(tree.setJsonAt("LeaderBoard/" + mode + "/" + id, entry.dump(), &error)) << error;
+    }
+    /// Let the tree answer and the frames deliver the answers and carry out the destroys.
+    void settle(int frames = 3) {
+        for (int i = 0; i < frames; ++i) {
+            store.flush();
+            engine.runFrame();
+        }
+    }
+    /// Run frames until `done`, pausing briefly between them for the web workers; false
+    /// when it did not happen within a few seconds.
+    bool frameUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 1000; ++i) {
+            if (done()) return true;
+            engine.runFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+
+    std::vector<std::string> column(engine::Handle<engine::Text> LeaderboardDetailBox::* field) {
+        std::vector<std::string> values;
+        for (auto* row : handler().shownRows()) values.push_back((row->*field)->text);
+        return values;
+    }
+    std::vector<std::string> scores() { return column(&LeaderboardDetailBox::Score); }
+    std::vector<std::string> names() { return column(&LeaderboardDetailBox::Name); }
+    std::vector<std::string> ranks() { return column(&LeaderboardDetailBox::Rank); }
+    /// Every row object under the container, the ones on their way out included.
+    std::size_t rowObjects() { return container().childCount(); }
+};
+
+}  // namespace leaderboardtest
