@@ -221,7 +221,7 @@ int runMain(int argc, char** argv) {
             return 2;
         }
     }
-    engine::Engine engine(*backend, log, {paths, options.seed});
+    engine::Engine engine(*backend, log, {paths, options.seed, /*waitForServices=*/headless != nullptr});
 
     // The stand-ins for the hosted and device services, all local to this machine.
     auto tree = platform::openTreeDatabase(settings.treeDatabaseUrl, paths.persistentData, engine.mainThread(), log);
@@ -231,13 +231,14 @@ int runMain(int argc, char** argv) {
     platform::HouseBannerService ads(engine.mainThread(), log, settings.adFillDelaySeconds);
     platform::Services& services = platform::services();
     services = {&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications};
+    engine.addIdleProbe([&fileStores] { return fileStores.idle(); });
     // A reminder that falls due while the game runs is shown at once.
     engine.addFrameListener([&notifications, &engine] {
         if (engine.time().frameCount % 60 == 0) notifications.poll();
     });
 
     scenes::registerScenes(engine);
-    const std::string start = options.scene.empty() ? scenes::startScene(engine) : options.scene;
+    const std::string start = options.scene.empty() ? scenes::startScene() : options.scene;
     if (!engine.loadSceneNow(start)) {
         std::cerr << "lumapip: no scene named " << start << "\n";
         return 2;

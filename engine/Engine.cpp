@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <exception>
+#include <thread>
 
 #include "engine/Preferences.h"
 #include "engine/WebClient.h"
@@ -95,7 +97,10 @@ Preferences& Engine::preferences() {
 }
 
 WebClient& Engine::web() {
-    if (!web_) web_ = std::make_unique<WebClient>(log_);
+    if (!web_) {
+        web_ = std::make_unique<WebClient>(log_);
+        addIdleProbe([this] { return web_->idle(); });
+    }
     return *web_;
 }
 
@@ -552,7 +557,26 @@ void Engine::layOut() {
     for (GridLayout* grid : findComponents<GridLayout>()) grid->arrange();
 }
 
+void Engine::waitForServices() {
+    using Clock = std::chrono::steady_clock;
+    const auto allIdle = [this] {
+        return std::all_of(idleProbes_.begin(), idleProbes_.end(), [](const auto& probe) { return probe(); });
+    };
+    // Bounded: every request has its own timeout, and a stuck service must not hang a run.
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    auto pause = std::chrono::microseconds(20);
+    while (!allIdle()) {
+        if (Clock::now() > deadline) {
+            log_.warning("services still busy after 60 s; the frame goes on");
+            return;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(2000));
+    }
+}
+
 void Engine::runFrame() {
+    if (options_.waitForServices) waitForServices();
     frameRunning_ = true;
     const double seconds = backend_.beginFrame();
     time_.frameCount += 1;

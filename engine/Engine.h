@@ -47,6 +47,10 @@ using TemplateBuilder = std::function<void(GameObject& root)>;
 struct EngineOptions {
     Paths paths;
     std::optional<std::uint64_t> seed;  ///< random seed; none = seeded from the device
+    /// Start each frame only once the services are idle (see addIdleProbe). Headless frames
+    /// take no real time, so without this a download would seem to last for ever; with it,
+    /// a script or a test sees every answer in the frame after it arrived, run after run.
+    bool waitForServices = false;
 };
 
 class Engine {
@@ -132,6 +136,9 @@ public:
     void queueApplicationPause(bool paused);
 
     // --- frames -------------------------------------------------------------------------
+    /// Tell the engine how to see that a service has no work in flight (see
+    /// EngineOptions::waitForServices). The probe is called from the main thread.
+    void addIdleProbe(std::function<bool()> probe) { idleProbes_.push_back(std::move(probe)); }
     /// Call `listener` at the very end of every frame (the app polls its services there).
     void addFrameListener(std::function<void()> listener) { frameListeners_.push_back(std::move(listener)); }
     void runFrame();
@@ -180,6 +187,7 @@ private:
     void runUpdates();
     void layOut();
     void destroyPending();
+    void waitForServices();
     void buildScene(const std::string& name);
     template <class F>
     void guarded(const Component& component, const char* hook, F&& call);
@@ -209,6 +217,7 @@ private:
     std::vector<std::unique_ptr<RoutineSlot>> routines_;
     std::vector<std::unique_ptr<TimedCall>> timedCalls_;
     std::vector<std::function<void()>> frameListeners_;
+    std::vector<std::function<bool()>> idleProbes_;
     int routineDepth_ = 0;
     bool frameRunning_ = false;
 };

@@ -235,6 +235,7 @@ std::shared_ptr<WebRequest> WebClient::get(std::string url, WebRequestOptions op
             return request;
         }
         queue_.push_back(request);
+        inFlight_.fetch_add(1);
     }
     queueChanged_.notify_one();
     return request;
@@ -250,7 +251,10 @@ std::shared_ptr<WebRequest> WebClient::nextRequest() {
 }
 
 void WebClient::run(Worker& worker) {
-    while (auto request = nextRequest()) perform(worker, *request);
+    while (auto request = nextRequest()) {
+        perform(worker, *request);
+        inFlight_.fetch_sub(1);
+    }
 }
 
 // ---- one transfer ----

@@ -33,6 +33,8 @@ public:
     /// Queue a GET of the URL and return at once; the request is owned by the caller
     /// (and by the worker until it is done). A refused scheme is done on return. Any thread.
     std::shared_ptr<WebRequest> get(std::string url, WebRequestOptions options = {});
+    /// No request is queued or under way. Any thread.
+    bool idle() const { return inFlight_.load() == 0; }
 
 private:
     struct Worker;
@@ -46,6 +48,7 @@ private:
     std::deque<std::shared_ptr<WebRequest>> queue_;
     // Set under mutex_ so that an idle worker cannot miss it; read without it mid-transfer.
     std::atomic<bool> stop_{false};
+    std::atomic<int> inFlight_{0};
     std::vector<std::unique_ptr<Worker>> workers_;
 };
 

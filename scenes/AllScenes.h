@@ -10,6 +10,6 @@ namespace scenes {
 /// Register every scene and template of the game with the engine.
 void registerScenes(engine::Engine& engine);
 /// The scene the game starts in.
-std::string startScene(const engine::Engine& engine);
+std::string startScene();
 
 }  // namespace scenes

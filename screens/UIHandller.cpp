@@ -1,4 +1,269 @@
 #include "screens/UIHandller.h"
 
-// The fields are all there is for now: the board, the image check and sign-in drive the
-// panels through them.
+// Index: creation; the dispatcher; home and back; pause and resume; levels; the carousel.
+
+#include <exception>
+
+#include "board/GridHandller.h"
+#include "board/Timer.h"
+#include "data/DataController.h"
+#include "engine/Engine.h"
+#include "engine/Picture.h"
+#include "leaderboard/LeaderBoardHandller.h"
+#include "screens/LevelSelectionInfo.h"
+#include "screens/LevelTable.h"
+#include "screens/SoundManager.h"
+#include "services/AdManager.h"
+#include "services/NativeShareHandler.h"
+#include "services/SendNotification.h"
+#include "state/Globals.h"
+
+namespace {
+
+void show(const engine::Handle<engine::GameObject>& panel, bool shown) {
+    if (panel) panel->setActive(shown);
+}
+
+AdManager* adManager(engine::Engine& engine) {
+    engine::GameObject* object = engine.find("ADManager");
+    return object ? object->getComponent<AdManager>() : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- creation
+
+void UIHandller::awake() {
+    dict.clear();
+    for (const auto& picture : _mode) {
+        if (picture) dict[picture->name()] = picture;
+    }
+    notification = engine().findComponent<SendNotification>();
+    gridHandler = engine().findComponent<GridHandller>();
+    dataController = engine().findComponent<DataController>();
+    nativeShare = engine().findComponent<NativeShareHandler>();
+
+    // Each answer is the data controller's held value; the reads refresh the flags later.
+    if (dataController) {
+        if (dataController->GetHintInAppStatus() == 1) Globals::isHintIncreased = true;
+        if (dataController->GetTimeInAppStatus() == 1) Globals::istimeIncrease = true;
+        if (dataController->GetMovesInAppStatus() == 1) Globals::ismoveIncrease = true;
+    }
+
+    hintCount = Globals::isHintIncreased ? 5 : 2;
+    if (HintText) HintText->text = Globals::isHintIncreased ? "05" : "02";
+
+    engine::GameObject* sounds = engine().find("Sounds");
+    soundManager = sounds ? sounds->getComponent<SoundManager>() : nullptr;
+
+    // There is no eleventh level: after the last one the win screen offers no next level.
+    if (WinPopUp && Globals::levelNo >= static_cast<int>(kLevelTable.size())) {
+        if (auto next = engine().findAllByPath("NextLevel", false); !next.empty()) {
+            for (engine::GameObject* button : next) {
+                for (engine::GameObject* at = button->parent(); at; at = at->parent()) {
+                    if (at == WinPopUp.get()) button->setActive(false);
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the dispatcher
+
+void UIHandller::ButtonClicked(engine::GameObject& btn) {
+    const std::string& name = btn.name();
+    if (name == "Play") {
+        show(MenuPanel, false);
+        show(modeSlctnPanel, true);
+    } else if (name == "Settings") {
+        show(SettingPanel, true);
+    } else if (name == "Shop") {
+        show(ShopPanel, true);
+    } else if (name == "Leaderboard") {
+        show(LeaderBoardPanel, true);
+        LoadLeaderBoard();
+    } else if (name == "Home") {
+        GoToHome(btn);
+    } else if (name == "Back") {
+        GoToBack(btn);
+    } else if (name == "NoTimeLimit" || name == "TimeChallenge" || name == "LimitedTries") {
+        chooseMode(name);
+    } else if (name == "NavLeft") {
+        counter = counter - 1 < 0 ? 2 : counter - 1;
+        setMode(counter);
+    } else if (name == "NavRight") {
+        counter = counter + 1 > 2 ? 0 : counter + 1;
+        setMode(counter);
+    } else if (const int level = levelOfButton(name); level > 0) {
+        chooseLevel(btn, level);
+    } else if (name == "Share") {
+        if (nativeShare) nativeShare->ShareStoreLink();
+    } else if (name == "Pause") {
+        GamePause(btn);
+    } else if (name == "PausePopUp") {
+        ResumeGame();
+    } else if (name == "Hint") {
+        hint();
+    } else if (name == "Restart") {
+        RestartGame();
+    } else if (name == "PlayAgain") {
+        PlayAgain();
+    } else if (name == "NextLevel") {
+        NextLevel();
+    } else if (name == "ShareScreenShot") {
+        if (nativeShare) nativeShare->ScreenShare("Come and play this exciting game. I have won this level");
+    } else if (name == "Close") {
+        show(TriviaScreen, false);
+        show(WinPopUp, true);
+    }
+}
+
+void UIHandller::hint() {
+    if (hintCount < 1) return;
+    if (gridHandler) gridHandler->AllImages();
+    hintCount -= 1;
+    if (HintText) HintText->text = "0" + std::to_string(hintCount);
+}
+
+// ---------------------------------------------------------------- home and back
+
+void UIHandller::GoToHome(engine::GameObject& btn) {
+    const std::string parent = btn.parent() ? btn.parent()->name() : std::string();
+    const std::pair<const char*, engine::Handle<engine::GameObject>*> panels[] = {
+        {"SettingPanel", &SettingPanel},
+        {"ShopPanel", &ShopPanel},
+        {"ModeSelectionPanel", &modeSlctnPanel},
+        {"Mode1LevelSelection", &Mode1LevelSelection},
+        {"Mode2LevelSelection", &Mode2LevelSelection},
+        {"Mode3LevelSelection", &Mode3LevelSelection},
+        {"LevelSelection", &LevelSlctnPanel},
+        {"LeaderBoardPanel", &LeaderBoardPanel},
+    };
+    for (const auto& [name, panel] : panels) {
+        if (parent == name) {
+            show(*panel, false);
+            show(MenuPanel, true);
+            return;
+        }
+    }
+    // The game scene's home buttons: back to the menu, remembering the way back.
+    if (AdManager* ads = adManager(engine())) ads->HideAd();
+    Globals::flag = true;
+    engine().loadScene("MenuScene");
+}
+
+void UIHandller::GoToBack(engine::GameObject& btn) {
+    const std::string parent = btn.parent() ? btn.parent()->name() : std::string();
+    if (parent == "SettingPanel") {
+        show(SettingPanel, false);
+        show(MenuPanel, true);
+    } else if (parent == "ShopPanel") {
+        show(ShopPanel, false);
+        show(MenuPanel, true);
+    } else if (parent == "LevelSelection") {
+        show(LevelSlctnPanel, false);
+        Globals::gameMode = "";
+        show(modeSlctnPanel, true);
+    } else if (parent == "Mode1LevelSelection" || parent == "Mode2LevelSelection" || parent == "Mode3LevelSelection") {
+        // A mode's level panel goes back to the main menu, not to the mode selection.
+        show(parent == "Mode1LevelSelection"   ? Mode1LevelSelection
+             : parent == "Mode2LevelSelection" ? Mode2LevelSelection
+                                               : Mode3LevelSelection,
+             false);
+        show(MenuPanel, true);
+        Globals::gameMode = "";
+    }
+}
+
+// ---------------------------------------------------------------- pause and resume
+
+void UIHandller::GamePause(engine::GameObject& /*btn*/) {
+    if (AdManager* ads = adManager(engine())) ads->HideAd();
+    PausePopUp = engine().instantiate("Prefabs/PauseScreen", engine().find("Canvas"));
+    // Only the level clock stops; timed waits such as a hint's go on.
+    if (timer) {
+        if (auto* clock = timer->gameObject().getComponent<Timer>()) clock->startTimer = false;
+    }
+}
+
+void UIHandller::ResumeGame() {
+    if (AdManager* ads = adManager(engine())) ads->RequestBanner();
+    // Hidden, not destroyed: the next pause makes another one.
+    show(PausePopUp, false);
+}
+
+void UIHandller::onApplicationPause(bool paused) {
+    if (!notification) return;
+    if (!paused) {
+        notification->CancelNotification();
+        return;
+    }
+    try {
+        notification->Notify();
+    } catch (const std::exception& e) {
+        engine().log().warning("the return reminder could not be scheduled: {}", e.what());
+    }
+}
+
+void UIHandller::closeSigninPanel() {
+    show(SignInPanel, false);
+    show(MenuPanel, true);
+}
+
+// ---------------------------------------------------------------- levels
+
+void UIHandller::chooseMode(const std::string& mode) {
+    Globals::gameMode = mode;
+    show(modeSlctnPanel, false);
+    const engine::Handle<engine::GameObject>& panel = mode == "NoTimeLimit"     ? Mode1LevelSelection
+                                                      : mode == "TimeChallenge" ? Mode2LevelSelection
+                                                                                : Mode3LevelSelection;
+    show(panel, true);
+    if (panel) {
+        if (auto* info = panel->getComponent<LevelSelectionInfo>()) info->SetFooter();
+    }
+}
+
+void UIHandller::chooseLevel(engine::GameObject& btn, int level) {
+    Globals::levelNo = level;
+    Globals::gridSize = btn.name();
+    LoadScene();
+}
+
+void UIHandller::LoadScene() { engine().loadScene("GameScene"); }
+
+void UIHandller::RestartGame() { engine().loadScene("GameScene"); }
+
+void UIHandller::PlayAgain() { engine().loadScene("GameScene"); }
+
+void UIHandller::NextLevel() {
+    const int n = Globals::levelNo;
+    if (n >= static_cast<int>(kLevelTable.size())) return;  // the last level has no next one
+    Globals::levelNo = n + 1;
+    if (n >= 1) Globals::gridSize = std::string(kLevelTable[static_cast<std::size_t>(n)].nextLevelName);
+    engine().loadScene("GameScene");
+}
+
+// ---------------------------------------------------------------- the carousel
+
+void UIHandller::LoadLeaderBoard() { showModeLeaderboard("NoTimeLimitMode"); }
+
+void UIHandller::setMode(int val) {
+    if (val < 0 || val >= static_cast<int>(_mode.size()) || !_mode[static_cast<std::size_t>(val)]) return;
+    const std::string& name = _mode[static_cast<std::size_t>(val)]->name();
+    if (GameModeImage) GameModeImage->picture = dict.count(name) ? dict[name] : _mode[static_cast<std::size_t>(val)];
+    showModeLeaderboard(name);
+}
+
+void UIHandller::showModeLeaderboard(const std::string& pictureName) {
+    engine::GameObject* object = engine().find("LeaderBoardHandller");
+    auto* leaderboard = object ? object->getComponent<LeaderBoardHandller>() : nullptr;
+    if (!leaderboard) return;
+    if (pictureName == "NoTimeLimitMode") {
+        leaderboard->NoTimeLimitModeLeaderboard();
+    } else if (pictureName == "TimeChallengeMode") {
+        leaderboard->TimeLimitModeLeaderboard();
+    } else if (pictureName == "LimitedTriesMode") {
+        leaderboard->LimitedMovesModeLeaderboard();
+    }
+}

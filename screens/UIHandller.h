@@ -2,6 +2,11 @@
 // The screen controller: one per scene, on the object named "UIHandler". It holds the
 // scene's panels and texts; the board, the image check and sign-in show and hide those
 // panels and write those texts directly. A panel is shown or hidden as a whole.
+//
+// Nearly every button of both scenes is wired to ButtonClicked, which decides what to do
+// from the button's object name (exactly, letter case included); "Home" and "Back" decide
+// from the name of the panel that holds the button. It also counts the board's hints, makes
+// the pause screen, and schedules the return reminder when the game goes to the background.
 
 #include <map>
 #include <memory>
@@ -59,6 +64,31 @@ public:
     // The mode carousel.
     std::vector<std::shared_ptr<engine::Picture>> _mode;
     std::map<std::string, std::shared_ptr<engine::Picture>> dict;
-    int counter = 0;
+    int counter = 1;
     engine::Handle<engine::Image> GameModeImage;
+
+    /// The dispatcher: every dispatched button passes its own object.
+    void ButtonClicked(engine::GameObject& btn);
+    void GoToHome(engine::GameObject& btn);
+    void GoToBack(engine::GameObject& btn);
+    void GamePause(engine::GameObject& btn);
+    void ResumeGame();
+    void LoadScene();
+    void RestartGame();
+    void PlayAgain();
+    void LoadLeaderBoard();
+    void NextLevel();
+    /// Show the carousel's picture at `val` and that mode's leaderboard.
+    void setMode(int val);
+    void closeSigninPanel();
+
+protected:
+    void awake() override;
+    void onApplicationPause(bool paused) override;
+
+private:
+    void chooseMode(const std::string& mode);
+    void chooseLevel(engine::GameObject& btn, int level);
+    void hint();
+    void showModeLeaderboard(const std::string& pictureName);
 };

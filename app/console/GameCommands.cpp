@@ -1,9 +1,17 @@
 // The game's own commands, gathered from each area.
 
+#include "app/console/BoardCommands.h"
 #include "app/console/Console.h"
 
 namespace app {
 
-void addGameCommands(Console& /*console*/) {}
+void addMenuCommands(Console& console);  // panels, records (MenuCommands.cpp)
+void addLeaderboardCommands(Console& console);  // leaderboard (LeaderboardCommands.cpp)
+
+void addGameCommands(Console& console) {
+    addBoardCommands(console);
+    addMenuCommands(console);
+    addLeaderboardCommands(console);
+}
 
 }  // namespace app

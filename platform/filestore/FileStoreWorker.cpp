@@ -21,6 +21,11 @@ void FileStoreWorker::post(std::function<void()> job) {
     wake_.notify_one();
 }
 
+bool FileStoreWorker::idle() const {
+    std::lock_guard lock(mutex_);
+    return jobs_.empty() && running_ == 0;
+}
+
 void FileStoreWorker::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -28,10 +33,12 @@ void FileStoreWorker::run() {
         if (jobs_.empty()) return;  // stopping, and everything queued has run
         auto job = std::move(jobs_.front());
         jobs_.pop_front();
+        ++running_;
         lock.unlock();
         job();
         job = nullptr;  // what the job holds is released outside the lock
         lock.lock();
+        --running_;
     }
 }
 

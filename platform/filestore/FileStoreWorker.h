@@ -21,11 +21,14 @@ public:
 
     /// Queues a job to run on the worker thread. Any thread.
     void post(std::function<void()> job);
+    /// No job is queued or running. Any thread.
+    bool idle() const;
 
 private:
     void run();
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
+    int running_ = 0;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;

@@ -31,4 +31,6 @@ std::shared_ptr<FileStore> FileStores::instance(std::string_view schemeAndHost) 
     return std::make_shared<UnknownBucketFileStore>(std::string(schemeAndHost), log_);
 }
 
+bool FileStores::idle() const { return worker_->idle(); }
+
 }  // namespace platform

@@ -28,6 +28,8 @@ public:
 
     /// The store of the configured bucket. Main thread.
     std::shared_ptr<FileStore> defaultInstance() const;
+    /// No download-URL request is waiting or being answered. Any thread.
+    bool idle() const;
     /// The store for "gs://BUCKET" or the web server's "http(s)://host"; for any other text, a
     /// store that refuses every location. Main thread.
     std::shared_ptr<FileStore> instance(std::string_view schemeAndHost) const;

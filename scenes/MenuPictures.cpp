@@ -1,0 +1,70 @@
+#include "scenes/MenuPictures.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "engine/Picture.h"
+
+namespace scenes {
+
+namespace {
+
+constexpr int kSide = 96;
+using Polygon = std::array<std::array<float, 2>, 10>;
+
+std::uint8_t channel(float value) { return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255)); }
+
+bool inside(const Polygon& points, float x, float y) {
+    bool in = false;
+    for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+        const auto& a = points[i];
+        const auto& b = points[j];
+        if ((a[1] > y) != (b[1] > y) && x < (b[0] - a[0]) * (y - a[1]) / (b[1] - a[1]) + a[0]) in = !in;
+    }
+    return in;
+}
+
+Polygon starPoints(float outer, float inner) {
+    Polygon points{};
+    const float centre = kSide / 2.0f;
+    for (int i = 0; i < 10; ++i) {
+        const float angle = -1.5707963f + static_cast<float>(i) * 3.14159265f / 5;
+        const float r = i % 2 == 0 ? outer : inner;
+        points[static_cast<std::size_t>(i)] = {centre + r * std::cos(angle), centre + 4 + r * std::sin(angle)};
+    }
+    return points;
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Picture> starPicture(engine::Color fill) {
+    const Polygon outline = starPoints(46, 20);
+    const Polygon body = starPoints(38, 16);
+    const engine::Color ink = engine::Color::rgb(60, 44, 20);
+    std::vector<std::uint8_t> rgba(kSide * kSide * 4, 0);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            // Four samples a pixel keep the edges soft.
+            int inOutline = 0, inBody = 0;
+            for (float dy : {0.25f, 0.75f}) {
+                for (float dx : {0.25f, 0.75f}) {
+                    const float px = static_cast<float>(x) + dx, py = static_cast<float>(y) + dy;
+                    inOutline += inside(outline, px, py);
+                    inBody += inside(body, px, py);
+                }
+            }
+            const engine::Color c = inBody == 4 ? fill : ink;
+            const float coverage = inBody == 4 ? 1.0f : static_cast<float>(inOutline) / 4;
+            std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)) * 4];
+            p[0] = channel(c.r), p[1] = channel(c.g), p[2] = channel(c.b), p[3] = channel(c.a * coverage);
+        }
+    }
+    auto picture = engine::Picture::create(0, 0, "star");
+    picture->setPixels(kSide, kSide, std::move(rgba));
+    return picture;
+}
+
+}  // namespace scenes

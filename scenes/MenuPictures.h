@@ -1,0 +1,17 @@
+#pragma once
+// Pictures the menu draws itself.
+
+#include <memory>
+
+#include "engine/Geometry.h"
+
+namespace engine {
+class Picture;
+}
+
+namespace scenes {
+
+/// A five-pointed star of `fill` with a dark outline, so a lit star reads without colour.
+std::shared_ptr<engine::Picture> starPicture(engine::Color fill);
+
+}  // namespace scenes

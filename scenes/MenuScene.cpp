@@ -1,0 +1,344 @@
+// "MenuScene": the game's first scene. Laid out for a 720 x 1280 portrait screen, y down.
+// Panels, in the order they are drawn (later ones over earlier ones):
+//
+//   LoadingPanel        the title and the picture-download bar; shown at start
+//   SignInPanel         Google, Facebook, or play without signing in
+//   MenuPanel           Play, Settings, Shop, Leaderboard, Share
+//   ModeSelectionPanel  the three modes
+//   Mode1..3LevelSelection, LevelSelection   ten level buttons with their stars
+//   SettingPanel, ShopPanel, LeaderBoardPanel   over the menu
+//
+// Root objects come in this order because creation steps run in scene order: the data
+// controller takes its tree references before the screen controller asks it for the boosts.
+
+#include <string>
+#include <vector>
+
+#include "content/DownloadTextures.h"
+#include "content/FirebaseHandler.h"
+#include "data/DataController.h"
+#include "data/DatabaseManager.h"
+#include "data/ReadDatabase.h"
+#include "engine/Engine.h"
+#include "engine/Picture.h"
+#include "engine/ui/AudioSource.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/GridLayout.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "scenes/GamePictures.h"
+#include "scenes/LeaderboardContent.h"
+#include "scenes/MenuPictures.h"
+#include "scenes/MenuScene.h"
+#include "scenes/SceneKit.h"
+#include "screens/LevelInfo.h"
+#include "screens/LevelSelectionInfo.h"
+#include "screens/LevelTable.h"
+#include "screens/LoadingActivation.h"
+#include "screens/LoginInfo.h"
+#include "screens/SettingsPanel.h"
+#include "screens/SoundManager.h"
+#include "screens/UIHandller.h"
+#include "services/BoostShop.h"
+#include "services/NativeShareHandler.h"
+#include "services/SendNotification.h"
+
+namespace scenes {
+
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Rect;
+using namespace kit;
+
+constexpr Rect kScreen{0, 0, engine::kScreenWidth, engine::kScreenHeight};
+constexpr Color kSky = Color::rgb(214, 234, 255);
+constexpr Color kLocked = Color::rgb(214, 214, 228);
+
+struct ModeLook {
+    const char* mode;         // the mode button's name and Globals::gameMode
+    const char* panel;        // its level panel
+    const char* carousel;     // its carousel picture's name
+    const char* title;
+    const char* subtitle;
+    Color color;
+};
+
+const ModeLook kModes[] = {
+    {"NoTimeLimit", "Mode1LevelSelection", "NoTimeLimitMode", "Relax", "No time limit", Color::rgb(120, 200, 160)},
+    {"TimeChallenge", "Mode2LevelSelection", "TimeChallengeMode", "Beat the clock", "Find every pair in time",
+     Color::rgb(255, 140, 110)},
+    {"LimitedTries", "Mode3LevelSelection", "LimitedTriesMode", "Count your moves", "A budget of turns",
+     Color::rgb(140, 160, 255)},
+};
+
+std::shared_ptr<engine::Picture> named(std::shared_ptr<engine::Picture> picture, const std::string& name) {
+    picture->setName(name);
+    return picture;
+}
+
+// Shows the carousel's mode in words under its picture; the carousel itself only swaps pictures.
+class ModeCaption : public engine::Component {
+public:
+    engine::Handle<engine::Image> image;
+    engine::Handle<engine::Text> caption;
+
+protected:
+    void update() override {
+        if (!image || !caption || !image->picture) return;
+        for (const auto& look : kModes) {
+            if (image->picture->name() == look.carousel) caption->text = look.title;
+        }
+    }
+};
+
+GameObject& fullPanel(GameObject& parent, const std::string& name, Color color) {
+    GameObject& object = panel(parent, name, kScreen, color);
+    object.setActive(false);
+    return object;
+}
+
+void title(GameObject& parent, const std::string& value, float y = 110) { text(parent, "Title", {0, y, 720, 90}, value, 60, true); }
+
+// The level buttons of one mode: level 1 open, the others locked, no stars lit.
+std::vector<engine::Handle<GameObject>> levelButtons(GameObject& panelObject, Color color) {
+    auto& grid = panelObject.addChild("Levels");
+    grid.rect = {40, 300, 640, 760};
+    auto& layout = grid.addComponent<engine::GridLayout>();
+    layout.cellSize = {196, 170};
+    layout.spacing = {16, 18};
+    layout.columns = 3;
+    const auto unlit = starPicture(Color::rgb(236, 236, 244));
+    const auto lit = starPicture(Color::rgb(255, 200, 60));
+    std::vector<engine::Handle<GameObject>> buttons;
+    for (const auto& level : kLevelTable) {
+        const bool open = level.level == 1;
+        GameObject& object = panel(grid, std::string(level.buttonName), {0, 0, 196, 170}, open ? color : kLocked, 28);
+        object.getComponent<engine::Image>()->color = color;
+        object.addComponent<engine::Button>().pressable = open;
+        engine::Text& number = text(object, "Text", {0, 20, 196, 80}, std::to_string(level.level), 60, true);
+        number.gameObject().setActive(open);
+        auto& info = object.addComponent<LevelInfo>();
+        for (int s = 0; s < 3; ++s) {
+            auto& holder = object.addChild("Star" + std::to_string(s + 1));
+            holder.rect = {23.0f + static_cast<float>(s) * 52, 108, 46, 46};
+            holder.addComponent<engine::Image>().picture = unlit;
+            auto& star = holder.addChild("Lit");
+            star.rect = {0, 0, 46, 46};
+            star.addComponent<engine::Image>().picture = lit;
+            star.setActive(false);
+            info.stars.emplace_back(&holder);
+        }
+        buttons.emplace_back(&object);
+    }
+    return buttons;
+}
+
+GameObject& levelPanel(GameObject& canvas, const ModeLook& look, std::vector<engine::Handle<GameObject>>* buttonsOut) {
+    GameObject& object = fullPanel(canvas, look.panel, kSky);
+    title(object, look.title, 60);
+    auto& info = object.addComponent<LevelSelectionInfo>();
+    GameObject& stats = panel(object, "Stats", {110, 170, 500, 100}, kChip, 24);
+    text(stats, "LevelLabel", {20, 10, 220, 30}, "LEVEL", 22);
+    info.level = &text(stats, "Level", {20, 40, 220, 55}, "0", 40, true);
+    text(stats, "ScoreLabel", {260, 10, 220, 30}, "SCORE", 22);
+    info.Score = &text(stats, "Score", {260, 40, 220, 55}, "0", 40, true);
+    info.Levels = levelButtons(object, look.color);
+    auto& footer = object.addChild("Footer");
+    footer.rect = {310, 1060, 100, 100};
+    info.footer = &footer.addComponent<engine::Image>();
+    info.noTimeLimit = badge(kModes[0].color, kAccent);
+    info.timeChallenge = badge(kModes[1].color, kAccent);
+    info.limitedtries = badge(kModes[2].color, kAccent);
+    // "Back" and "Home" are the panel's own children: the dispatcher reads the panel's name.
+    button(object, "Back", {40, 1160, 300, 90}, "Back", kChip);
+    button(object, "Home", {380, 1160, 300, 90}, "Home", kChip);
+    if (buttonsOut) *buttonsOut = info.Levels;
+    return object;
+}
+
+GameObject& overlay(GameObject& canvas, const std::string& name, const std::string& heading, Rect card) {
+    GameObject& object = dimmedScreen(canvas, name);
+    GameObject& box = panel(object, "Card", card, kCard, 32);
+    text(box, "Title", {0, 30, card.w, 70}, heading, 48, true);
+    return object;
+}
+
+// A switch with two faces, one shown: pressing the shown face flips the setting and the faces.
+void settingSwitch(GameObject& parent, const std::string& label, float y, engine::Handle<GameObject>& on,
+                   engine::Handle<GameObject>& off, const std::function<void(bool)>& set) {
+    text(parent, label + "Label", {100, y + 20, 260, 60}, label, 40, true);
+    GameObject& onFace = button(parent, label + "On", {380, y, 240, 100}, "On", Color::rgb(120, 200, 160));
+    GameObject& offFace = button(parent, label + "Off", {380, y, 240, 100}, "Off", kLocked);
+    on = &onFace;
+    off = &offFace;
+    engine::Handle<GameObject> onHandle(&onFace), offHandle(&offFace);
+    onFace.getComponent<engine::Button>()->addPressAction([set, onHandle, offHandle] {
+        set(true);
+        onHandle->setActive(false);
+        offHandle->setActive(true);
+    });
+    offFace.getComponent<engine::Button>()->addPressAction([set, onHandle, offHandle] {
+        set(false);
+        offHandle->setActive(false);
+        onHandle->setActive(true);
+    });
+}
+
+void buildMenuScene(GameObject& root) {
+    engine::Engine& engine = root.engine();
+
+    // --- sound, stores, player data, pictures -------------------------------------------
+    auto& camera = root.addChild("Main Camera");
+    auto& music = camera.addComponent<engine::AudioSource>();
+    music.clip = clip(engine, "music", "music.ogg");
+    music.loop = true;
+    auto& sounds = root.addChild("Sounds").addComponent<SoundManager>();
+    sounds.click = clip(engine, "click", "click.wav");
+    sounds.match = clip(engine, "match", "match.wav");
+    sounds.unmatch = clip(engine, "unmatch", "unmatch.wav");
+    sounds.levelUp = clip(engine, "levelUp", "levelup.wav");
+    root.addChild("DatabaseManager").addComponent<DatabaseManager>();
+    root.addChild("ReadDatabase").addComponent<ReadDatabase>();
+    root.addChild("DataController").addComponent<DataController>();
+    root.addChild("NativeShare").addComponent<NativeShareHandler>();
+    root.addChild("Notifications").addComponent<SendNotification>();
+    // Sound and music are set up at every menu start, so the downloader is always shown.
+    auto& pictures = root.addChild("Loader").addComponent<FirebaseHandler>();
+
+    // --- the screen ---------------------------------------------------------------------
+    auto& canvas = root.addChild("Canvas");
+    canvas.rect = kScreen;
+    canvas.addComponent<engine::Image>().picture = verticalGradient(Color::rgb(200, 226, 255), Color::rgb(255, 236, 214));
+
+    GameObject& loading = panel(canvas, "LoadingPanel", kScreen, Color::rgb(255, 255, 255, 0));
+    text(loading, "Title", {0, 380, 720, 130}, "Lumapip", 110, true);
+    text(loading, "Subtitle", {0, 520, 720, 60}, "Find the pairs", 40);
+    GameObject& bar = panel(loading, "LoadingBar", {110, 760, 500, 36}, Color::rgb(255, 255, 255, 0.8f), 18);
+    auto* fill = panel(bar, "fill", {0, 0, 500, 36}, kAccent, 18).getComponent<engine::Image>();
+    fill->fillAmount = 0;
+    engine::Text& loadingNote = text(loading, "Note", {60, 820, 600, 120}, "", 30);
+    GameObject& retry = button(loading, "Retry", {210, 960, 300, 100}, "Retry");
+    retry.setActive(false);
+    pictures.loadingBar = &bar;
+    pictures.loadingNote = &loadingNote;
+    pictures.retryButton = &retry;
+    engine::Handle<FirebaseHandler> picturesHandle(&pictures);
+    retry.getComponent<engine::Button>()->addPressAction([picturesHandle] { picturesHandle->DownloadPngsFromFirebase(); });
+
+    GameObject& signIn = overlay(canvas, "SignInPanel", "Welcome!", {60, 300, 600, 700});
+    text(*signIn.findChild("Card"), "Why", {40, 110, 520, 90}, "Sign in to keep your stars on every device", 30);
+    GameObject& google = button(signIn, "GoogleSignIn", {160, 540, 400, 100}, "Google", kCard);
+    GameObject& facebook = button(signIn, "FacebookSignIn", {160, 670, 400, 100}, "Facebook", kCard);
+    GameObject& skip = button(signIn, "Continue", {160, 830, 400, 100}, "Just play");
+    auto& loginInfo = signIn.addComponent<LoginInfo>();
+    loginInfo.GoogleSignIn = google.getComponent<engine::Button>();
+    loginInfo.FacebookSignIn = facebook.getComponent<engine::Button>();
+
+    GameObject& menu = fullPanel(canvas, "MenuPanel", Color::rgb(255, 255, 255, 0));
+    text(menu, "Title", {0, 200, 720, 130}, "Lumapip", 110, true);
+    const char* menuButtons[][2] = {{"Play", "Play"}, {"Settings", "Settings"}, {"Shop", "Shop"},
+                                    {"Leaderboard", "Leaderboard"}, {"Share", "Share"}};
+    float y = 470;
+    for (const auto& [name, caption] : menuButtons) {
+        button(menu, name, {160, y, 400, 110}, caption, std::string(name) == "Play" ? kButton : kCard);
+        y += 135;
+    }
+
+    GameObject& modes = fullPanel(canvas, "ModeSelectionPanel", Color::rgb(255, 255, 255, 0));
+    title(modes, "Choose a mode");
+    y = 300;
+    for (const auto& look : kModes) {
+        GameObject& choice = button(modes, look.mode, {90, y, 540, 180}, look.title, look.color);
+        choice.findChild("Label")->rect = {0, 30, 540, 70};
+        text(choice, "Subtitle", {0, 105, 540, 50}, look.subtitle, 30);
+        y += 220;
+    }
+    button(modes, "Home", {210, 1060, 300, 90}, "Home", kChip);
+
+    GameObject& mode1 = levelPanel(canvas, kModes[0], nullptr);
+    GameObject& mode2 = levelPanel(canvas, kModes[1], nullptr);
+    GameObject& mode3 = levelPanel(canvas, kModes[2], nullptr);
+    GameObject& levelSelection = fullPanel(canvas, "LevelSelection", kSky);
+    title(levelSelection, "Levels");
+    button(levelSelection, "Back", {40, 1160, 300, 90}, "Back", kChip);
+    button(levelSelection, "Home", {380, 1160, 300, 90}, "Home", kChip);
+
+    GameObject& settings = overlay(canvas, "SettingPanel", "Settings", {60, 340, 600, 560});
+    auto& settingsPanel = settings.addComponent<SettingsPanel>();
+    engine::Handle<SettingsPanel> settingsHandle(&settingsPanel);
+    settingSwitch(settings, "Sound", 480, settingsPanel.SoundOn, settingsPanel.SoundOff,
+                  [settingsHandle](bool status) { settingsHandle->SetSound(status); });
+    settingSwitch(settings, "Music", 620, settingsPanel.MusicOn, settingsPanel.MusicOff,
+                  [settingsHandle](bool status) { settingsHandle->SetMusic(status); });
+    button(settings, "Back", {100, 780, 240, 90}, "Back", kChip);
+    button(settings, "Home", {380, 780, 240, 90}, "Home", kChip);
+
+    GameObject& shop = overlay(canvas, "ShopPanel", "Shop", {60, 280, 600, 720});
+    auto& boosts = shop.addComponent<BoostShop>();
+    engine::Handle<BoostShop> shopHandle(&boosts);
+    const struct {
+        const char* name;
+        const char* caption;
+        void (BoostShop::*grant)();
+    } offers[] = {{"HintBoost", "5 hints a board", &BoostShop::GrantHintBoost},
+                  {"TimeBoost", "+10 seconds", &BoostShop::GrantTimeBoost},
+                  {"MovesBoost", "+5 moves", &BoostShop::GrantMovesBoost}};
+    y = 420;
+    for (const auto& offer : offers) {
+        GameObject& item = button(shop, offer.name, {120, y, 480, 110}, offer.caption);
+        item.getComponent<engine::Button>()->addPressAction([shopHandle, grant = offer.grant] { ((*shopHandle).*grant)(); });
+        y += 140;
+    }
+    button(shop, "Back", {100, 860, 240, 90}, "Back", kChip);
+    button(shop, "Home", {380, 860, 240, 90}, "Home", kChip);
+
+    GameObject& leaderboard = fullPanel(canvas, "LeaderBoardPanel", kSky);
+    title(leaderboard, "Leaderboard", 50);
+    button(leaderboard, "NavLeft", {40, 180, 100, 120}, "<", kCard);
+    button(leaderboard, "NavRight", {580, 180, 100, 120}, ">", kCard);
+    auto& modeImageObject = leaderboard.addChild("GameModeImage");
+    modeImageObject.rect = {310, 170, 100, 100};
+    auto& modeImage = modeImageObject.addComponent<engine::Image>();
+    auto& caption = leaderboard.addComponent<ModeCaption>();
+    caption.image = &modeImage;
+    caption.caption = &text(leaderboard, "ModeName", {160, 270, 400, 50}, "", 34, true);
+    auto& rows = leaderboard.addChild("Layout");
+    rows.rect = {60, 350, 600, 740};
+    addLeaderboardHandler(root, rows);
+    button(leaderboard, "Home", {210, 1140, 300, 90}, "Home", kChip);
+
+    // --- the screen controller ----------------------------------------------------------
+    auto& uiObject = root.addChild("UIHandler");
+    auto& ui = uiObject.addComponent<UIHandller>();
+    ui.loadingPanel = &loading;
+    ui.SignInPanel = &signIn;
+    ui.MenuPanel = &menu;
+    ui.modeSlctnPanel = &modes;
+    ui.Mode1LevelSelection = &mode1;
+    ui.Mode2LevelSelection = &mode2;
+    ui.Mode3LevelSelection = &mode3;
+    ui.LevelSlctnPanel = &levelSelection;
+    ui.SettingPanel = &settings;
+    ui.ShopPanel = &shop;
+    ui.LeaderBoardPanel = &leaderboard;
+    // The carousel's pictures, named after their modes; position 1 is shown first.
+    ui._mode = {named(badge(kModes[2].color, kAccent), kModes[2].carousel),
+                named(badge(kModes[0].color, kAccent), kModes[0].carousel),
+                named(badge(kModes[1].color, kAccent), kModes[1].carousel)};
+    ui.GameModeImage = &modeImage;
+    modeImage.picture = ui._mode[1];
+    // Coming back from a board hides the loading screen before its image check is created.
+    loading.addComponent<LoadingActivation>();
+    loading.addComponent<DownloadTextures>().uiHandler = &ui;
+    wireToDispatcher(canvas, ui);
+    engine::Handle<UIHandller> uiHandle(&ui);
+    skip.getComponent<engine::Button>()->addPressAction([uiHandle] { uiHandle->closeSigninPanel(); });
+}
+
+}  // namespace
+
+void registerMenuScene(engine::Engine& engine) { engine.registerScene("MenuScene", buildMenuScene); }
+
+}  // namespace scenes

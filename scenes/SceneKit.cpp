@@ -1,0 +1,63 @@
+#include "scenes/SceneKit.h"
+
+#include "engine/Engine.h"
+#include "engine/ui/AudioSource.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "screens/UIHandller.h"
+
+namespace scenes::kit {
+
+engine::GameObject& panel(engine::GameObject& parent, const std::string& name, engine::Rect rect, engine::Color color,
+                          float radius) {
+    auto& object = parent.addChild(name);
+    object.rect = rect;
+    auto& image = object.addComponent<engine::Image>();
+    image.color = color;
+    image.cornerRadius = radius;
+    return object;
+}
+
+engine::Text& text(engine::GameObject& parent, const std::string& name, engine::Rect rect, const std::string& value,
+                   float size, bool bold) {
+    auto& object = parent.addChild(name);
+    object.rect = rect;
+    auto& label = object.addComponent<engine::Text>();
+    label.text = value;
+    label.fontSize = size;
+    label.bold = bold;
+    label.color = kInk;
+    return label;
+}
+
+engine::GameObject& button(engine::GameObject& parent, const std::string& name, engine::Rect rect,
+                           const std::string& caption, engine::Color color) {
+    engine::GameObject& object = panel(parent, name, rect, color, rect.h / 2);
+    object.addComponent<engine::Button>();
+    text(object, "Label", {0, 0, rect.w, rect.h}, caption, 34, true);
+    return object;
+}
+
+engine::GameObject& dimmedScreen(engine::GameObject& parent, const std::string& name) {
+    engine::GameObject& screen = panel(parent, name, {0, 0, engine::kScreenWidth, engine::kScreenHeight}, kDim);
+    screen.setActive(false);
+    return screen;
+}
+
+std::shared_ptr<engine::AudioClip> clip(const engine::Engine& engine, const char* name, const char* file) {
+    return std::make_shared<engine::AudioClip>(engine::AudioClip{name, engine.paths().streamingAssets / "Audio" / file});
+}
+
+void wireToDispatcher(engine::GameObject& subtree, UIHandller& ui) {
+    if (auto* press = subtree.getComponent<engine::Button>()) {
+        engine::Handle<UIHandller> controller(&ui);
+        engine::Handle<engine::GameObject> object(&subtree);
+        press->addPressAction([controller, object] {
+            if (controller && object) controller->ButtonClicked(*object);
+        });
+    }
+    for (std::size_t i = 0; i < subtree.childCount(); ++i) wireToDispatcher(*subtree.child(i), ui);
+}
+
+}  // namespace scenes::kit

@@ -1,0 +1,45 @@
+#pragma once
+// The building blocks both scenes are made of: the palette, panels, texts, buttons,
+// dimmed pop-up screens and sound clips, so that the menu and the board look like one game.
+// Rects are in logical units of the 720 x 1280 portrait screen, relative to the parent.
+
+#include <memory>
+#include <string>
+
+#include "engine/GameObject.h"
+#include "engine/Geometry.h"
+
+namespace engine {
+class Engine;
+class Text;
+struct AudioClip;
+}  // namespace engine
+class UIHandller;
+
+namespace scenes::kit {
+
+inline constexpr engine::Color kInk = engine::Color::rgb(40, 40, 60);
+inline constexpr engine::Color kChip = engine::Color::rgb(255, 255, 255, 0.92f);
+inline constexpr engine::Color kDim = engine::Color::rgb(20, 20, 40, 0.55f);
+inline constexpr engine::Color kButton = engine::Color::rgb(255, 196, 87);
+inline constexpr engine::Color kAccent = engine::Color::rgb(92, 84, 196);
+inline constexpr engine::Color kCard = engine::Color::rgb(255, 255, 255);
+
+/// A rectangle of colour (rounded by `radius`) named `name` under `parent`.
+engine::GameObject& panel(engine::GameObject& parent, const std::string& name, engine::Rect rect, engine::Color color,
+                          float radius = 0);
+/// A line of text in the ink colour.
+engine::Text& text(engine::GameObject& parent, const std::string& name, engine::Rect rect, const std::string& value,
+                   float size, bool bold = false);
+/// A pill-shaped button with a caption in its child "Label". The dispatcher finds what a
+/// button does by its object name.
+engine::GameObject& button(engine::GameObject& parent, const std::string& name, engine::Rect rect,
+                           const std::string& caption, engine::Color color = kButton);
+/// A full-screen dimmed layer for a pop-up, hidden at first.
+engine::GameObject& dimmedScreen(engine::GameObject& parent, const std::string& name);
+/// A sound from the shipped "Audio" folder; a missing file only means silence.
+std::shared_ptr<engine::AudioClip> clip(const engine::Engine& engine, const char* name, const char* file);
+/// Send the presses of every button in `subtree` to the screen controller's dispatcher.
+void wireToDispatcher(engine::GameObject& subtree, UIHandller& ui);
+
+}  // namespace scenes::kit
