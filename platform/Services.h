@@ -11,6 +11,10 @@ class FileStores;
 class TreeDatabase;
 class ShareSheet;
 class NotificationScheduler;
+class AuthService;
+class GoogleSignIn;
+class FacebookLogin;
+class Reachability;
 
 struct Services {
     const Settings* settings = nullptr;
@@ -19,6 +23,10 @@ struct Services {
     TreeDatabase* tree = nullptr;
     ShareSheet* share = nullptr;
     NotificationScheduler* notifications = nullptr;
+    AuthService* auth = nullptr;
+    GoogleSignIn* googleSignIn = nullptr;
+    FacebookLogin* facebookLogin = nullptr;
+    const Reachability* reachability = nullptr;
 };
 
 /// The services of this process. Main thread only.

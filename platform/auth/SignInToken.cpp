@@ -1,0 +1,160 @@
+#include "platform/auth/SignInToken.h"
+
+#include <array>
+#include <cstdint>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+// Index
+//   base64url without padding
+//   the signature
+//   sign / verify
+
+namespace platform {
+
+namespace {
+
+using nlohmann::json;
+
+// --- base64url without padding ---
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+std::string encode(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() * 4 + 2) / 3);
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (unsigned char byte : bytes) {
+        buffer = (buffer << 8) | byte;
+        bits += 8;
+        while (bits >= 6) {
+            bits -= 6;
+            out += kAlphabet[(buffer >> bits) & 0x3f];
+        }
+    }
+    if (bits > 0) out += kAlphabet[(buffer << (6 - bits)) & 0x3f];
+    return out;
+}
+
+int sextet(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '-') return 62;
+    if (c == '_') return 63;
+    return -1;
+}
+
+std::optional<std::string> decode(std::string_view text) {
+    if (text.size() % 4 == 1) return std::nullopt;  // no byte ends there
+    std::string out;
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (char c : text) {
+        const int value = sextet(c);
+        if (value < 0) return std::nullopt;
+        buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((buffer >> bits) & 0xff);
+        }
+    }
+    // Leftover bits must be zero, so that each token has exactly one spelling.
+    if ((buffer & ((1u << bits) - 1)) != 0) return std::nullopt;
+    return out;
+}
+
+// --- the signature ---
+
+std::string signature(std::string_view signedPart, std::string_view key) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(signedPart.data()),
+         signedPart.size(), digest.data(), &length);
+    return std::string(reinterpret_cast<const char*>(digest.data()), length);
+}
+
+std::string text(const json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::int64_t number(const json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+
+SignInTokenCheck refused(std::string reason) { return {std::nullopt, std::move(reason)}; }
+
+}  // namespace
+
+// --- sign / verify ---
+
+std::string SignInToken::sign(const SignInClaims& claims, std::string_view key) {
+    const json header = {{"alg", "HS256"}, {"typ", "JWT"}};
+    const json body = {{"kind", claims.kind},       {"iss", claims.issuer},  {"aud", claims.audience},
+                       {"sub", claims.subject},     {"email", claims.email}, {"name", claims.name},
+                       {"given_name", claims.givenName}, {"picture", claims.picture},
+                       {"iat", claims.issuedAt},    {"exp", claims.expiresAt}, {"jti", claims.nonce}};
+    const std::string signedPart = encode(header.dump()) + "." + encode(body.dump(-1, ' ', false, json::error_handler_t::replace));
+    return signedPart + "." + encode(signature(signedPart, key));
+}
+
+SignInTokenCheck SignInToken::verify(std::string_view token, std::string_view key, std::string_view kind,
+                                     std::string_view issuer, std::string_view audience,
+                                     std::chrono::system_clock::time_point now) {
+    if (key.empty()) return refused("no sign-in key to check tokens with");
+    if (token.empty()) return refused("no token");
+    if (token.size() > maxLength) return refused(fmt::format("a token of {} characters is too long", token.size()));
+
+    const auto firstDot = token.find('.');
+    const auto lastDot = token.rfind('.');
+    if (firstDot == std::string_view::npos || firstDot == lastDot) return refused("not a sign-in token");
+    const std::string_view signedPart = token.substr(0, lastDot);
+    const auto given = decode(token.substr(lastDot + 1));
+    const std::string expected = signature(signedPart, key);
+    if (!given || given->size() != expected.size() || CRYPTO_memcmp(given->data(), expected.data(), expected.size()) != 0) {
+        return refused("the signature does not match (forged or altered)");
+    }
+
+    // Signed by us: what follows only reads what this machine wrote, but checks it all the same.
+    const auto headerText = decode(token.substr(0, firstDot));
+    const auto bodyText = decode(token.substr(firstDot + 1, lastDot - firstDot - 1));
+    if (!headerText || !bodyText) return refused("not a sign-in token");
+    const json header = json::parse(*headerText, nullptr, false);
+    const json body = json::parse(*bodyText, nullptr, false);
+    if (!header.is_object() || !body.is_object()) return refused("not a sign-in token");
+    if (text(header, "alg") != "HS256") return refused("the token is not signed with HMAC-SHA256");
+
+    SignInClaims claims;
+    claims.kind = text(body, "kind");
+    claims.issuer = text(body, "iss");
+    claims.audience = text(body, "aud");
+    claims.subject = text(body, "sub");
+    claims.email = text(body, "email");
+    claims.name = text(body, "name");
+    claims.givenName = text(body, "given_name");
+    claims.picture = text(body, "picture");
+    claims.issuedAt = number(body, "iat");
+    claims.expiresAt = number(body, "exp");
+    claims.nonce = text(body, "jti");
+
+    if (claims.kind != kind) {
+        return refused(fmt::format("a {} token was given where a {} token belongs", claims.kind.empty() ? "kindless" : claims.kind, kind));
+    }
+    if (claims.issuer != issuer) return refused("the token comes from another issuer");
+    if (claims.audience != audience) return refused("the token was issued for another client");
+    if (claims.subject.empty()) return refused("the token names no account");
+    const std::int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    if (seconds >= claims.expiresAt) return refused("the token has expired");
+    if (claims.issuedAt > seconds + allowedClockSkewSeconds) return refused("the token was issued in the future");
+    return {std::move(claims), {}};
+}
+
+}  // namespace platform
