@@ -65,6 +65,8 @@ std::uint64_t EmbeddedTreeStore::applyLocked(const TreePath& path, TreeValue val
         pending_.push_back({sequence, path, value});
         workReady_.notify_one();
     }
+    for (auto& [id, listener] : listeners_)
+        if (listener.index && treePathsOverlap(listener.query.path, path)) listener.index->beforeWrite(root_, path);
     root_.setAt(path, std::move(value));
     history_.emplace_back(sequence, path);
     if (history_.size() > historyLength) {
@@ -73,7 +75,8 @@ std::uint64_t EmbeddedTreeStore::applyLocked(const TreePath& path, TreeValue val
     }
     for (auto& [id, listener] : listeners_) {
         if (!treePathsOverlap(listener.query.path, path)) continue;
-        auto result = listener.query.evaluate(root_);
+        if (listener.index) listener.index->afterWrite(root_, path);
+        auto result = listener.index ? listener.index->result(root_) : listener.query.evaluate(root_);
         if (result == listener.last) continue;
         listener.last = std::move(result);
         listener.sink(listener.last);
@@ -132,9 +135,14 @@ std::optional<std::uint64_t> EmbeddedTreeStore::setValueIfUnchanged(const TreePa
 EmbeddedTreeStore::ListenerId EmbeddedTreeStore::addListener(TreeQueryParams query, ResultSink sink) {
     std::lock_guard lock(mutex_);
     ListenerId id = nextListenerId_++;
-    auto result = query.evaluate(root_);
-    sink(result);
-    listeners_.emplace(id, Listener{std::move(query), std::move(sink), std::move(result)});
+    Listener listener{std::move(query), std::move(sink), {}, std::nullopt};
+    if (listener.query.orderByChild) {
+        listener.index.emplace(listener.query);
+        listener.index->rebuild(root_);
+    }
+    listener.last = listener.index ? listener.index->result(root_) : listener.query.evaluate(root_);
+    listener.sink(listener.last);
+    listeners_.emplace(id, std::move(listener));
     return id;
 }
 

@@ -5,7 +5,8 @@
 // Threads. Every public function may be called from any thread. Reads, writes and the
 // evaluation of listeners' queries happen at once on the caller's thread, under the store's
 // lock, so a client reads its own writes immediately; listener sinks are called under that
-// lock and must only queue work. Saving happens on the store's worker thread: it appends
+// lock and must only queue work. A listener ordered by a child field keeps an index of the
+// node's children, so a write costs it a few lookups however large the node is. Saving happens on the store's worker thread: it appends
 // writes to the journal in batches, flushes them to the disk, and then counts them as
 // durable; it also folds the journal into a new snapshot when the journal grows.
 
@@ -26,6 +27,7 @@
 
 #include "platform/tree/DataSnapshot.h"
 #include "platform/tree/TreeDurableFiles.h"
+#include "platform/tree/TreeOrderIndex.h"
 #include "platform/tree/TreePath.h"
 #include "platform/tree/TreeQueryParams.h"
 #include "platform/tree/TreeValue.h"
@@ -110,6 +112,7 @@ private:
         TreeQueryParams query;
         ResultSink sink;
         DataSnapshot last;
+        std::optional<TreeOrderIndex> index;  // for queries ordered by a child field
     };
 
     std::uint64_t applyLocked(const TreePath& path, TreeValue value);

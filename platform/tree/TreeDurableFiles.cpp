@@ -174,8 +174,9 @@ void TreeDurableFiles::readJournal(Contents& contents, std::size_t& keepBytes, b
         // A journal cut while its first bytes were written is only an empty journal.
         bool unfinishedStart = all.size() < journalMagic.size() &&
                                std::equal(all.begin(), all.end(), journalMagic.begin());
-        if (!unfinishedStart) log_.error("tree: the journal {} is not one of ours; set aside as {}", journal.string(),
-                                         setAside(journal, false).string());
+        if (!unfinishedStart)
+            log_.error("tree: the journal {} is not one of ours; {}", journal.string(),
+                       locked_ ? "set aside as " + setAside(journal, false).string() : std::string("ignored"));
         return;
     }
     fresh = false;
@@ -201,8 +202,8 @@ void TreeDurableFiles::readJournal(Contents& contents, std::size_t& keepBytes, b
         log_.warning("tree: dropped an unfinished write of {} bytes at the end of {}", records.size() - goodBytes,
                      journal.string());
     } else if (scan.end == TreeFrameScan::End::Damaged) {
-        log_.error("tree: the journal {} is damaged after {} good writes; kept those, set a copy aside as {}",
-                   journal.string(), replayed, setAside(journal, true).string());
+        log_.error("tree: the journal {} is damaged after {} good writes; kept those{}", journal.string(), replayed,
+                   locked_ ? ", set a copy aside as " + setAside(journal, true).string() : std::string());
     }
 }
 
@@ -215,6 +216,7 @@ TreeDurableFiles::Contents TreeDurableFiles::open() {
     fs::path lockPath(file_.string() + ".lock");
     lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     bool locked = lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0;
+    locked_ = locked;  // without the lock the files are another process's: read them, change nothing
     if (!locked) {
         log_.error("tree: cannot lock {} ({}); this run keeps its changes in memory only", lockPath.string(),
                    lockFd_ < 0 ? lastSystemError() : std::string("another process has the tree open"));

@@ -68,6 +68,7 @@ private:
     std::filesystem::path file_;
     engine::Log& log_;
     int lockFd_ = -1;
+    bool locked_ = false;
     int journalFd_ = -1;
     std::uint64_t snapshotSequence_ = 0;
     std::size_t journalBytes_ = 0;

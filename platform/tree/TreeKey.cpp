@@ -45,7 +45,20 @@ std::optional<std::int32_t> treeKeyAsInteger(std::string_view key) {
     return value;
 }
 
+namespace {
+
+bool mayBeInteger(std::string_view key) {
+    return !key.empty() && (key.front() == '-' || (key.front() >= '0' && key.front() <= '9'));
+}
+
+}  // namespace
+
 int compareTreeKeys(std::string_view a, std::string_view b) {
+    // Most keys are names (ids, field names): compare those without parsing.
+    if (!mayBeInteger(a) && !mayBeInteger(b)) {
+        int order = a.compare(b);
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
     auto numberA = treeKeyAsInteger(a);
     auto numberB = treeKeyAsInteger(b);
     if (numberA && numberB) return *numberA < *numberB ? -1 : (*numberA > *numberB ? 1 : 0);

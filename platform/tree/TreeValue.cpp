@@ -1,12 +1,14 @@
 #include "platform/tree/TreeValue.h"
 
 // Index
+//   shared children
 //   construction (record, list, JSON)
 //   reading (types, conversions, children)
 //   changing (copy-on-write)
 //   JSON out, checks, equality
 
 #include <atomic>
+#include <utility>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -17,12 +19,71 @@
 
 namespace platform {
 
+// --- shared children ------------------------------------------------------------------------
+
+struct TreeValue::SharedChildren::Record {
+    std::atomic<std::size_t> owners{1};
+    Children children;
+};
+
+TreeValue::SharedChildren::SharedChildren(Children children) : record_(new Record{{1}, std::move(children)}) {}
+
+TreeValue::SharedChildren::SharedChildren(const SharedChildren& other) noexcept : record_(other.record_) {
+    // Taking another share needs no ordering: the new owner reads through the old one's.
+    if (record_) record_->owners.fetch_add(1, std::memory_order_relaxed);
+}
+
+TreeValue::SharedChildren::SharedChildren(SharedChildren&& other) noexcept : record_(std::exchange(other.record_, nullptr)) {}
+
+TreeValue::SharedChildren& TreeValue::SharedChildren::operator=(const SharedChildren& other) noexcept {
+    if (record_ != other.record_) {
+        if (other.record_) other.record_->owners.fetch_add(1, std::memory_order_relaxed);
+        release();
+        record_ = other.record_;
+    }
+    return *this;
+}
+
+TreeValue::SharedChildren& TreeValue::SharedChildren::operator=(SharedChildren&& other) noexcept {
+    if (this != &other) {
+        release();
+        record_ = std::exchange(other.record_, nullptr);
+    }
+    return *this;
+}
+
+TreeValue::SharedChildren::~SharedChildren() { release(); }
+
+void TreeValue::SharedChildren::release() noexcept {
+    // Release: this owner's reads come before whatever the last owner then does with the
+    // record; acquire (for the last owner): it sees every other owner's reads as done.
+    if (record_ && record_->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) delete record_;
+    record_ = nullptr;
+}
+
+const TreeValue::Children& TreeValue::SharedChildren::get() const { return record_->children; }
+
+TreeValue::Children& TreeValue::SharedChildren::unshared() {
+    // Acquire pairs with the release of the owners that let go, so their last reads come
+    // before our changes. No new owner can appear meanwhile: that would need this object.
+    if (record_->owners.load(std::memory_order_acquire) != 1) {
+        auto* copy = new Record{{1}, record_->children};
+        release();
+        record_ = copy;
+    }
+    return record_->children;
+}
+
+bool operator==(const TreeValue::SharedChildren& a, const TreeValue::SharedChildren& b) {
+    return a.sameAs(b) || a.get() == b.get();
+}
+
 // --- construction -------------------------------------------------------------------------
 
 TreeValue TreeValue::fromChildren(Children children) {
     std::erase_if(children, [](const auto& entry) { return entry.second.isNull(); });
     TreeValue value;
-    if (!children.empty()) value.data_ = std::make_shared<Children>(std::move(children));
+    if (!children.empty()) value.data_ = SharedChildren(std::move(children));
     return value;
 }
 
@@ -182,7 +243,7 @@ std::string TreeValue::toText() const {
 
 const TreeValue::Children& TreeValue::children() const {
     static const Children none;
-    return isRecord() ? *std::get<std::shared_ptr<Children>>(data_) : none;
+    return isRecord() ? std::get<SharedChildren>(data_).get() : none;
 }
 
 const TreeValue& TreeValue::child(std::string_view key) const {
@@ -210,17 +271,7 @@ std::vector<TreeValue> TreeValue::listItems() const {
 
 // --- changing -------------------------------------------------------------------------------
 
-TreeValue::Children& TreeValue::mutableChildren() {
-    auto& shared = std::get<std::shared_ptr<Children>>(data_);
-    if (shared.use_count() == 1) {
-        // The only other owners there were have let go; their last reads happened before
-        // their release of the count, and this fence orders our writes after those reads.
-        std::atomic_thread_fence(std::memory_order_acquire);
-    } else {
-        shared = std::make_shared<Children>(*shared);
-    }
-    return *shared;
-}
+TreeValue::Children& TreeValue::mutableChildren() { return std::get<SharedChildren>(data_).unshared(); }
 
 void TreeValue::setChild(std::string_view key, TreeValue value) {
     std::string ownedKey(key);
@@ -234,7 +285,7 @@ void TreeValue::setAt(std::span<const std::string> path, TreeValue value) {
     }
     if (!isRecord()) {
         if (value.isNull()) return;  // nothing there to remove
-        data_ = std::make_shared<Children>();
+        data_ = SharedChildren(Children());
     }
     Children& kids = mutableChildren();
     auto it = kids.find(path.front());
@@ -290,13 +341,6 @@ std::optional<std::string> TreeValue::problemForStoring() const {
     return std::nullopt;
 }
 
-bool operator==(const TreeValue& a, const TreeValue& b) {
-    if (a.isRecord() && b.isRecord()) {
-        const auto& left = std::get<std::shared_ptr<TreeValue::Children>>(a.data_);
-        const auto& right = std::get<std::shared_ptr<TreeValue::Children>>(b.data_);
-        return left == right || *left == *right;
-    }
-    return a.data_ == b.data_;
-}
+bool operator==(const TreeValue& a, const TreeValue& b) { return a.data_ == b.data_; }
 
 }  // namespace platform

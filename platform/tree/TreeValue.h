@@ -6,12 +6,12 @@
 //
 // Records are shared between copies and copied when one of them changes (copy-on-write), so
 // handing a large node to a reader costs nothing. A TreeValue object is not itself safe to
-// change from two threads; distinct copies may live on distinct threads.
+// change from two threads; distinct copies may live on distinct threads, and each may be
+// read or changed there while the others are.
 
 #include <cstdint>
 #include <initializer_list>
 #include <map>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -107,7 +107,31 @@ public:
     friend bool operator==(const TreeValue& a, const TreeValue& b);
 
 private:
-    using Data = std::variant<std::monostate, bool, std::int64_t, double, std::string, std::shared_ptr<Children>>;
+    // A record's children, shared by the copies of a value and counted by hand rather than
+    // through shared_ptr: the uniqueness test before an in-place change needs an acquire
+    // load of the count, which shared_ptr::use_count() does not give.
+    class SharedChildren {
+    public:
+        explicit SharedChildren(Children children);
+        SharedChildren(const SharedChildren& other) noexcept;
+        SharedChildren(SharedChildren&& other) noexcept;
+        SharedChildren& operator=(const SharedChildren& other) noexcept;
+        SharedChildren& operator=(SharedChildren&& other) noexcept;
+        ~SharedChildren();
+
+        const Children& get() const;
+        /// The children to change, copied first when another value shares them.
+        Children& unshared();
+        bool sameAs(const SharedChildren& other) const { return record_ == other.record_; }
+
+    private:
+        struct Record;
+        void release() noexcept;
+        Record* record_;
+    };
+    friend bool operator==(const SharedChildren& a, const SharedChildren& b);
+
+    using Data = std::variant<std::monostate, bool, std::int64_t, double, std::string, SharedChildren>;
 
     static const TreeValue& nullValue();
     static std::optional<TreeValue> fromJsonAtDepth(const nlohmann::json& json, int depth, std::string* error);

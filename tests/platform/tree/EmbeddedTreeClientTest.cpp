@@ -2,6 +2,7 @@
 // ordered and limited queries, transactions, and deliveries only through the main-thread
 // queue.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,11 @@ TEST_F(EmbeddedTreeClientTest, KeysThatCouldAddressAnotherNodeAreRefused) {
         auto lines = log.takeNew();
         return lines.size() == 1 && lines[0].find("refused") != std::string::npos;
     };
+    // Values the tree cannot hold are refused the same way.
+    EXPECT_TRUE(refusedWithLogLine([&] { database.root().child("Player").setRawJson(R"({"victim":)"); }));
+    EXPECT_TRUE(refusedWithLogLine([&] { database.root().child("Player").child("victim").setValue(std::nan("")); }));
+    EXPECT_EQ(store.dumpJson("/"), R"({"Player":{"victim":{"Score":5}}})");
+
     const std::string badKeys[] = {"", ".", "a.b", "a$b", "a#b", "a[0]", "a]", "victim/Score", "..", "x\ny", "\x7f"};
     for (const auto& bad : badKeys) {
         SCOPED_TRACE("key \"" + bad + "\"");

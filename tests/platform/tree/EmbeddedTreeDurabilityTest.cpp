@@ -123,17 +123,26 @@ TEST(EmbeddedTreeDurability, KillAtAnyMomentKeepsEveryAcknowledgedWrite) {
         }
         ::close(pipeFds[1]);
 
-        // Read the reports until the chosen moment, then kill without warning.
+        // Read the reports until the chosen moment, then kill without warning. A quarter of
+        // the rounds die while the store opens; the rest a random while after the first
+        // acknowledgement, however slow this build is.
         std::string reports;
-        auto killAt = std::chrono::steady_clock::now() +
-                      std::chrono::microseconds(std::uniform_int_distribution<int>(0, 60000)(random));
+        bool early = round % 4 == 0;
+        auto randomDelay = [&](int maxMicroseconds) {
+            return std::chrono::microseconds(std::uniform_int_distribution<int>(0, maxMicroseconds)(random));
+        };
+        auto start = std::chrono::steady_clock::now();
+        auto killAt = early ? start + randomDelay(10000) : start + std::chrono::seconds(5);
         char buffer[4096];
         while (std::chrono::steady_clock::now() < killAt) {
             pollfd poll{pipeFds[0], POLLIN, 0};
             if (::poll(&poll, 1, 1) > 0) {
                 ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
                 if (got <= 0) break;
+                bool firstAck = reports.find("d ") == std::string::npos;
                 reports.append(buffer, static_cast<std::size_t>(got));
+                if (!early && firstAck && reports.find("d ") != std::string::npos)
+                    killAt = std::chrono::steady_clock::now() + randomDelay(40000);
             }
         }
         ::kill(child, SIGKILL);
@@ -172,7 +181,7 @@ TEST(EmbeddedTreeDurability, KillAtAnyMomentKeepsEveryAcknowledgedWrite) {
         }
         EXPECT_FALSE(log.contains("[error]")) << "round " << round << ": " << ::testing::PrintToString(log.lines());
     }
-    EXPECT_GT(roundsWithAcks, 10) << "too few rounds got as far as a saved write to prove anything";
+    EXPECT_GE(roundsWithAcks, 20) << "too few rounds got as far as a saved write to prove anything";
     EXPECT_EQ(countSetAside(folder.path()), 0);
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/tree/TreeKey.h"
+#include "platform/tree/TreeOrderIndex.h"
 #include "platform/tree/TreeQueryParams.h"
 #include "platform/tree/TreeValue.h"
 
@@ -113,3 +114,55 @@ TEST(TreeQueryOrder, LimitToLastKeepsTheHighestInAscendingOrder) {
 }
 
 }  // namespace
+
+// The store keeps an ordered listener's result up to date write by write; whatever the
+// writes, that result must be the one a fresh evaluation of the query gives.
+TEST(TreeQueryOrder, KeptOrderMatchesAFreshEvaluationAfterEveryWrite) {
+    std::mt19937 random(99);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const TreePath node = {"LeaderBoard", "TimeLimitMode"};
+    const TreeValue scores[] = {TreeValue(), TreeValue(3), TreeValue(3.5), TreeValue(-1), TreeValue("7"),
+                                TreeValue(true), TreeValue::record({{"x", 1}}), TreeValue(100)};
+
+    for (std::optional<int> limit : {std::optional<int>(3), std::optional<int>()}) {
+        TreeQueryParams query{node, "Score", limit};
+        TreeValue root;
+        TreeOrderIndex index(query);
+        index.rebuild(root);
+        for (int step = 0; step < 2000; ++step) {
+            std::string player = "p" + std::to_string(pick(12));
+            TreePath path;
+            TreeValue value;
+            switch (pick(6)) {
+            case 0:  // a player's score
+                path = {"LeaderBoard", "TimeLimitMode", player, "Score"};
+                value = scores[pick(8)];
+                break;
+            case 1:  // another field of a player
+                path = {"LeaderBoard", "TimeLimitMode", player, "Name"};
+                value = pick(2) ? TreeValue("n" + std::to_string(step)) : TreeValue();
+                break;
+            case 2:  // a whole player record, or its removal
+                path = {"LeaderBoard", "TimeLimitMode", player};
+                value = pick(3) ? TreeValue::record({{"Score", scores[pick(8)]}, {"Level", 1}}) : TreeValue();
+                break;
+            case 3:  // the node itself replaced
+                path = node;
+                value = pick(2) ? TreeValue::record({{"p1", TreeValue::record({{"Score", 5}})}, {"q", 1}}) : TreeValue();
+                break;
+            case 4:  // above the node
+                path = {"LeaderBoard"};
+                value = pick(4) ? TreeValue() : TreeValue::record({{"TimeLimitMode", TreeValue::record({{"a", 2}})}});
+                break;
+            default:  // next door: no change of the node
+                path = {"LeaderBoard", "NoTimeLimitMode", player, "Score"};
+                value = 1;
+                break;
+            }
+            if (treePathsOverlap(path, node)) index.beforeWrite(root, path);
+            root.setAt(path, value);
+            if (treePathsOverlap(path, node)) index.afterWrite(root, path);
+            ASSERT_EQ(index.result(root), query.evaluate(root)) << "step " << step << " at " << toSlashPath(path);
+        }
+    }
+}

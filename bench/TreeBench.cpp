@@ -1,0 +1,158 @@
+// The embedded tree under a large leaderboard: one mode node with 10 000 or 100 000
+// player records, watched by the leaderboard's query (ordered by "Score", last five).
+// Each figure includes the listener work that a write causes: the query is evaluated on
+// the writer's thread and its call delivered through the main-thread queue.
+//
+//   TreeWrite          a score changes outside the top five (evaluated, nothing delivered)
+//   TreeWriteIntoTop   a score enters the top five (evaluated and delivered)
+//   TreeReadOnce       one player's record, read once and delivered
+//   TreeReadWholeBoard the whole mode node, read once (records are shared, not copied)
+//   TreeTopFiveQuery   attaching the query: the first result, computed and delivered
+//   TreeWriteDurable   a write until it is flushed to the disk (the acknowledgement)
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/Log.h"
+#include "engine/MainThreadQueue.h"
+#include "platform/tree/EmbeddedTreeDatabase.h"
+#include "platform/tree/EmbeddedTreeStore.h"
+
+namespace {
+
+using namespace platform;
+
+// A store in a fresh temporary folder holding `players` leaderboard records, with a
+// client and the leaderboard's top-five listener attached.
+class LeaderboardTree {
+public:
+    explicit LeaderboardTree(int players) : players_(players) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumapip-treebench-XXXXXX").string();
+        folder_ = ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::temp_directory_path();
+        // No snapshot during the run: its copy of the tree would make the first writes copy too.
+        EmbeddedTreeStore::Options options;
+        options.journalBytesBeforeSnapshot = std::size_t{1} << 34;
+        store_ = std::make_unique<EmbeddedTreeStore>(folder_ / "tree.dat", log_, options);
+        TreeValue records;
+        for (int i = 0; i < players; ++i)
+            records.setChild(id(i), TreeValue::record({{"Name", "Player " + std::to_string(i)},
+                                                     {"PicUrl", "https://example.invalid/p.png"},
+                                                     {"Level", i % 10 + 1},
+                                                     {"Rank", 0},
+                                                     {"Score", initialScore(i)}}));
+        store_->setValue({"LeaderBoard", "NoTimeLimitMode"}, std::move(records));
+        store_->flush(std::chrono::seconds(60));
+        database_ = std::make_unique<EmbeddedTreeDatabase>(*store_, queue_, log_);
+        listener_ = board().orderByChild("Score").limitToLast(5).addValueListener([this](const ValueEvent& event) {
+            benchmark::DoNotOptimize(event.snapshot.childCount());
+            ++events_;
+        });
+        queue_.runPending();
+    }
+    ~LeaderboardTree() {
+        listener_.detach();
+        database_.reset();
+        store_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+
+    static std::string id(int i) { return "uid" + std::to_string(i); }
+    static int initialScore(int i) { return static_cast<int>((static_cast<long>(i) * 7919) % 50000); }
+    TreeRef board() const { return database_->root().child("LeaderBoard").child("NoTimeLimitMode"); }
+    engine::MainThreadQueue& queue() { return queue_; }
+    EmbeddedTreeStore& store() { return *store_; }
+    int players() const { return players_; }
+    long events() const { return events_; }
+
+private:
+    int players_;
+    std::filesystem::path folder_;
+    engine::Log log_;
+    engine::MainThreadQueue queue_;
+    std::unique_ptr<EmbeddedTreeStore> store_;
+    std::unique_ptr<EmbeddedTreeDatabase> database_;
+    TreeListener listener_;
+    long events_ = 0;
+};
+
+void TreeWrite(benchmark::State& state) {
+    LeaderboardTree tree(static_cast<int>(state.range(0)));
+    // Players far below the top five, lowered further: never part of the result.
+    std::vector<int> lowPlayers;
+    for (int i = 0; i < tree.players(); ++i)
+        if (LeaderboardTree::initialScore(i) < 40000) lowPlayers.push_back(i);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        int player = lowPlayers[i % lowPlayers.size()];
+        tree.board().child(LeaderboardTree::id(player)).child("Score").setValue(-1 - static_cast<int>(i));
+        ++i;
+        tree.queue().runPending();
+    }
+    state.counters["events"] = static_cast<double>(tree.events());
+}
+
+void TreeWriteIntoTop(benchmark::State& state) {
+    LeaderboardTree tree(static_cast<int>(state.range(0)));
+    int i = 0;
+    for (auto _ : state) {
+        // Ever higher scores, so each write changes the top five and is delivered.
+        tree.board().child(LeaderboardTree::id(i % tree.players())).child("Score").setValue(100000 + i);
+        ++i;
+        tree.queue().runPending();
+    }
+    state.counters["events"] = static_cast<double>(tree.events());
+}
+
+void TreeReadOnce(benchmark::State& state) {
+    LeaderboardTree tree(static_cast<int>(state.range(0)));
+    int i = 0;
+    for (auto _ : state) {
+        tree.board().child(LeaderboardTree::id(i++ % tree.players())).getValueOnce([](const ReadResult& result) {
+            benchmark::DoNotOptimize(result.snapshot.child("Score").asInt32());
+        });
+        tree.queue().runPending();
+    }
+}
+
+void TreeReadWholeBoard(benchmark::State& state) {
+    LeaderboardTree tree(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        tree.board().getValueOnce([](const ReadResult& result) { benchmark::DoNotOptimize(result.snapshot.childCount()); });
+        tree.queue().runPending();
+    }
+}
+
+void TreeTopFiveQuery(benchmark::State& state) {
+    LeaderboardTree tree(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto listener = tree.board().orderByChild("Score").limitToLast(5).addValueListener(
+            [](const ValueEvent& event) { benchmark::DoNotOptimize(event.snapshot.childCount()); });
+        tree.queue().runPending();
+    }
+}
+
+void TreeWriteDurable(benchmark::State& state) {
+    LeaderboardTree tree(static_cast<int>(state.range(0)));
+    int i = 0;
+    for (auto _ : state) {
+        tree.board().child(LeaderboardTree::id(i % tree.players())).child("Level").setValue(i % 10);
+        ++i;
+        tree.queue().runPending();
+        tree.store().flush();
+    }
+}
+
+BENCHMARK(TreeWrite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TreeWriteIntoTop)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TreeReadOnce)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TreeReadWholeBoard)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TreeTopFiveQuery)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TreeWriteDurable)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
