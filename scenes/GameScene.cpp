@@ -28,6 +28,7 @@
 #include "engine/ui/Text.h"
 #include "scenes/BoardTemplates.h"
 #include "scenes/GamePictures.h"
+#include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
 #include "screens/ShowTriviaMsg.h"
 #include "screens/SoundManager.h"
@@ -251,6 +252,7 @@ void buildGameScene(GameObject& root) {
     ui.WinPopUp = &win;
     ui.LoosePopUp = &lose;
     ui.HintText = &hintText;
+    kit::wireToDispatcher(canvas, ui);
 }
 
 }  // namespace
