@@ -1,8 +1,48 @@
 #include "screens/LevelSelectionInfo.h"
 
+#include "data/DataController.h"
+#include "data/UserData.h"
+#include "engine/Engine.h"
 #include "engine/ui/Button.h"
 #include "screens/LevelInfo.h"
 #include "state/Globals.h"
+
+void LevelSelectionInfo::awake() {
+    dataController = engine().findComponent<DataController>();
+    if (dataController) dataController->GetPlayerInfo();
+    startRoutine("setValues", setValues());
+}
+
+engine::Routine LevelSelectionInfo::setValues() {
+    co_await engine::WaitForSeconds{1};
+    // Read once, now: the answer of the load started at creation, or of an earlier one.
+    int position = -1;
+    std::shared_ptr<engine::Picture> picture;
+    if (Globals::gameMode == "LimitedTries") {
+        position = 0;
+        picture = limitedtries;
+    } else if (Globals::gameMode == "NoTimeLimit") {
+        position = 1;
+        picture = noTimeLimit;
+    } else if (Globals::gameMode == "TimeChallenge") {
+        position = 2;
+        picture = timeChallenge;
+    }
+    if (position >= 0) {
+        // No record at the mode's place (nobody signed in, or the load failed): the local
+        // records already applied stay, and nothing more is added in this visit.
+        const auto records = dataController ? dataController->userData : std::vector<std::shared_ptr<UserData>>{};
+        if (position >= static_cast<int>(records.size()) || !records[static_cast<std::size_t>(position)]) co_return;
+        const UserData& record = *records[static_cast<std::size_t>(position)];
+        if (footer) footer->picture = picture;
+        if (level) level->text = std::to_string(record.Level);
+        _level = record.Level;
+        if (Score) Score->text = std::to_string(record.Score);
+        _score = record.Score;
+        SetStarUI(record.StarStatus.value_or(""));
+    }
+    SetLevels();
+}
 
 void LevelSelectionInfo::SetFooter() {
     std::shared_ptr<engine::Picture> picture;

@@ -12,6 +12,7 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "engine/Routine.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 
@@ -19,12 +20,15 @@ namespace engine {
 class Picture;
 }
 
+class DataController;
+
 class LevelSelectionInfo : public engine::Component {
 public:
     std::shared_ptr<engine::Picture> noTimeLimit;
     std::shared_ptr<engine::Picture> timeChallenge;
     std::shared_ptr<engine::Picture> limitedtries;
     engine::Handle<engine::Image> footer;
+    engine::Handle<DataController> dataController;
     engine::Handle<engine::Text> level;
     engine::Handle<engine::Text> Score;
     int _level = 0;
@@ -34,10 +38,15 @@ public:
 
     /// Show the mode's footer and apply the mode's local records.
     void SetFooter();
+    /// A second after the panel is first shown: apply the player's remote record of the mode.
+    engine::Routine setValues();
     /// Unlock the buttons of levels 2 to `_level` + 1.
     void SetLevels();
     /// Light the stars a star-status string marks (one character per level, "|" = none).
     void SetStarUI(const std::string& starString);
+
+protected:
+    void awake() override;
 
 private:
     void SetStarValues();
