@@ -68,7 +68,10 @@ void SdlRenderer::dropTextures() {
 }
 
 void SdlRenderer::fill(const SDL_FRect& rect, Color color) {
-    SDL_SetRenderDrawColor(renderer_, channel(color.r), channel(color.g), channel(color.b), channel(color.a));
+    // An opaque fill needs no blending, which the software renderer does pixel by pixel.
+    const Uint8 alpha = channel(color.a);
+    SDL_SetRenderDrawBlendMode(renderer_, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, channel(color.r), channel(color.g), channel(color.b), alpha);
     SDL_RenderFillRectF(renderer_, &rect);
 }
 
@@ -76,7 +79,6 @@ void SdlRenderer::draw(Engine& engine, const FrameHighlights& highlights) {
     // RenderClear ignores the logical viewport, so it paints the letterbox bars.
     SDL_SetRenderDrawColor(renderer_, channel(kLetterbox.r), channel(kLetterbox.g), channel(kLetterbox.b), 255);
     SDL_RenderClear(renderer_);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     fill({0, 0, kScreenWidth, kScreenHeight}, kScreenBase);
 
     float scaleX = 1;
@@ -133,21 +135,23 @@ void SdlRenderer::drawImage(const Image& image, const SDL_FRect& rect, Color tin
     if (!visible(color) || share <= 0 || rect.w <= 0 || rect.h <= 0) return;
     const SDL_FRect shown{rect.x, rect.y, rect.w * share, rect.h};
 
-    if (SDL_Texture* texture = pictures_.get(image.picture)) {
-        modulate(texture, color);
-        if (image.drawMode == DrawMode::Tiled) {
-            drawTiled(texture, *image.picture, rect, shown.w);
-        } else {
-            const SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(image.picture->width() * share))),
-                                  image.picture->height()};
-            SDL_RenderCopyF(renderer_, texture, &source, &shown);
+    const int width = static_cast<int>(std::lround(rect.w * scale_));
+    const int height = static_cast<int>(std::lround(rect.h * scale_));
+    if (image.picture && image.drawMode == DrawMode::Tiled) {
+        if (const PictureTexture tile = pictures_.get(image.picture); tile.texture) {
+            modulate(tile.texture, color);
+            drawTiled(tile, rect, shown.w);
+            return;
         }
+    } else if (const PictureTexture picture = pictures_.getForSize(image.picture, width, height); picture.texture) {
+        modulate(picture.texture, color);
+        const SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(picture.width) * share))),
+                              picture.height};
+        SDL_RenderCopyF(renderer_, picture.texture, &source, &shown);
         return;
     }
     const int radius = static_cast<int>(std::lround(image.cornerRadius * scale_));
     if (radius > 0) {
-        const int width = static_cast<int>(std::lround(rect.w * scale_));
-        const int height = static_cast<int>(std::lround(rect.h * scale_));
         if (SDL_Texture* shape = shapes_.roundedRect(width, height, radius)) {
             modulate(shape, color);
             const SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(width * share))), height};
@@ -158,10 +162,10 @@ void SdlRenderer::drawImage(const Image& image, const SDL_FRect& rect, Color tin
     fill(shown, color);
 }
 
-void SdlRenderer::drawTiled(SDL_Texture* texture, const Picture& picture, const SDL_FRect& rect, float visibleWidth) {
+void SdlRenderer::drawTiled(const PictureTexture& tile, const SDL_FRect& rect, float visibleWidth) {
     // Each copy keeps the picture's own size in screen units; the last row and column are cut.
-    float tileW = static_cast<float>(picture.width());
-    float tileH = static_cast<float>(picture.height());
+    float tileW = static_cast<float>(tile.width);
+    float tileH = static_cast<float>(tile.height);
     while (std::ceil(visibleWidth / tileW) * std::ceil(rect.h / tileH) > kMostTiles) {
         tileW *= 2;
         tileH *= 2;
@@ -172,10 +176,10 @@ void SdlRenderer::drawTiled(SDL_Texture* texture, const Picture& picture, const 
         const float h = std::min(tileH, bottom - y);
         for (float x = rect.x; x < right; x += tileW) {
             const float w = std::min(tileW, right - x);
-            const SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(picture.width() * w / tileW))),
-                                  std::max(1, static_cast<int>(std::lround(picture.height() * h / tileH)))};
+            const SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(tile.width) * w / tileW))),
+                                  std::max(1, static_cast<int>(std::lround(static_cast<float>(tile.height) * h / tileH)))};
             const SDL_FRect target{x, y, w, h};
-            SDL_RenderCopyF(renderer_, texture, &source, &target);
+            SDL_RenderCopyF(renderer_, tile.texture, &source, &target);
         }
     }
 }
@@ -183,10 +187,11 @@ void SdlRenderer::drawTiled(SDL_Texture* texture, const Picture& picture, const 
 void SdlRenderer::drawPictureDisplay(const PictureDisplay& display, const SDL_FRect& rect, Color tint) {
     const Color color = times(display.color, tint);
     if (!visible(color) || rect.w <= 0 || rect.h <= 0) return;
-    SDL_Texture* texture = pictures_.get(display.picture);
-    if (!texture) return;
-    modulate(texture, color);
-    SDL_RenderCopyF(renderer_, texture, nullptr, &rect);
+    const PictureTexture picture = pictures_.getForSize(display.picture, static_cast<int>(std::lround(rect.w * scale_)),
+                                                         static_cast<int>(std::lround(rect.h * scale_)));
+    if (!picture.texture) return;
+    modulate(picture.texture, color);
+    SDL_RenderCopyF(renderer_, picture.texture, nullptr, &rect);
 }
 
 void SdlRenderer::drawText(const Text& text, const SDL_FRect& rect) {

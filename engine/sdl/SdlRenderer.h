@@ -59,7 +59,7 @@ private:
     void drawImage(const Image& image, const SDL_FRect& rect, Color tint);
     void drawPictureDisplay(const PictureDisplay& display, const SDL_FRect& rect, Color tint);
     void drawText(const Text& text, const SDL_FRect& rect);
-    void drawTiled(SDL_Texture* texture, const Picture& picture, const SDL_FRect& rect, float visibleWidth);
+    void drawTiled(const PictureTexture& tile, const SDL_FRect& rect, float visibleWidth);
     void drawFocusRing(const GameObject& focused);
     void fill(const SDL_FRect& rect, Color color);
 

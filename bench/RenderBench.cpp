@@ -1,0 +1,168 @@
+// Drawing the biggest board: a full 720 x 1280 screen with the 8 x 8 board of 64 tiles
+// (rounded backgrounds, the shipped pictures, each twice), a header with texts and the
+// time bar. Measured on SDL's software renderer, the one that draws without a display
+// (screenshots in tests and automation; the window uses the GPU where it has one), and,
+// for comparison, the same scene's frame without drawing, which is all the engine itself
+// costs per frame.
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/AtomicFile.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Picture.h"
+#include "engine/Png.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "engine/sdl/SdlOffscreenRenderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/GridLayout.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/PictureDisplay.h"
+#include "engine/ui/Text.h"
+
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+
+// The 32 shipped tile pictures; plain squares where a file is missing, so the benchmark
+// still runs (and says so in its label).
+std::vector<std::shared_ptr<engine::Picture>> tilePictures(bool* shipped) {
+    std::vector<std::shared_ptr<engine::Picture>> pictures;
+    *shipped = true;
+    for (int n = 1; n <= 32; ++n) {
+        auto picture = engine::Picture::create(290, 290, std::to_string(n) + ".png");
+        const auto file = std::filesystem::path(LUMAPIP_SOURCE_DIR) / "assets/Images" / (std::to_string(n) + ".png");
+        auto bytes = engine::readFile(file);
+        if (!bytes || !picture->loadPng(*bytes)) {
+            *shipped = false;
+            auto px = picture->rgba();
+            for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 255 : n * 7);
+        }
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
+// The clock's text changes once a second, as the game's does.
+class Clock : public engine::Component {
+public:
+    engine::Handle<engine::Text> text;
+    engine::Handle<engine::Image> bar;
+
+protected:
+    void update() override {
+        const int seconds = 120 - static_cast<int>(engine().time().time) % 120;
+        text->text = fmt::format("{:02}:{:02}", seconds / 60, seconds % 60);
+        bar->fillAmount = static_cast<float>(seconds) / 120.0f;
+    }
+};
+
+struct BoardScene {
+    explicit BoardScene(bool draw) {
+        if (draw) backend.setFrameRenderer(engine::makeOffscreenRenderer(log));
+        pictures = tilePictures(&shipped);
+        GameObject& canvas = engine.createObject("Canvas");
+        canvas.rect = {0, 0, engine::kScreenWidth, engine::kScreenHeight};
+        canvas.addComponent<engine::Image>().color = Color::rgb(236, 244, 255);
+
+        GameObject& header = engine.createObject("Header", &canvas);
+        header.rect = {0, 0, 720, 200};
+        header.addComponent<engine::Image>().color = Color::rgb(90, 110, 200);
+        const auto label = [&](const std::string& name, engine::Rect rect, const std::string& text) -> engine::Text& {
+            GameObject& object = engine.createObject(name, &header);
+            object.rect = rect;
+            auto& t = object.addComponent<engine::Text>();
+            t.text = text;
+            t.color = {1, 1, 1, 1};
+            return t;
+        };
+        label("Level", {20, 20, 300, 60}, "Level 10");
+        label("Score", {400, 20, 300, 60}, "Score 0");
+        auto& clockText = label("Timer", {20, 100, 200, 60}, "02:00");
+        GameObject& barObject = engine.createObject("TimeBar", &header);
+        barObject.rect = {240, 120, 440, 24};
+        auto& bar = barObject.addComponent<engine::Image>();
+        bar.color = Color::rgb(90, 200, 140);
+        bar.cornerRadius = 12;
+        auto& clock = header.addComponent<Clock>();
+        clock.text = &clockText;
+        clock.bar = &bar;
+
+        GameObject& grid = engine.createObject("Grid8x8", &canvas);
+        grid.rect = {0, 240, 720, 720};
+        auto& layout = grid.addComponent<engine::GridLayout>();
+        layout.columns = 8;
+        layout.cellSize = {82, 82};
+        layout.spacing = {6, 6};
+        for (int i = 0; i < 64; ++i) {
+            GameObject& tile = engine.createObject("Tile" + std::to_string(i), &grid);
+            auto& background = tile.addComponent<engine::Image>();
+            background.color = Color::rgb(255, 255, 255);
+            background.cornerRadius = 10;
+            tile.addComponent<engine::Button>();
+            GameObject& face = engine.createObject("Picture", &tile);
+            face.rect = {4, 4, 74, 74};
+            face.addComponent<engine::PictureDisplay>().picture = pictures[static_cast<std::size_t>(i / 2)];
+        }
+        engine.runFrames(2);  // lay out, upload the textures
+    }
+
+    engine::Log log;
+    engine::HeadlessBackend backend;
+    engine::Engine engine{backend, log, engine::EngineOptions{{}, 1}};
+    std::vector<std::shared_ptr<engine::Picture>> pictures;
+    bool shipped = false;
+};
+
+void BM_BoardFrameDrawnInSoftware(benchmark::State& state) {
+    BoardScene scene(true);
+    if (!scene.backend.frameRenderer()) {
+        state.SkipWithError("the offscreen renderer did not start");
+        return;
+    }
+    for (auto _ : state) scene.engine.runFrame();
+    state.SetLabel(scene.shipped ? "720x1280, 64 tiles" : "720x1280, 64 tiles (stand-in pictures)");
+}
+BENCHMARK(BM_BoardFrameDrawnInSoftware)->Unit(benchmark::kMillisecond);
+
+void BM_BoardFrameWithoutDrawing(benchmark::State& state) {
+    BoardScene scene(false);
+    for (auto _ : state) scene.engine.runFrame();
+    state.SetLabel("updates, layout, routines of the same scene");
+}
+BENCHMARK(BM_BoardFrameWithoutDrawing)->Unit(benchmark::kMicrosecond);
+
+// Reading the drawn frame back into a picture, the first half of a screenshot.
+void BM_BoardReadBack(benchmark::State& state) {
+    BoardScene scene(true);
+    if (!scene.backend.frameRenderer()) {
+        state.SkipWithError("the offscreen renderer did not start");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(scene.engine.lastFrame());
+}
+BENCHMARK(BM_BoardReadBack)->Unit(benchmark::kMillisecond);
+
+// The screenshot a won level shares: read the frame back and encode it as RGB PNG.
+void BM_BoardScreenshot(benchmark::State& state) {
+    BoardScene scene(true);
+    if (!scene.backend.frameRenderer()) {
+        state.SkipWithError("the offscreen renderer did not start");
+        return;
+    }
+    for (auto _ : state) {
+        auto shot = scene.engine.lastFrame();
+        auto png = engine::encodePng(*shot, true);
+        benchmark::DoNotOptimize(png.data());
+    }
+}
+BENCHMARK(BM_BoardScreenshot)->Unit(benchmark::kMillisecond);
+
+}  // namespace
