@@ -53,29 +53,48 @@ void fill(std::vector<std::uint8_t>& rgba, int x0, int y0, int w, int h, Rgb col
 }  // namespace
 
 std::shared_ptr<engine::Picture> makeFallbackFace(int number) {
-    const std::string digits = std::to_string(number < 0 ? -number : number);
+    const int n = number < 0 ? -number : number;
+    const std::string digits = std::to_string(n);
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kSide) * kSide * 4);
 
-    // The golden angle spreads neighbouring numbers far apart around the colour wheel.
-    const Rgb background = fromHue(number * 137.508, 0.55, 0.80);
-    const Rgb ink = {255, 255, 255};
-    fill(rgba, 0, 0, kSide, kSide, background);
+    // Three cues, so that no two of the 32 faces are alike even at a glance: one of eight
+    // well-separated colours, one of four patterns for each eighth of the numbers, and the
+    // number itself.
+    const int index = n > 0 ? n - 1 : 0;
+    const double hue = (index % 8) * 45.0;
+    const Rgb light = fromHue(hue, 0.55, 0.85);
+    const Rgb dark = fromHue(hue, 0.70, 0.50);
+    const int pattern = (index / 8) % 4;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            bool stripe = false;
+            switch (pattern) {
+            case 1: stripe = (y / 24) % 2 == 1; break;           // bands across
+            case 2: stripe = ((x + y) / 34) % 2 == 1; break;     // diagonal stripes
+            case 3: stripe = ((x / 48) + (y / 48)) % 2 == 1; break;  // a checkerboard
+            default: break;                                       // plain
+            }
+            fill(rgba, x, y, 1, 1, stripe ? dark : light);
+        }
+    }
 
-    // Digits as large as fit in the middle 80 % of the face.
+    // The number, as large as fits, in white on a dark plate so that it reads on any pattern.
     const int columns = static_cast<int>(digits.size()) * 4 - 1;
-    const int cell = std::max(1, std::min(kSide * 8 / 10 / columns, kSide * 6 / 10 / 5));
+    const int cell = std::max(1, std::min(kSide * 7 / 10 / columns, kSide * 5 / 10 / 5));
     const int left = (kSide - columns * cell) / 2;
     const int top = (kSide - 5 * cell) / 2;
+    fill(rgba, left - cell, top - cell, (columns + 2) * cell, 7 * cell, Rgb{40, 40, 60});
     for (std::size_t d = 0; d < digits.size(); ++d) {
         const auto& glyph = kDigits[static_cast<std::size_t>(digits[d] - '0')];
         for (int row = 0; row < 5; ++row) {
             for (int col = 0; col < 3; ++col) {
                 if (!(glyph[static_cast<std::size_t>(row)] & (4 >> col))) continue;
-                fill(rgba, left + (static_cast<int>(d) * 4 + col) * cell, top + row * cell, cell, cell, ink);
+                fill(rgba, left + (static_cast<int>(d) * 4 + col) * cell, top + row * cell, cell, cell,
+                     Rgb{255, 255, 255});
             }
         }
     }
-    auto face = engine::Picture::create(kSide, kSide, "fallback " + digits);
+    auto face = engine::Picture::create(0, 0, "fallback " + digits);
     face->setPixels(kSide, kSide, std::move(rgba));
     return face;
 }
