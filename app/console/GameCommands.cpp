@@ -6,11 +6,13 @@
 namespace app {
 
 void addMenuCommands(Console& console);  // panels, records (MenuCommands.cpp)
+void addTreeCommands(Console& console);  // tree, tree-set (TreeCommands.cpp)
 void addLeaderboardCommands(Console& console);  // leaderboard (LeaderboardCommands.cpp)
 
 void addGameCommands(Console& console) {
     addBoardCommands(console);
     addMenuCommands(console);
+    addTreeCommands(console);
     addLeaderboardCommands(console);
 }
 
