@@ -18,10 +18,6 @@
 #include "engine/WebClient.h"
 #include "tests/support/LocalHttpServer.h"
 
-// The benchmark program is not linked with the test support library, so the server's
-// source is compiled in here; this is the only benchmark file that does so.
-#include "tests/support/LocalHttpServer.cpp"
-
 namespace {
 
 using namespace std::chrono_literals;

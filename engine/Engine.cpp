@@ -444,7 +444,13 @@ void Engine::resumeRoutines(bool endOfFrame) {
             case RoutineWait::Kind::NextFrame: ready = true; break;
             case RoutineWait::Kind::Seconds: ready = time_.time >= wait.until - 1e-9; break;
             case RoutineWait::Kind::Until:
-                guarded(*slot->owner, "wait test", [&] { ready = !wait.done || wait.done(); });
+                try {
+                    ready = !wait.done || wait.done();
+                } catch (const std::exception& e) {
+                    // A wait that cannot be answered would be asked again every frame: end it.
+                    log_.error("the wait of routine '{}' threw: {}; the routine ends", slot->name, e.what());
+                    slot->stopped = true;
+                }
                 break;
             case RoutineWait::Kind::EndOfFrame: break;
             }

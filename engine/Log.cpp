@@ -71,7 +71,9 @@ void Log::write(LogLevel level, std::string_view text) {
     std::lock_guard lock(memory_->mutex);
     memory_->kept.push_back(line);
     if (memory_->kept.size() > kKeptLines) memory_->kept.pop_front();
-    if (memory_->fresh.size() < kKeptLines) memory_->fresh.push_back(std::move(line));
+    // Unread lines are bounded too; the newest are the ones a reader wants.
+    if (memory_->fresh.size() >= kKeptLines) memory_->fresh.erase(memory_->fresh.begin(), memory_->fresh.begin() + kKeptLines / 2);
+    memory_->fresh.push_back(std::move(line));
     logger_->log(toSpd(level), "{}", text);
 }
 
