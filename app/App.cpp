@@ -25,9 +25,15 @@
 #include "platform/Services.h"
 #include "platform/Settings.h"
 #include "platform/ads/HouseBannerService.h"
+#include "platform/auth/LocalAuthService.h"
 #include "platform/filestore/FileStores.h"
 #include "platform/notify/LocalNotificationScheduler.h"
 #include "platform/share/LocalShareSheet.h"
+#include "platform/signin/LocalAccounts.h"
+#include "platform/signin/LocalFacebookLogin.h"
+#include "platform/signin/LocalGoogleSignIn.h"
+#include "platform/signin/Reachability.h"
+#include "platform/signin/ScriptedAccountChooser.h"
 #include "platform/tree/OpenTreeDatabase.h"
 #include "platform/tree/TreeDatabase.h"
 #include "scenes/AllScenes.h"
@@ -232,6 +238,18 @@ int runMain(int argc, char** argv) {
     platform::Services& services = platform::services();
     services = {&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications};
     engine.addIdleProbe([&fileStores] { return fileStores.idle(); });
+    // Sign-in: the accounts of this machine, answered by the console's "signin" command.
+    platform::LocalAccounts accounts(paths.persistentData, log);
+    platform::ScriptedAccountChooser accountChooser;
+    platform::LocalGoogleSignIn googleSignIn(settings, accounts, accountChooser, log);
+    platform::LocalFacebookLogin facebookLogin(settings, accounts, accountChooser, log);
+    platform::LocalAuthService auth(settings, paths.persistentData, log);
+    platform::Reachability reachability(settings);
+    services.auth = &auth;
+    services.googleSignIn = &googleSignIn;
+    services.facebookLogin = &facebookLogin;
+    services.reachability = &reachability;
+    engine.addIdleProbe([&] { return googleSignIn.idle() && facebookLogin.idle() && auth.idle(); });
     // A reminder that falls due while the game runs is shown at once.
     engine.addFrameListener([&notifications, &engine] {
         if (engine.time().frameCount % 60 == 0) notifications.poll();

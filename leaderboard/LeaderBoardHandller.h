@@ -16,10 +16,15 @@
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "leaderboard/LeaderboardEntry.h"
+#include "platform/signin/GoogleSignInConfiguration.h"
 #include "platform/tree/TreeListener.h"
+#include "platform/tree/TreeRef.h"
 
 namespace platform {
 struct ValueEvent;
+struct GoogleSignInResult;
+struct FacebookLoginResult;
+struct FacebookGraphResult;
 }
 class LeaderboardDetailBox;
 
@@ -47,8 +52,29 @@ public:
     std::vector<LeaderboardDetailBox*> shownRows() const;
 
     // --- sign-in on the leaderboard screen (LeaderBoardHandllerSignIn.cpp) ------------------
+    /// The node "Leaderboards", taken when the object is created.
+    platform::TreeRef playerDbRef;
+    /// What the Google control asks the device sign-in for: the sign-in panel's own.
+    platform::GoogleSignInConfiguration configuration;
+
+    /// Runs once when the object is created: continue with the signed-in player's details.
+    void x();
+    /// An anonymous player's name and e-mail go beside their leaderboard entry; every call
+    /// marks the continue step as done.
+    void ContinueWithUserDetails(const std::string& playername, const std::string& email);
+    /// The panel's Google control.
+    void ContinueWithGoogle();
+    /// The device Google sign-in has ended (on the main thread).
+    void OnAuthenticationFinished(const platform::GoogleSignInResult& task);
+    /// The panel's Facebook control.
+    void ContinueWithFacebook();
+    /// The Facebook login has ended (on the main thread).
+    void LoginCallBack(const platform::FacebookLoginResult& result);
+    /// The graph has answered (on the main thread).
+    void GetUserDetails(const platform::FacebookGraphResult& result);
 
 protected:
+    void awake() override;
     void onDestroy() override;
 
 private:

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "accounts/FacebookHandller.h"
+#include "accounts/FirebaseAuthHandler.h"
+#include "accounts/GoogleSignInHandler.h"
 #include "content/DownloadTextures.h"
 #include "content/FirebaseHandler.h"
 #include "data/DataController.h"
@@ -335,6 +338,21 @@ void buildMenuScene(GameObject& root) {
     wireToDispatcher(canvas, ui);
     engine::Handle<UIHandller> uiHandle(&ui);
     skip.getComponent<engine::Button>()->addPressAction([uiHandle] { uiHandle->closeSigninPanel(); });
+
+    // --- sign-in ------------------------------------------------------------------------
+    auto& googleObject = root.addChild("GoogleSignInHandler");
+    googleObject.addComponent<FirebaseAuthHandler>();
+    auto& googleSignIn = googleObject.addComponent<GoogleSignInHandler>();
+    googleSignIn.uIHandller = &ui;
+    auto& facebookSignIn = root.addChild("FacebookHandller").addComponent<FacebookHandller>();
+    engine::Handle<GoogleSignInHandler> googleHandle(&googleSignIn);
+    engine::Handle<FacebookHandller> facebookHandle(&facebookSignIn);
+    google.getComponent<engine::Button>()->addPressAction([googleHandle] {
+        if (googleHandle) googleHandle->REQ_GoogleToSignIn();
+    });
+    facebook.getComponent<engine::Button>()->addPressAction([facebookHandle] {
+        if (facebookHandle) facebookHandle->FacebookLogin();
+    });
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ public:
 
     /// The service's user id of an account of that kind. Any thread.
     static std::string userIdFor(AuthProvider provider, std::string_view accountId);
+    /// Whether every sign-in asked for has been answered. Any thread.
+    bool idle() const { return thread_.idle(); }
     /// The file the users are kept in.
     const std::filesystem::path& file() const { return file_; }
 

@@ -16,6 +16,7 @@ ServiceThread::~ServiceThread() {
 void ServiceThread::post(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
+        ++busy_;
         jobs_.push_back(std::move(job));
     }
     wake_.notify_one();
@@ -31,6 +32,7 @@ void ServiceThread::run() {
         lock.unlock();
         job();
         job = nullptr;  // what the job holds is released outside the lock
+        --busy_;        // after the job, so that whatever it posted is there when idle
         lock.lock();
     }
 }

@@ -4,6 +4,7 @@
 // touch the screen, the global state or the preference store post from there to the
 // main-thread queue.
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -23,6 +24,8 @@ public:
 
     /// Queues a job to run on the service thread. Any thread.
     void post(std::function<void()> job);
+    /// Whether no job is queued or running: every answer so far has been given. Any thread.
+    bool idle() const { return busy_.load() == 0; }
     /// Whether the caller is running on this service thread.
     bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
 
@@ -33,6 +36,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
+    std::atomic<int> busy_{0};  // queued and running jobs
     std::thread thread_;  // last: starts after the queue exists
 };
 

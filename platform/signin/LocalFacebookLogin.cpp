@@ -109,6 +109,8 @@ LocalFacebookLogin::LocalFacebookLogin(const Settings& settings, LocalAccounts& 
 
 LocalFacebookLogin::~LocalFacebookLogin() = default;
 
+bool LocalFacebookLogin::idle() const { return core_->thread.idle(); }
+
 void LocalFacebookLogin::init(InitDone initDone, HideGame hideGame) {
     Core* core = core_.get();
     core->thread.post([core, initDone = std::move(initDone), hideGame = std::move(hideGame)] {

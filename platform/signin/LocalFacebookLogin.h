@@ -36,6 +36,9 @@ public:
     std::optional<FacebookAccessToken> currentAccessToken() const override;
     void graphRequest(std::string path, HttpMethod method, GraphDone done) override;
 
+    /// Whether nothing is being worked on: a sign-in waiting for the chooser does not count,
+    /// as it waits for the player. Any thread.
+    bool idle() const;
     /// Where the answers come from (the console scripts it).
     AccountChooser& chooser() const { return chooser_; }
 

@@ -80,6 +80,8 @@ LocalGoogleSignIn::LocalGoogleSignIn(const Settings& settings, LocalAccounts& ac
 
 LocalGoogleSignIn::~LocalGoogleSignIn() = default;
 
+bool LocalGoogleSignIn::idle() const { return core_->thread.idle(); }
+
 void LocalGoogleSignIn::configure(const GoogleSignInConfiguration& configuration) {
     if (used_ && configuration_ && *configuration_ != configuration) {
         log_.warning("google sign-in: the configuration cannot change once a sign-in has started; the first stays");

@@ -1,0 +1,99 @@
+#include "accounts/GoogleSignInHandler.h"
+
+#include "accounts/FirebaseAuthHandler.h"
+#include "accounts/OnMainThread.h"
+#include "data/DataController.h"
+#include "engine/Engine.h"
+#include "engine/Preferences.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+#include "platform/auth/AuthService.h"
+#include "platform/signin/GoogleSignIn.h"
+#include "screens/UIHandller.h"
+#include "state/Globals.h"
+
+void GoogleSignInHandler::awake() {
+    const platform::Settings* settings = platform::services().settings;
+    webClientId = settings ? settings->googleWebClientId : std::string();
+    configuration = {webClientId, /*requestIdToken*/ true, /*requestAuthCode*/ true, /*requestEmail*/ true,
+                     /*requestProfile*/ true, /*useGameSignIn*/ false};
+    firebaseAuthHandlerRef = gameObject().getComponent<FirebaseAuthHandler>();
+}
+
+void GoogleSignInHandler::REQ_GoogleToSignIn() {
+    platform::GoogleSignIn* google = platform::services().googleSignIn;
+    if (!google) {
+        engine().log().error("no Google sign-in on this device");
+        return;
+    }
+    google->configure(configuration);
+    google->signIn(onMainThread<platform::GoogleSignInResult>(
+        *this, [](GoogleSignInHandler& self, platform::GoogleSignInResult task) { self.OnAuthenticationFinished(task); }));
+}
+
+void GoogleSignInHandler::OnAuthenticationFinished(const platform::GoogleSignInResult& task) {
+    engine::Log& log = engine().log();
+    if (task.failed()) {
+        if (!task.errors.empty()) {
+            log.error("Got Error: {} {}", task.errors.front().statusCode, task.errors.front().message);
+        } else {
+            log.error("Got Unexpected Exception?!?{}", task.errorMessage);
+        }
+        return;
+    }
+    if (task.cancelled()) {
+        log.info("Sign-In Canceled by user!");
+        return;
+    }
+    platform::AuthService* auth = platform::services().auth;
+    if (!auth) {
+        log.error("no authentication service: the Google sign-in cannot be completed");
+        return;
+    }
+    // The server auth code stands in the place of the access token.
+    credential = platform::googleCredential(task.user.idToken, task.user.authCode);
+    auth->signInWithCredential(credential, onMainThread<platform::AuthResult>(
+                                               *this, [account = task.user](GoogleSignInHandler& self, platform::AuthResult result) {
+                                                   self.OnCredentialSignInFinished(result, account);
+                                               }));
+}
+
+void GoogleSignInHandler::OnCredentialSignInFinished(const platform::AuthResult& result,
+                                                     const platform::GoogleSignInUser& account) {
+    engine::Log& log = engine().log();
+    if (result.cancelled()) {
+        log.warning("The credential sign-in was cancelled.");
+        return;
+    }
+    if (result.failed()) {
+        log.error("The credential sign-in failed: {}", result.error);
+        return;
+    }
+
+    // The player's key in the tree is the Google account's id, not the service's.
+    Globals::id = account.userId;
+    Globals::logedInUserid = account.email;
+    Globals::logedInUsername = account.displayName;
+    Globals::isLogedIn = true;
+
+    // The first Google player of this device gets records; later ones load theirs.
+    engine::Preferences& prefs = engine().preferences();
+    if (!prefs.hasKey("USERID")) {
+        prefs.setString("USERID", account.userId);
+        prefs.setString("GoogleLogin", "true");
+        engine::GameObject* holder = engine().find("DataController");
+        DataController* data = holder ? holder->getComponent<DataController>() : nullptr;
+        if (data) {
+            data->writeNewUser(account.userId, account.email, account.givenName, 0, 0, account.imageUrl);
+        } else {
+            log.error("no DataController in the scene: the new player's records were not created");
+        }
+    }
+
+    if (!uIHandller) {
+        log.error("the Google sign-in has no screen controller: the menu cannot be shown");
+        return;
+    }
+    if (uIHandller->SignInPanel) uIHandller->SignInPanel->setActive(false);
+    if (uIHandller->MenuPanel) uIHandller->MenuPanel->setActive(true);
+}
