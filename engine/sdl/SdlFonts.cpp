@@ -11,6 +11,7 @@ namespace {
 
 // Debian's fonts-comfortaa and fonts-dejavu-core; the folder search finds Comfortaa where
 // another system keeps it elsewhere under the shared fonts folder.
+constexpr std::size_t kMostOpen = 48;
 const std::filesystem::path kFontsFolder = "/usr/share/fonts";
 const std::filesystem::path kDejaVuRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::filesystem::path kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
@@ -62,6 +63,12 @@ TTF_Font* SdlFonts::font(int pixelSize, bool bold) {
     const auto key = std::make_pair(pixelSize, bold);
     if (auto it = open_.find(key); it != open_.end()) return it->second;
 
+    // Text that shrinks to fit, or a window being resized, asks for many sizes; a font is
+    // only needed while text is drawn, so start afresh rather than keep them all.
+    if (open_.size() >= kMostOpen) {
+        for (auto& [size, open] : open_) TTF_CloseFont(open);
+        open_.clear();
+    }
     // Without a bold file, the regular face drawn bold by SDL_ttf stands in.
     const bool boldFile = bold && !bold_.empty();
     TTF_Font* font = TTF_OpenFont((boldFile ? bold_ : regular_).c_str(), pixelSize);

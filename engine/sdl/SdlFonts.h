@@ -1,7 +1,7 @@
 #pragma once
 // The game's fonts at the pixel sizes the screen asks for: Comfortaa (rounded, friendly)
-// when it is installed, DejaVu Sans otherwise. Opening a font is slow, so each size stays
-// open. Main thread only; needs SDL_ttf, which this class initialises and shuts down.
+// when it is installed, DejaVu Sans otherwise. Opening a font is slow, so the sizes in use
+// stay open. Main thread only; needs SDL_ttf, which this class initialises and shuts down.
 
 #include <filesystem>
 #include <map>
@@ -21,7 +21,7 @@ public:
     SdlFonts& operator=(const SdlFonts&) = delete;
 
     /// The font at `pixelSize`, bold or regular, owned by this object; nullptr (logged
-    /// once) when no font file could be opened.
+    /// once) when no font file could be opened. Valid until the next call.
     TTF_Font* font(int pixelSize, bool bold);
 
 private:

@@ -10,6 +10,9 @@ namespace engine {
 namespace {
 constexpr std::uint64_t kKeepFrames = 600;
 constexpr std::uint64_t kSweepEvery = 60;
+// More than this (a window being resized makes new sizes every frame) keeps only what the
+// last frame used.
+constexpr std::size_t kMostEntries = 256;
 // Below this much shrinking, scaling while drawing looks as good.
 constexpr float kShrinkWorthIt = 1.25f;
 
@@ -59,9 +62,11 @@ void SdlPictureCache::clear() {
 
 void SdlPictureCache::sweep() {
     ++frame_;
-    if (frame_ % kSweepEvery != 0) return;
+    const bool crowded = entries_.size() > kMostEntries;
+    if (!crowded && frame_ % kSweepEvery != 0) return;
+    const std::uint64_t keep = crowded ? 1 : kKeepFrames;
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->second.picture.expired() || frame_ - it->second.lastUsed > kKeepFrames) {
+        if (it->second.picture.expired() || frame_ - it->second.lastUsed > keep) {
             SDL_DestroyTexture(it->second.texture.texture);
             it = entries_.erase(it);
         } else {
