@@ -14,5 +14,22 @@ foreach(src IN LISTS lumapip_asset_files)
     DEPENDS ${src} VERBATIM)
   list(APPEND lumapip_asset_outputs ${out})
 endforeach()
+
+# The packaged record store, built from its schema by the sqlite3 shell. It is written
+# under a temporary name and renamed, so an interrupted build never leaves a half-made
+# database that a later build would take as up to date.
+find_program(LUMAPIP_SQLITE3_SHELL sqlite3 REQUIRED)
+set(lumapip_record_store ${LUMAPIP_ASSETS_DIR}/LumoDb.db)
+set(lumapip_record_store_schema ${CMAKE_SOURCE_DIR}/assets/LumoDb.sql)
+add_custom_command(OUTPUT ${lumapip_record_store}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${LUMAPIP_ASSETS_DIR}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${lumapip_record_store}.building
+  COMMAND ${LUMAPIP_SQLITE3_SHELL} -bail ${lumapip_record_store}.building ".read '${lumapip_record_store_schema}'"
+  COMMAND ${CMAKE_COMMAND} -E rename ${lumapip_record_store}.building ${lumapip_record_store}
+  DEPENDS ${lumapip_record_store_schema}
+  COMMENT "Generating the packaged record store LumoDb.db"
+  VERBATIM)
+list(APPEND lumapip_asset_outputs ${lumapip_record_store})
+
 add_custom_target(lumapip_assets ALL DEPENDS ${lumapip_asset_outputs})
 add_dependencies(lumapip lumapip_assets)
