@@ -1,0 +1,254 @@
+#include "data/DataService.h"
+
+#include <array>
+#include <cassert>
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include "data/RecordStoreFile.h"
+#include "state/LimitedMoves.h"
+#include "state/NoLimit.h"
+#include "state/TImeLimit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<const char*, 3> recordTables = {NoLimit::tableName, TImeLimit::tableName,
+                                                     LimitedMoves::tableName};
+
+// Table names are spliced into SQL text (SQLite cannot bind them), so they must be plain
+// identifiers of the game's own record types.
+[[maybe_unused]] bool isPlainIdentifier(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (!letter && !(c >= '0' && c <= '9')) return false;
+    }
+    return !(name.front() >= '0' && name.front() <= '9');
+}
+
+}  // namespace
+
+void DataService::StatementDeleter::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+
+DataService::DataService(std::string DatabaseName, const engine::Paths& paths, engine::Log& log) : log_(log) {
+    open(DatabaseName, paths);
+}
+
+DataService::~DataService() {
+    statements_.clear();  // every statement must be finalized before the close
+    if (connection_) sqlite3_close(connection_);
+}
+
+void DataService::open(const std::string& name, const engine::Paths& paths) {
+    fs::path file = fmt::format("{}/{}", paths.persistentData.string(), name);
+    fs::path packaged = paths.streamingAssets / name;
+
+    std::error_code ec;
+    fs::file_status status = fs::status(file, ec);
+    if (ec && status.type() != fs::file_type::not_found) {
+        log_.error("Record store {} cannot be reached ({}); progress is not saved in this run", file.string(),
+                   ec.message());
+        openWithoutTables();
+        return;
+    }
+    if (status.type() == fs::file_type::not_found) {
+        log_.info("Database not in Persistent path");
+    } else {
+        RecordStoreFile::Verdict verdict = RecordStoreFile::check(file, recordTables);
+        if (verdict.health == RecordStoreFile::Health::Sound) {
+            openOnDisk(file);
+            return;
+        }
+        if (verdict.health == RecordStoreFile::Health::Unreachable) {
+            // Locked by another program or out of reach: the player's progress is in there,
+            // so the file is left alone and this run plays without saving.
+            log_.error("Record store {} cannot be opened ({}); progress is not saved in this run", file.string(),
+                       verdict.reason);
+            openWithoutTables();
+            return;
+        }
+        std::string error;
+        fs::path aside = RecordStoreFile::setAside(file, &error);
+        if (aside.empty()) {
+            log_.error("Record store {} is damaged ({}) and cannot be set aside ({}); progress is not saved in this run",
+                       file.string(), verdict.reason, error);
+            openWithoutTables();
+            return;
+        }
+        log_.warning("Record store {} is damaged ({}); set aside as {} and replaced by the packaged copy",
+                     file.string(), verdict.reason, aside.filename().string());
+    }
+
+    std::string error;
+    if (!RecordStoreFile::install(packaged, file, recordTables, &error)) {
+        log_.error("Record store cannot be copied from the package: {}; progress is not saved in this run", error);
+        openWithoutTables();
+        return;
+    }
+    openOnDisk(file);
+}
+
+void DataService::openOnDisk(const fs::path& file) {
+    if (RecordStoreFile::openExisting(file, &connection_) != SQLITE_OK) {
+        log_.error("Record store {} cannot be opened: {}; progress is not saved in this run", file.string(),
+                   sqlite3_errmsg(connection_));
+        sqlite3_close(connection_);
+        connection_ = nullptr;
+        openWithoutTables();
+        return;
+    }
+    onDisk_ = true;
+    applyJournalSettings();
+}
+
+void DataService::openWithoutTables() {
+    if (sqlite3_open_v2(":memory:", &connection_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        // Only an out-of-memory fails here; every operation then reports a closed store.
+        sqlite3_close(connection_);
+        connection_ = nullptr;
+    }
+    onDisk_ = false;
+}
+
+// WAL with synchronous=NORMAL: a commit survives a crash or a kill of the game (only a
+// power loss can take the last few), at a hundredth of the rollback journal's cost.
+void DataService::applyJournalSettings() {
+    sqlite3_stmt* statement = nullptr;
+    std::string mode;
+    if (sqlite3_prepare_v2(connection_, "PRAGMA journal_mode=WAL", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        if (auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) mode = text;
+    }
+    sqlite3_finalize(statement);
+    if (mode != "wal") {
+        log_.warning("Record store stays in journal mode '{}' ({}); saves are slower", mode, lastError());
+    }
+    Execute("PRAGMA synchronous=NORMAL");
+}
+
+bool DataService::Execute(const char* sql) {
+    if (!connection_) {
+        log_.error("Record store is closed; cannot run {}", sql);
+        return false;
+    }
+    char* message = nullptr;
+    if (sqlite3_exec(connection_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        log_.error("Record store cannot run {}: {}", sql, message ? message : lastError());
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+sqlite3_stmt* DataService::prepared(Operation operation, const char* table, std::string* error) {
+    assert(isPlainIdentifier(table) && "a record table name must be a plain identifier: it is spliced into SQL");
+    if (!connection_) {
+        *error = "the store is closed";
+        return nullptr;
+    }
+    auto key = std::make_pair(operation, std::string(table));
+    if (auto found = statements_.find(key); found != statements_.end()) return found->second.get();
+
+    std::string sql;
+    switch (operation) {
+        case Operation::Insert:
+            sql = fmt::format(R"(INSERT INTO "{}" ("Key", "Level", "Score", "Star", "Unlock") VALUES (?1, ?2, ?3, ?4, ?5))",
+                              table);
+            break;
+        case Operation::Update:
+            sql = fmt::format(R"(UPDATE "{}" SET "Level" = ?2, "Score" = ?3, "Star" = ?4, "Unlock" = ?5 WHERE "Key" = ?1)",
+                              table);
+            break;
+        case Operation::Read:
+            sql = fmt::format(R"(SELECT "Key", "Level", "Score", "Star", "Unlock" FROM "{}" ORDER BY "Key")", table);
+            break;
+        case Operation::Delete:
+            sql = fmt::format(R"(DELETE FROM "{}" WHERE "Key" = ?1)", table);
+            break;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(connection_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+        *error = lastError();
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    return statements_.emplace(std::move(key), Statement(statement)).first->second.get();
+}
+
+// Runs a kept statement that returns no rows, with the record's five fields bound as ?1-?5
+// (as many as the statement takes), and makes it ready for its next use.
+bool DataService::run(Operation operation, const char* table, const LevelRecord& record, std::string* error) {
+    sqlite3_stmt* statement = prepared(operation, table, error);
+    if (!statement) return false;
+    const int values[] = {record.Key, record.Level, record.Score, record.Star, record.Unlock};
+    int parameters = sqlite3_bind_parameter_count(statement);
+    for (int i = 0; i < parameters && i < 5; ++i) sqlite3_bind_int(statement, i + 1, values[i]);
+    int code = sqlite3_step(statement);
+    if (code != SQLITE_DONE) *error = lastError();  // before the reset
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return code == SQLITE_DONE;
+}
+
+bool DataService::insertRow(const char* table, const LevelRecord& record) {
+    std::string error;
+    if (!run(Operation::Insert, table, record, &error)) {
+        log_.error("Record store cannot insert Key={} into {}: {}", record.Key, table, error);
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> DataService::updateRow(const char* table, const LevelRecord& record) {
+    std::string error;
+    if (!run(Operation::Update, table, record, &error)) {
+        log_.error("Record store cannot update Key={} in {}: {}", record.Key, table, error);
+        return std::nullopt;
+    }
+    return sqlite3_changes(connection_);
+}
+
+std::optional<std::vector<LevelRecord>> DataService::readRows(const char* table) {
+    std::string error;
+    sqlite3_stmt* statement = prepared(Operation::Read, table, &error);
+    if (!statement) {
+        log_.error("Record store cannot read {}: {}", table, error);
+        return std::nullopt;
+    }
+    std::vector<LevelRecord> rows;
+    int code;
+    while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+        LevelRecord row;
+        row.Key = sqlite3_column_int(statement, 0);
+        row.Level = sqlite3_column_int(statement, 1);
+        row.Score = sqlite3_column_int(statement, 2);
+        row.Star = sqlite3_column_int(statement, 3);
+        row.Unlock = sqlite3_column_int(statement, 4);
+        rows.push_back(row);
+    }
+    if (code != SQLITE_DONE) {
+        log_.error("Record store cannot read {}: {}", table, lastError());
+        sqlite3_reset(statement);
+        return std::nullopt;
+    }
+    sqlite3_reset(statement);
+    return rows;
+}
+
+bool DataService::deleteRow(const char* table, int key) {
+    std::string error;
+    LevelRecord keyOnly;
+    keyOnly.Key = key;
+    if (!run(Operation::Delete, table, keyOnly, &error)) {
+        log_.error("Record store cannot delete Key={} from {}: {}", key, table, error);
+        return false;
+    }
+    return true;
+}
+
+std::string DataService::lastError() const { return connection_ ? sqlite3_errmsg(connection_) : "no connection"; }

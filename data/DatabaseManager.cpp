@@ -1,0 +1,28 @@
+#include "data/DatabaseManager.h"
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+
+void DatabaseManager::awake() {
+    if (DatabaseManager* first = instance_.get(); first && first != this) {
+        gameObject().destroy();
+        return;
+    }
+    instance_ = this;
+    gameObject().keepAcrossScenes();
+    _ds = std::make_unique<DataService>(databaseName, engine().paths(), engine().log());
+}
+
+bool DatabaseManager::Enable() {
+    DataService* ds = service();
+    return ds && ds->Execute("PRAGMA foreign_keys=ON");
+}
+
+DataService* DatabaseManager::service() const {
+    DatabaseManager* first = instance_.get();
+    if (!first || !first->_ds) {
+        engine().log().error("No record store is open: no DatabaseManager has woken up");
+        return nullptr;
+    }
+    return first->_ds.get();
+}
