@@ -1,0 +1,152 @@
+// Sign-in through the console on the real menu scene, as a player would: the console's
+// "signin" command answers the device sign-in, the buttons are pressed by name.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/GameProcess.h"
+
+namespace {
+
+using testing_support::runScript;
+
+// Every token this machine signs starts with the same header ({"alg":"HS256",...}).
+constexpr const char* kTokenStart = "eyJ";
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(SignInConsole, GoogleFirstRunCreatesThePlayerAndTheNextRunOnlySetsIt) {
+    const auto dir = testing_support::freshFolder("data");
+    auto first = runScript(dir, {
+                                    "frames 700",
+                                    "signin google \"Ada Lovelace\" ada@example.org",
+                                    "press GoogleSignIn",
+                                    "frames 20",
+                                    "object MenuPanel",
+                                    "prefs",
+                                    "globals",
+                                });
+    ASSERT_EQ(first.answers.size(), 7u);
+    EXPECT_EQ(first.answers[1], (nlohmann::ordered_json{{"signin", "google"}, {"answer", "account"}}));
+    EXPECT_EQ(first.answers[4]["activeInScene"], true);
+    const std::string id = first.answers[5]["USERID"];
+    EXPECT_EQ(id.size(), 21u);
+    EXPECT_EQ(first.answers[5]["GoogleLogin"], "true");
+    EXPECT_EQ(first.answers[6]["id"], id);
+    EXPECT_EQ(first.answers[6]["logedInUsername"], "Ada Lovelace");
+    EXPECT_EQ(first.answers[6]["isLogedIn"], true);
+    ASSERT_EQ(first.answers[6]["UserDataRef"].size(), 3u);
+    EXPECT_EQ(first.answers[6]["UserDataRef"][0]["Name"], "Ada");
+    EXPECT_EQ(first.exitStatus, 0);
+
+    // The next run: Facebook can no longer be pressed; the same account signs in (answered
+    // after the press this time) and its records stay as the game left them.
+    auto second = runScript(dir, {
+                                     "tree-set Player/" + id + "/NoTimeLimitMode/Level 4",
+                                     "frames 700",
+                                     "object FacebookSignIn",
+                                     "press GoogleSignIn",
+                                     "signin google \"Ada Lovelace\" ada@example.org",
+                                     "frames 20",
+                                     "object MenuPanel",
+                                     "globals",
+                                     "tree Player/" + id + "/NoTimeLimitMode/Level",
+                                     "prefs",
+                                 });
+    ASSERT_EQ(second.answers.size(), 10u);
+    EXPECT_EQ(second.answers[2]["pressable"], false);
+    EXPECT_EQ(second.answers[6]["activeInScene"], true);
+    EXPECT_EQ(second.answers[7]["id"], id);
+    EXPECT_EQ(second.answers[7]["isLogedIn"], true);
+    EXPECT_EQ(second.answers[8].dump(), "4");
+    EXPECT_EQ(second.answers[9]["USERID"], id);
+    EXPECT_EQ(second.exitStatus, 0);
+    EXPECT_EQ(fileText(dir / "lumapip.log").find(kTokenStart), std::string::npos);
+}
+
+TEST(SignInConsole, CancelledAndFailedSignInsLeaveThePanelAndTheStateAlone) {
+    const auto dir = testing_support::freshFolder("data");
+    auto run = runScript(dir, {
+                                  "frames 700",
+                                  "press GoogleSignIn",
+                                  "signin google cancel",
+                                  "frames 5",
+                                  "signin google fail",
+                                  "press GoogleSignIn",
+                                  "frames 5",
+                                  "signin facebook cancel",
+                                  "press FacebookSignIn",
+                                  "frames 5",
+                                  "object SignInPanel",
+                                  "object MenuPanel",
+                                  "globals",
+                                  "prefs",
+                                  "log",
+                              });
+    ASSERT_EQ(run.answers.size(), 15u);
+    EXPECT_EQ(run.answers[10]["activeInScene"], true);
+    EXPECT_EQ(run.answers[11]["activeInScene"], false);
+    EXPECT_EQ(run.answers[12]["isLogedIn"], false);
+    EXPECT_EQ(run.answers[12]["id"], "");
+    EXPECT_FALSE(run.answers[13].contains("USERID"));
+    EXPECT_FALSE(run.answers[13].contains("FbUSERID"));
+    const std::string lines = run.answers[14]["lines"].dump();
+    EXPECT_NE(lines.find("Sign-In Canceled by user!"), std::string::npos);
+    EXPECT_NE(lines.find("Got Error: 12500"), std::string::npos);
+    EXPECT_NE(lines.find("User cancelled login"), std::string::npos);
+}
+
+TEST(SignInConsole, FacebookShowsTheMenuAtOnceAndThePlayerWhenTheServiceAnswers) {
+    const auto dir = testing_support::freshFolder("data");
+    auto run = runScript(dir, {
+                                  "frames 700",
+                                  "signin facebook \"Grace Hopper\" grace@example.org",
+                                  "press FacebookSignIn",
+                                  "frames 1",
+                                  "object MenuPanel",
+                                  "globals",
+                                  "frames 20",
+                                  "globals",
+                                  "prefs",
+                              });
+    ASSERT_EQ(run.answers.size(), 9u);
+    EXPECT_EQ(run.answers[4]["activeInScene"], true);
+    EXPECT_EQ(run.answers[5]["isLogedIn"], false);  // the exchange is under way
+    const std::string id = run.answers[8]["FbUSERID"];
+    EXPECT_EQ(id.size(), 28u);  // the service's id
+    EXPECT_EQ(run.answers[7]["id"], id);
+    EXPECT_EQ(run.answers[7]["logedInUsername"], "Grace Hopper");
+    EXPECT_EQ(run.answers[7]["UserDataRef"][1]["Name"], "Grace Hopper");
+    EXPECT_EQ(run.answers[8]["FBLogin"], "true");
+
+    // The next run's panel: Google can no longer be pressed.
+    auto next = runScript(dir, {"frames 700", "object GoogleSignIn"});
+    EXPECT_EQ(next.answers[1]["pressable"], false);
+    EXPECT_EQ(fileText(dir / "lumapip.log").find(kTokenStart), std::string::npos);
+}
+
+TEST(SignInConsole, BadSigninCommandsSayWhatIsWrong) {
+    const auto dir = testing_support::freshFolder("data");
+    auto run = runScript(dir, {
+                                  "signin",
+                                  "signin twitter Ada ada@example.org",
+                                  "signin google Ada not-an-address",
+                                  "signin google \"Ada ada@example.org",
+                                  "signin google maybe",
+                              });
+    ASSERT_EQ(run.answers.size(), 5u);
+    EXPECT_EQ(run.answers[0]["error"], "usage: signin google|facebook NAME EMAIL|cancel|fail");
+    EXPECT_EQ(run.answers[1]["error"], "the kind must be google or facebook, not 'twitter'");
+    EXPECT_EQ(run.answers[2]["error"], "EMAIL must look like name@host, not 'not-an-address'");
+    EXPECT_EQ(run.answers[3]["error"], "a quote is not closed");
+    EXPECT_EQ(run.answers[4]["error"], "usage: signin google|facebook NAME EMAIL|cancel|fail");
+    EXPECT_EQ(run.exitStatus, 1);
+}
+
+}  // namespace
