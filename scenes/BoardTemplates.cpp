@@ -25,18 +25,23 @@ constexpr engine::Rect kBoardArea{20, 200, 680, 860};
 constexpr engine::Color kTileBack = engine::Color::rgb(92, 84, 196);
 constexpr engine::Color kBurst = engine::Color::rgb(255, 214, 90, 0.85f);
 
+// A player who remembers every face it has seen never needs more than 4 x pairs - 2
+// presses. The move budgets are that, plus a tenth for players who forget, made even. The
+// countdowns give a quarter more than that worst case at a press a second, rounded up to
+// five seconds. Level 1 gets the bare figures (10 presses, 12 s): three pairs are so few
+// that random presses win a quarter of its boards even so.
 const std::array<BoardTemplate, 10> kBoards{{
-    //  name       rows cols moves  time  hint
-    {"Grid3X2", 3, 2, 10, 15, 1.0f},
-    {"Grid4X3", 4, 3, 22, 30, 1.0f},
-    {"Grid4X4", 4, 4, 30, 40, 1.5f},
-    {"Grid5X4", 5, 4, 38, 50, 1.5f},
-    {"Grid6x5", 6, 5, 58, 70, 2.0f},
-    {"Grid6x6", 6, 6, 70, 85, 2.0f},
-    {"Grid6x7", 7, 6, 82, 100, 2.5f},
-    {"Grid6x8", 8, 6, 94, 115, 2.5f},
-    {"Grid7x8", 8, 7, 110, 135, 3.0f},
-    {"Grid8x8", 8, 8, 126, 150, 3.0f},
+    //  name     rows cols moves time  hint
+    {"Grid3X2", 3, 2, 10, 12, 1.0f},
+    {"Grid4X3", 4, 3, 26, 30, 1.0f},
+    {"Grid4X4", 4, 4, 34, 40, 1.5f},
+    {"Grid5X4", 5, 4, 42, 50, 1.5f},
+    {"Grid6x5", 6, 5, 64, 75, 2.0f},
+    {"Grid6x6", 6, 6, 78, 90, 2.0f},
+    {"Grid6x7", 7, 6, 92, 105, 2.5f},
+    {"Grid6x8", 8, 6, 104, 120, 2.5f},
+    {"Grid7x8", 8, 7, 122, 140, 3.0f},
+    {"Grid8x8", 8, 8, 140, 160, 3.0f},
 }};
 
 bool sameName(std::string_view a, std::string_view b) {

@@ -106,6 +106,29 @@ std::shared_ptr<engine::AudioClip> clip(const engine::Engine& engine, const char
         engine::AudioClip{name, engine.paths().streamingAssets / "Audio" / file});
 }
 
+// The scene's own pictures, made once per run: every level loads the scene anew.
+struct ScenePictures {
+    std::shared_ptr<engine::Picture> blue, green, orange, purple, limitedTries;
+    std::shared_ptr<engine::Picture> player, logo, timePlayer, timeLogo, movesPlayer, moveLogo;
+};
+
+const ScenePictures& scenePictures() {
+    static const ScenePictures pictures{
+        dotPattern(Color::rgb(214, 234, 255), Color::rgb(190, 218, 250)),
+        dotPattern(Color::rgb(220, 244, 222), Color::rgb(196, 232, 200)),
+        dotPattern(Color::rgb(255, 236, 214), Color::rgb(252, 218, 186)),
+        dotPattern(Color::rgb(236, 226, 252), Color::rgb(220, 206, 246)),
+        verticalGradient(Color::rgb(255, 244, 204), Color::rgb(255, 204, 170)),
+        badge(Color::rgb(255, 214, 90), kAccent),
+        badge(Color::rgb(120, 200, 160), kAccent),
+        badge(Color::rgb(255, 170, 120), kAccent),
+        badge(Color::rgb(255, 120, 90), Color::rgb(255, 255, 255)),
+        badge(Color::rgb(150, 200, 255), kAccent),
+        badge(Color::rgb(92, 84, 196), Color::rgb(255, 255, 255)),
+    };
+    return pictures;
+}
+
 // Levels take turns with the four background colours.
 const char* backgroundTag(int level) {
     static const char* const tags[] = {"Blue", "Green", "Purple", ""};
@@ -146,12 +169,13 @@ void buildGameScene(GameObject& root) {
 
     GameObject& uiPanel = panel(canvas, "UIPanel", canvas.rect, Color::rgb(255, 236, 214));
     uiPanel.setTag(backgroundTag(Globals::levelNo));
+    const ScenePictures& pictures = scenePictures();
     auto& backgrounds = uiPanel.addComponent<SetBackgrounds>();
-    backgrounds.blue_bg = dotPattern(Color::rgb(214, 234, 255), Color::rgb(190, 218, 250));
-    backgrounds.green_bg = dotPattern(Color::rgb(220, 244, 222), Color::rgb(196, 232, 200));
-    backgrounds.orange_bg = dotPattern(Color::rgb(255, 236, 214), Color::rgb(252, 218, 186));
-    backgrounds.purple_bg = dotPattern(Color::rgb(236, 226, 252), Color::rgb(220, 206, 246));
-    backgrounds.limitedTries_bg = verticalGradient(Color::rgb(255, 244, 204), Color::rgb(255, 204, 170));
+    backgrounds.blue_bg = pictures.blue;
+    backgrounds.green_bg = pictures.green;
+    backgrounds.orange_bg = pictures.orange;
+    backgrounds.purple_bg = pictures.purple;
+    backgrounds.limitedTries_bg = pictures.limitedTries;
 
     GameObject& levelNo = panel(uiPanel, "LevelNo", {20, 30, 150, 100}, kChip, 24);
     text(levelNo, "Value", {0, 40, 150, 55}, "1", 44, true);
@@ -166,16 +190,16 @@ void buildGameScene(GameObject& root) {
     auto& player = dressing.addChild("PlayerImage");
     player.rect = {60, 0, 90, 90};
     auto& playerImage = player.addComponent<engine::Image>();
-    playerImage.picture = badge(Color::rgb(255, 214, 90), kAccent);
+    playerImage.picture = pictures.player;
     auto& logo = dressing.addChild("ScreenLogo");
     logo.rect = {170, 0, 90, 90};
     auto& logoImage = logo.addComponent<engine::Image>();
-    logoImage.picture = badge(Color::rgb(120, 200, 160), kAccent);
+    logoImage.picture = pictures.logo;
     auto& modeDressing = dressing.addComponent<PlayerImageSetting>();
-    modeDressing.timePlayer = badge(Color::rgb(255, 170, 120), kAccent);
-    modeDressing.timeLogo = badge(Color::rgb(255, 120, 90), Color::rgb(255, 255, 255));
-    modeDressing.movesPlayer = badge(Color::rgb(150, 200, 255), kAccent);
-    modeDressing.moveLogo = badge(Color::rgb(92, 84, 196), Color::rgb(255, 255, 255));
+    modeDressing.timePlayer = pictures.timePlayer;
+    modeDressing.timeLogo = pictures.timeLogo;
+    modeDressing.movesPlayer = pictures.movesPlayer;
+    modeDressing.moveLogo = pictures.moveLogo;
     modeDressing.playerImage = &playerImage;
     modeDressing.screenlogo = &logoImage;
 

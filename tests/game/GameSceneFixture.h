@@ -127,7 +127,10 @@ protected:
         });
         return found;
     }
-    GridHandller& board() const { return *findBoard(); }
+    GridHandller& board() const {
+        if (!board_) board_ = findBoard();
+        return *board_;
+    }
     UIHandller& ui() const { return *engine->find("UIHandler")->getComponent<UIHandller>(); }
     Timer& clock() const { return *board().timerText->gameObject().getComponent<Timer>(); }
 
@@ -206,6 +209,7 @@ protected:
     }
 
     TestFolders folders;
+    mutable engine::Handle<GridHandller> board_;  // the last board found
     engine::Log log;
     engine::HeadlessBackend backend;
     std::unique_ptr<engine::Engine> engine;
