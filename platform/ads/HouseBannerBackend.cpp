@@ -38,8 +38,10 @@ void HouseBannerBackend::run() {
             wake_.wait(lock);
             continue;
         }
-        if (std::chrono::steady_clock::now() < due_.top().when) {
-            wake_.wait_until(lock, due_.top().when);
+        // A copy: waiting releases the lock, and a push meanwhile may move the queue's storage.
+        const auto when = due_.top().when;
+        if (std::chrono::steady_clock::now() < when) {
+            wake_.wait_until(lock, when);
             continue;
         }
         auto fill = due_.top().fill;
