@@ -66,6 +66,7 @@ TEST_F(DealingTest, TheBiggestBoardUsesAllThirtyTwoCachedPictures) {
     const auto groups = tilesByPicture();
     EXPECT_EQ(groups.size(), 32u);
     for (const auto& [id, tiles] : groups) EXPECT_EQ(tiles.size(), 2u);
+    EXPECT_EQ(ui().gridHandler.get(), &board()) << "the board must exist before the screen controller looks for it";
 }
 
 TEST_F(DealingTest, AListOfExactlyMaxTextureEntriesUsesEveryEntry) {
