@@ -23,7 +23,6 @@
 #include "data/DataController.h"
 #include "engine/Engine.h"
 #include "engine/ui/AudioSource.h"
-#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "scenes/BoardTemplates.h"
@@ -44,11 +43,15 @@ using engine::Color;
 using engine::GameObject;
 using engine::Rect;
 
-constexpr Color kInk = Color::rgb(40, 40, 60);
-constexpr Color kChip = Color::rgb(255, 255, 255, 0.92f);
-constexpr Color kDim = Color::rgb(20, 20, 40, 0.55f);
-constexpr Color kButton = Color::rgb(255, 196, 87);
-constexpr Color kAccent = Color::rgb(92, 84, 196);
+using kit::button;
+using kit::clip;
+using kit::dimmedScreen;
+using kit::kAccent;
+using kit::kCard;
+using kit::kChip;
+using kit::kInk;
+using kit::panel;
+using kit::text;
 
 // Friendly and true: the tiles are animals.
 const std::vector<std::string> kAnimalFacts = {
@@ -63,48 +66,6 @@ const std::vector<std::string> kAnimalFacts = {
     "Elephants can recognise themselves in a mirror.",
     "Honeybees dance to tell each other where the flowers are.",
 };
-
-GameObject& panel(GameObject& parent, const std::string& name, Rect rect, Color color, float radius = 0) {
-    auto& object = parent.addChild(name);
-    object.rect = rect;
-    auto& image = object.addComponent<engine::Image>();
-    image.color = color;
-    image.cornerRadius = radius;
-    return object;
-}
-
-engine::Text& text(GameObject& parent, const std::string& name, Rect rect, const std::string& value, float size,
-                   bool bold = false) {
-    auto& object = parent.addChild(name);
-    object.rect = rect;
-    auto& label = object.addComponent<engine::Text>();
-    label.text = value;
-    label.fontSize = size;
-    label.bold = bold;
-    label.color = kInk;
-    return label;
-}
-
-// The screen controller's dispatcher finds what a button does by its name.
-GameObject& button(GameObject& parent, const std::string& name, Rect rect, const std::string& caption,
-                   Color color = kButton) {
-    GameObject& object = panel(parent, name, rect, color, rect.h / 2);
-    object.addComponent<engine::Button>();
-    text(object, "Label", {0, 0, rect.w, rect.h}, caption, 34, true);
-    return object;
-}
-
-GameObject& dimmedScreen(GameObject& parent, const std::string& name) {
-    GameObject& screen = panel(parent, name, {0, 0, engine::kScreenWidth, engine::kScreenHeight}, kDim);
-    screen.setActive(false);
-    return screen;
-}
-
-std::shared_ptr<engine::AudioClip> clip(const engine::Engine& engine, const char* name, const char* file) {
-    // A missing file only means silence: the clip is a name and a path until it plays.
-    return std::make_shared<engine::AudioClip>(
-        engine::AudioClip{name, engine.paths().streamingAssets / "Audio" / file});
-}
 
 // The scene's own pictures, made once per run: every level loads the scene anew.
 struct ScenePictures {
@@ -235,7 +196,7 @@ void buildGameScene(GameObject& root) {
 
     // --- pop-ups ------------------------------------------------------------------------
     GameObject& trivia = dimmedScreen(canvas, "TriviaScreen");
-    GameObject& triviaCard = panel(trivia, "Card", {60, 380, 600, 520}, Color::rgb(255, 255, 255), 32);
+    GameObject& triviaCard = panel(trivia, "Card", {60, 380, 600, 520}, kCard, 32);
     text(triviaCard, "Title", {0, 40, 600, 60}, "Did you know?", 40, true);
     engine::Text& message = text(triviaCard, "Message", {50, 130, 500, 230}, "", 32);
     button(triviaCard, "Close", {175, 400, 250, 90}, "Close");
@@ -245,7 +206,7 @@ void buildGameScene(GameObject& root) {
 
     // Named "WinScreen": that name gives a won level its level-up sound.
     GameObject& win = dimmedScreen(canvas, "WinScreen");
-    GameObject& winCard = panel(win, "WinPopUp", {60, 300, 600, 680}, Color::rgb(255, 255, 255), 32);
+    GameObject& winCard = panel(win, "WinPopUp", {60, 300, 600, 680}, kCard, 32);
     text(winCard, "Title", {0, 40, 600, 70}, "Level complete!", 44, true);
     GameObject& scoreList = panel(winCard, "ScoreList", {100, 140, 400, 160}, Color::rgb(255, 244, 220), 24);
     auto& scoreLine = scoreList.addChild("Score");
@@ -258,7 +219,7 @@ void buildGameScene(GameObject& root) {
     button(winCard, "Home", {100, 560, 400, 90}, "Home", kChip);
 
     GameObject& lose = dimmedScreen(canvas, "LoseScreen");
-    GameObject& loseCard = panel(lose, "LosePopUp", {60, 380, 600, 520}, Color::rgb(255, 255, 255), 32);
+    GameObject& loseCard = panel(lose, "LosePopUp", {60, 380, 600, 520}, kCard, 32);
     text(loseCard, "Title", {0, 40, 600, 70}, "So close!", 44, true);
     text(loseCard, "Label", {0, 130, 600, 40}, "SCORE", 26);
     engine::Text& loseScore = text(loseCard, "Score", {0, 170, 600, 90}, "0", 64, true);
