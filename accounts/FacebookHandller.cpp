@@ -42,11 +42,10 @@ void FacebookHandller::FacebookLogin() {
         engine().log().error("no Facebook login on this device");
         return;
     }
-    facebook->logInWithReadPermissions({"public_profile", "email"},
-                                       onMainThread<platform::FacebookLoginResult>(
-                                           *this, [](FacebookHandller& self, platform::FacebookLoginResult result) {
-                                               self.AuthCallback(result);
-                                           }));
+    facebook->logInWithReadPermissions(
+        {"public_profile", "email"},
+        onMainThread<platform::FacebookLoginResult>(
+            *this, [](FacebookHandller& self, platform::FacebookLoginResult result) { self.AuthCallback(result); }));
 }
 
 void FacebookHandller::AuthCallback(const platform::FacebookLoginResult& /*result*/) {
@@ -59,10 +58,11 @@ void FacebookHandller::AuthCallback(const platform::FacebookLoginResult& /*resul
     }
 
     if (auth) {
-        auth->signInWithCredential(platform::facebookCredential(token->tokenString),
-                                   onMainThread<platform::AuthResult>(*this, [](FacebookHandller& self, platform::AuthResult result) {
-                                       self.OnCredentialSignInFinished(result);
-                                   }));
+        auth->signInWithCredential(
+            platform::facebookCredential(token->tokenString),
+            onMainThread<platform::AuthResult>(*this, [](FacebookHandller& self, platform::AuthResult result) {
+                self.OnCredentialSignInFinished(result);
+            }));
     } else {
         engine().log().error("no authentication service: the Facebook sign-in cannot be completed");
     }

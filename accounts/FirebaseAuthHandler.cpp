@@ -22,9 +22,10 @@ void FirebaseAuthHandler::REQ_FirebaseToSignIn() {
         return;
     }
     credential = platform::googleCredential(googleIdToken, googleAccessToken);
-    auth->signInWithCredential(credential, onMainThread<platform::AuthResult>(*this, [](FirebaseAuthHandler& self, platform::AuthResult result) {
-                                   self.OnTokenSignInFinished(result);
-                               }));
+    auth->signInWithCredential(credential, onMainThread<platform::AuthResult>(
+                                               *this, [](FirebaseAuthHandler& self, platform::AuthResult result) {
+                                                   self.OnTokenSignInFinished(result);
+                                               }));
 }
 
 void FirebaseAuthHandler::OnTokenSignInFinished(const platform::AuthResult& result) {

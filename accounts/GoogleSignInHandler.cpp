@@ -15,8 +15,12 @@
 void GoogleSignInHandler::awake() {
     const platform::Settings* settings = platform::services().settings;
     webClientId = settings ? settings->googleWebClientId : std::string();
-    configuration = {webClientId, /*requestIdToken*/ true, /*requestAuthCode*/ true, /*requestEmail*/ true,
-                     /*requestProfile*/ true, /*useGameSignIn*/ false};
+    configuration = {webClientId,
+                     /*requestIdToken*/ true,
+                     /*requestAuthCode*/ true,
+                     /*requestEmail*/ true,
+                     /*requestProfile*/ true,
+                     /*useGameSignIn*/ false};
     firebaseAuthHandlerRef = gameObject().getComponent<FirebaseAuthHandler>();
 }
 
@@ -28,7 +32,8 @@ void GoogleSignInHandler::REQ_GoogleToSignIn() {
     }
     google->configure(configuration);
     google->signIn(onMainThread<platform::GoogleSignInResult>(
-        *this, [](GoogleSignInHandler& self, platform::GoogleSignInResult task) { self.OnAuthenticationFinished(task); }));
+        *this,
+        [](GoogleSignInHandler& self, platform::GoogleSignInResult task) { self.OnAuthenticationFinished(task); }));
 }
 
 void GoogleSignInHandler::OnAuthenticationFinished(const platform::GoogleSignInResult& task) {
@@ -52,10 +57,11 @@ void GoogleSignInHandler::OnAuthenticationFinished(const platform::GoogleSignInR
     }
     // The server auth code stands in the place of the access token.
     credential = platform::googleCredential(task.user.idToken, task.user.authCode);
-    auth->signInWithCredential(credential, onMainThread<platform::AuthResult>(
-                                               *this, [account = task.user](GoogleSignInHandler& self, platform::AuthResult result) {
-                                                   self.OnCredentialSignInFinished(result, account);
-                                               }));
+    auth->signInWithCredential(
+        credential, onMainThread<platform::AuthResult>(
+                        *this, [account = task.user](GoogleSignInHandler& self, platform::AuthResult result) {
+                            self.OnCredentialSignInFinished(result, account);
+                        }));
 }
 
 void GoogleSignInHandler::OnCredentialSignInFinished(const platform::AuthResult& result,

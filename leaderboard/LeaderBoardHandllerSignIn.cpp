@@ -65,7 +65,8 @@ void LeaderBoardHandller::ContinueWithGoogle() {
     installed.requestIdToken = true;
     google->configure(installed);
     google->signIn(onMainThread<platform::GoogleSignInResult>(
-        *this, [](LeaderBoardHandller& self, platform::GoogleSignInResult task) { self.OnAuthenticationFinished(task); }));
+        *this,
+        [](LeaderBoardHandller& self, platform::GoogleSignInResult task) { self.OnAuthenticationFinished(task); }));
 }
 
 void LeaderBoardHandller::OnAuthenticationFinished(const platform::GoogleSignInResult& task) {

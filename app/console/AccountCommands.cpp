@@ -49,7 +49,8 @@ platform::ScriptedAccountChooser* scriptedChooser(platform::AuthProvider kind) {
     const platform::Services& services = platform::services();
     platform::AccountChooser* chooser = nullptr;
     if (kind == platform::AuthProvider::Google) {
-        if (auto* google = dynamic_cast<platform::LocalGoogleSignIn*>(services.googleSignIn)) chooser = &google->chooser();
+        if (auto* google = dynamic_cast<platform::LocalGoogleSignIn*>(services.googleSignIn))
+            chooser = &google->chooser();
     } else if (auto* facebook = dynamic_cast<platform::LocalFacebookLogin*>(services.facebookLogin)) {
         chooser = &facebook->chooser();
     }

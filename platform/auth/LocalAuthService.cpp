@@ -3,8 +3,8 @@
 #include <array>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 #include <openssl/sha.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
 #include "platform/Settings.h"
@@ -113,9 +113,9 @@ AuthResult LocalAuthService::check(const AuthCredential& credential) const {
     // A Google id token says who the player is; its access token (or server auth code) does
     // not, so only the id token is checked.
     const std::string& token = google ? credential.idToken : credential.accessToken;
-    const SignInTokenCheck checked =
-        SignInToken::verify(token, key_, google ? kGoogleIdToken : kFacebookAccessToken,
-                            google ? kGoogleIssuer : kFacebookIssuer, google ? googleClientId_ : facebookAppId_, clock_());
+    const SignInTokenCheck checked = SignInToken::verify(token, key_, google ? kGoogleIdToken : kFacebookAccessToken,
+                                                         google ? kGoogleIssuer : kFacebookIssuer,
+                                                         google ? googleClientId_ : facebookAppId_, clock_());
     if (!checked.claims) {
         log_.warning("auth: refused a {} credential: {}", providerName(credential.provider), checked.error);
         return {AuthResult::Status::Failed, "the credential was refused: " + checked.error, {}};

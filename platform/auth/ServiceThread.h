@@ -37,7 +37,7 @@ private:
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
     std::atomic<int> busy_{0};  // queued and running jobs
-    std::thread thread_;  // last: starts after the queue exists
+    std::thread thread_;        // last: starts after the queue exists
 };
 
 }  // namespace platform

@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <nlohmann/json.hpp>
 
 // Index
 //   base64url without padding
@@ -75,8 +75,8 @@ std::optional<std::string> decode(std::string_view text) {
 std::string signature(std::string_view signedPart, std::string_view key) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(signedPart.data()),
-         signedPart.size(), digest.data(), &length);
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+         reinterpret_cast<const unsigned char*>(signedPart.data()), signedPart.size(), digest.data(), &length);
     return std::string(reinterpret_cast<const char*>(digest.data()), length);
 }
 
@@ -98,11 +98,19 @@ SignInTokenCheck refused(std::string reason) { return {std::nullopt, std::move(r
 
 std::string SignInToken::sign(const SignInClaims& claims, std::string_view key) {
     const json header = {{"alg", "HS256"}, {"typ", "JWT"}};
-    const json body = {{"kind", claims.kind},       {"iss", claims.issuer},  {"aud", claims.audience},
-                       {"sub", claims.subject},     {"email", claims.email}, {"name", claims.name},
-                       {"given_name", claims.givenName}, {"picture", claims.picture},
-                       {"iat", claims.issuedAt},    {"exp", claims.expiresAt}, {"jti", claims.nonce}};
-    const std::string signedPart = encode(header.dump()) + "." + encode(body.dump(-1, ' ', false, json::error_handler_t::replace));
+    const json body = {{"kind", claims.kind},
+                       {"iss", claims.issuer},
+                       {"aud", claims.audience},
+                       {"sub", claims.subject},
+                       {"email", claims.email},
+                       {"name", claims.name},
+                       {"given_name", claims.givenName},
+                       {"picture", claims.picture},
+                       {"iat", claims.issuedAt},
+                       {"exp", claims.expiresAt},
+                       {"jti", claims.nonce}};
+    const std::string signedPart =
+        encode(header.dump()) + "." + encode(body.dump(-1, ' ', false, json::error_handler_t::replace));
     return signedPart + "." + encode(signature(signedPart, key));
 }
 
@@ -119,7 +127,8 @@ SignInTokenCheck SignInToken::verify(std::string_view token, std::string_view ke
     const std::string_view signedPart = token.substr(0, lastDot);
     const auto given = decode(token.substr(lastDot + 1));
     const std::string expected = signature(signedPart, key);
-    if (!given || given->size() != expected.size() || CRYPTO_memcmp(given->data(), expected.data(), expected.size()) != 0) {
+    if (!given || given->size() != expected.size() ||
+        CRYPTO_memcmp(given->data(), expected.data(), expected.size()) != 0) {
         return refused("the signature does not match (forged or altered)");
     }
 
@@ -146,7 +155,8 @@ SignInTokenCheck SignInToken::verify(std::string_view token, std::string_view ke
     claims.nonce = text(body, "jti");
 
     if (claims.kind != kind) {
-        return refused(fmt::format("a {} token was given where a {} token belongs", claims.kind.empty() ? "kindless" : claims.kind, kind));
+        return refused(fmt::format("a {} token was given where a {} token belongs",
+                                   claims.kind.empty() ? "kindless" : claims.kind, kind));
     }
     if (claims.issuer != issuer) return refused("the token comes from another issuer");
     if (claims.audience != audience) return refused("the token was issued for another client");

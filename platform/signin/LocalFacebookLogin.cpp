@@ -213,7 +213,8 @@ FacebookGraphResult LocalFacebookLogin::Core::graph(const std::string& path, Htt
 
 void LocalFacebookLogin::graphRequest(std::string path, HttpMethod method, GraphDone done) {
     Core* core = core_.get();
-    core->thread.post([core, path = std::move(path), method, done = std::move(done)] { done(core->graph(path, method)); });
+    core->thread.post(
+        [core, path = std::move(path), method, done = std::move(done)] { done(core->graph(path, method)); });
 }
 
 }  // namespace platform

@@ -14,7 +14,8 @@ protected:
     void SetUp() override { start(); }
 
     std::string serviceId(const std::string& name, const std::string& email) {
-        return platform::LocalAuthService::userIdFor(AuthProvider::Facebook, account(AuthProvider::Facebook, name, email).id);
+        return platform::LocalAuthService::userIdFor(AuthProvider::Facebook,
+                                                     account(AuthProvider::Facebook, name, email).id);
     }
 
     void expectFirstFacebookPlayer() {

@@ -19,11 +19,13 @@ TEST_F(GoogleSignInTest, FirstSignInStoresThePlayerCreatesTheRecordsAndShowsTheM
     // An account with a picture; the address refuses connections, so the fetch fails fast
     // and the records are written all the same.
     const std::string picture = "http://127.0.0.1:9/ada.png";
-    ASSERT_TRUE(engine::writeFileAtomically(
-        folder / "accounts.json",
-        Json{{"accounts", {{{"kind", "google"}, {"id", "104000000000000000042"}, {"name", "Ada Lovelace"},
-                            {"email", "ada@example.org"}, {"pictureUrl", picture}}}}}
-            .dump()));
+    ASSERT_TRUE(engine::writeFileAtomically(folder / "accounts.json", Json{{"accounts",
+                                                                            {{{"kind", "google"},
+                                                                              {"id", "104000000000000000042"},
+                                                                              {"name", "Ada Lovelace"},
+                                                                              {"email", "ada@example.org"},
+                                                                              {"pictureUrl", picture}}}}}
+                                                                          .dump()));
     platform::LocalAccounts withPicture(folder, log);
     platform::LocalGoogleSignIn googleHere(settings, withPicture, chooser, log);
     platform::services().googleSignIn = &googleHere;
@@ -158,8 +160,8 @@ TEST_F(GoogleSignInTest, TheTokenSignInNeedsBothTokensAndSetsNoPlayer) {
         const char* what;
         std::string idToken, accessToken;
     };
-    for (const Case& c : {Case{"no id token", "", user.authCode}, Case{"no access token", user.idToken, ""},
-                          Case{"neither", "", ""}}) {
+    for (const Case& c :
+         {Case{"no id token", "", user.authCode}, Case{"no access token", user.idToken, ""}, Case{"neither", "", ""}}) {
         SCOPED_TRACE(c.what);
         log.takeNew();
         tokenSignIn.googleIdToken = c.idToken;

@@ -43,8 +43,9 @@ TEST_F(LeaderboardSignInTest, CreationMarksTheContinueAndWritesOnlyForAnAnonymou
         start("Leaderboard");
         frames(2);
         EXPECT_EQ(prefs().getString("CONTINUED"), "YES");
-        const Json expected = c.writes ? Json{{"LeaderBoard", {{"u1", {{"Email", "ada@example.org"}, {"Name", "Ada Lovelace"}}}}}}
-                                       : Json(nullptr);
+        const Json expected =
+            c.writes ? Json{{"LeaderBoard", {{"u1", {{"Email", "ada@example.org"}, {"Name", "Ada Lovelace"}}}}}}
+                     : Json(nullptr);
         EXPECT_EQ(at("Leaderboards"), expected);
         EXPECT_EQ(at("LeaderBoard"), nullptr);  // the mode boards are not touched
     }

@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/auth/AwaitAnswer.h"
 #include "engine/Log.h"
 #include "platform/Settings.h"
 #include "platform/auth/LocalAuthService.h"
 #include "platform/auth/SignInToken.h"
 #include "support/GameProcess.h"
+#include "tests/platform/auth/AwaitAnswer.h"
 
 namespace platform {
 namespace {
@@ -50,7 +50,9 @@ protected:
         claims.expiresAt = seconds() + 3600;
         return SignInToken::sign(claims, key.empty() ? settings.signInTokenKey : key);
     }
-    std::int64_t seconds() const { return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count(); }
+    std::int64_t seconds() const {
+        return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    }
 
     platform_test::Answer<AuthResult> signIn(LocalAuthService& service, AuthCredential credential) {
         return awaitAnswer<AuthResult>(

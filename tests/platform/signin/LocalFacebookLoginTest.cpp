@@ -32,12 +32,14 @@ protected:
                        });
         });
     }
-    platform_test::Answer<FacebookLoginResult> logIn(std::vector<std::string> permissions = {"public_profile", "email"}) {
+    platform_test::Answer<FacebookLoginResult> logIn(std::vector<std::string> permissions = {"public_profile",
+                                                                                             "email"}) {
         return awaitAnswer<FacebookLoginResult>(
             [&](auto done) { facebook->logInWithReadPermissions(std::move(permissions), std::move(done)); });
     }
     platform_test::Answer<FacebookLoginResult> logInAs(const std::string& name, const std::string& email,
-                                                      std::vector<std::string> permissions = {"public_profile", "email"}) {
+                                                       std::vector<std::string> permissions = {"public_profile",
+                                                                                               "email"}) {
         chooser.answer(AuthProvider::Facebook, AccountChoice::account(name, email));
         return logIn(std::move(permissions));
     }
@@ -121,8 +123,9 @@ TEST_F(LocalFacebookLoginTest, TheGraphAnswersMeWithTheFieldsAskedForAndWhatTheP
         const char* path;
         HttpMethod method;
     };
-    for (const Failure& f : {Failure{"/me", HttpMethod::Post}, Failure{"/me/friends", HttpMethod::Get},
-                             Failure{"/me?fields=id,birthday", HttpMethod::Get}, Failure{"/me?limit=3", HttpMethod::Get}}) {
+    for (const Failure& f :
+         {Failure{"/me", HttpMethod::Post}, Failure{"/me/friends", HttpMethod::Get},
+          Failure{"/me?fields=id,birthday", HttpMethod::Get}, Failure{"/me?limit=3", HttpMethod::Get}}) {
         SCOPED_TRACE(f.path);
         const FacebookGraphResult result = graph(f.path, f.method);
         EXPECT_FALSE(result.error.empty());
@@ -137,9 +140,7 @@ TEST_F(LocalFacebookLoginTest, TheGraphAnswersMeWithTheFieldsAskedForAndWhatTheP
 TEST_F(LocalFacebookLoginTest, AnAccountsFileThatCannotBeReadIsSetAsideAndANewOneStarts) {
     initialise(*facebook);
     const std::string first = logInAs("Grace", "grace@example.org").result.accessToken->userId;
-    {
-        std::ofstream(folder / "accounts.json") << "[ truncated";
-    }
+    { std::ofstream(folder / "accounts.json") << "[ truncated"; }
     LocalAccounts reread(folder, log);
     EXPECT_TRUE(std::filesystem::exists(folder / "accounts.json.damaged"));
     EXPECT_TRUE(reread.all(AuthProvider::Facebook).empty());

@@ -9,13 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/auth/AwaitAnswer.h"
 #include "engine/Log.h"
 #include "platform/Settings.h"
 #include "platform/auth/LocalAuthService.h"
 #include "platform/signin/LocalAccounts.h"
 #include "platform/signin/ScriptedAccountChooser.h"
 #include "support/GameProcess.h"
+#include "tests/platform/auth/AwaitAnswer.h"
 
 namespace platform_test {
 
