@@ -327,10 +327,15 @@ void WebClient::perform(Worker& worker, WebRequest& request) {
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t connectTime = 0;
     curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime);
+    // A kept-alive connection has no connect time of its own, but it reached the point
+    // where the request is sent; a connect that never completed did not.
+    curl_off_t pretransferTime = 0;
+    curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransferTime);
+    const bool connected = connectTime > 0 || pretransferTime > 0;
 
     if (cancelled) return fail("cancelled", status);
     if (multiCode != CURLM_OK) return fail(fmt::format("libcurl: {}", curl_multi_strerror(multiCode)), status);
-    if (code != CURLE_OK) return fail(describeFailure(code, detail, received, options, connectTime > 0), status);
+    if (code != CURLE_OK) return fail(describeFailure(code, detail, received, options, connected), status);
     // File URLs have no status; a final 3xx is a redirect that was not followed.
     if (status != 0 && (status < 200 || status > 299)) return fail(fmt::format("HTTP {}", status), status);
 
