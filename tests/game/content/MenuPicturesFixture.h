@@ -1,0 +1,172 @@
+#pragma once
+// What the picture-download tests share: the real "MenuScene" on a headless engine whose
+// frames wait for the file store and the web requests (as the console's do), with the
+// file store built from the settings as the app builds it, and helpers that read the
+// loading screen, the preference and the picture cache the way a player (or a support
+// engineer with a shell) would see them.
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "content/DownloadTextures.h"
+#include "content/FirebaseHandler.h"
+#include "engine/AtomicFile.h"
+#include "engine/Engine.h"
+#include "engine/Png.h"
+#include "engine/Preferences.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "platform/Services.h"
+#include "platform/Settings.h"
+#include "platform/filestore/FileStores.h"
+#include "scenes/AllScenes.h"
+#include "screens/UIHandller.h"
+#include "state/Globals.h"
+#include "support/GameProcess.h"
+
+namespace picturestest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+/// The 32 pictures the project ships: what the local file store serves.
+inline std::filesystem::path shippedPictures() {
+    return std::filesystem::path(LUMAPIP_BINARY_DIR) / "StreamingAssets" / "Images";
+}
+inline std::string pictureName(int n) { return std::to_string(n) + ".png"; }
+inline Bytes shippedBytes(int n) { return engine::readFile(shippedPictures() / pictureName(n)).value_or(Bytes{}); }
+
+class MenuPicturesTest : public ::testing::Test {
+protected:
+    std::filesystem::path folder = testing_support::freshFolder("pictures");
+    engine::Paths paths{folder / "data", folder / "cache", std::filesystem::path(LUMAPIP_BINARY_DIR) / "StreamingAssets"};
+    engine::Log log;
+    engine::HeadlessBackend backend;  // 1/60 s a frame
+    platform::Settings settings;
+    /// Where the local file store finds the bucket's "Images/"; a test may point it elsewhere.
+    std::filesystem::path storeFolder = shippedPictures();
+    std::unique_ptr<platform::FileStores> stores;
+    std::unique_ptr<engine::Engine> engine;
+
+    MenuPicturesTest() {
+        std::filesystem::create_directories(paths.persistentData);
+        std::filesystem::create_directories(paths.temporaryCache);
+    }
+    ~MenuPicturesTest() override { quit(); }
+
+    /// A start of the game: fresh globals, the file store from the settings, the menu
+    /// scene built (its image check has run). The data folder is kept from earlier starts.
+    void startMenu() {
+        startEngine();
+        ASSERT_TRUE(engine->loadSceneNow("MenuScene"));
+    }
+    /// The same without a scene loaded yet.
+    void startEngine() {
+        quit();
+        stores = std::make_unique<platform::FileStores>(
+            platform::FileStoreSettings{settings.storageBucket, settings.storageHttpBase, storeFolder}, log);
+        platform::Services& services = platform::services();
+        services = {};
+        services.settings = &settings;
+        services.fileStores = stores.get();
+        engine = std::make_unique<engine::Engine>(backend, log,
+                                                  engine::EngineOptions{paths, 7, /*waitForServices=*/true});
+        engine->addIdleProbe([this] { return stores->idle(); });
+        scenes::registerScenes(*engine);
+    }
+
+    /// The game ends: the scene and the file store are gone, the data folder stays.
+    void quit() {
+        engine.reset();
+        stores.reset();
+        platform::services() = {};
+        Globals::reset();
+    }
+
+    /// What an earlier run left in the preference store (before the next startMenu).
+    void storeFlag(const std::string& value) {
+        engine::Preferences(paths.persistentData / "prefs.json", log).setString("DownloadStatus", value);
+    }
+
+    // --- what the screen shows ----------------------------------------------------------
+    FirebaseHandler& pictures() { return *engine->find("Loader")->getComponent<FirebaseHandler>(); }
+    UIHandller& ui() { return *engine->find("UIHandler")->getComponent<UIHandller>(); }
+    engine::GameObject& bar() { return *pictures().loadingBar; }
+    float fill() { return bar().findChild("fill")->getComponent<engine::Image>()->fillAmount; }
+    bool signInShown() { return ui().SignInPanel->activeSelf(); }
+    bool menuShown() { return ui().MenuPanel->activeSelf(); }
+    bool loadingShown() { return ui().loadingPanel->activeSelf(); }
+    const std::string& note() { return pictures().loadingNote->text; }
+    bool retryShown() { return pictures().retryButton->activeInScene(); }
+    void pressRetry() {
+        engine->queuePress(*pictures().retryButton->getComponent<engine::Button>());
+        engine->runFrame();
+    }
+    bool downloading() {
+        return pictures().isRoutineRunning("test") || pictures().isRoutineRunning("DownloadingPngsUsingURL");
+    }
+    std::string downloadStatus() { return engine->preferences().getString("DownloadStatus"); }
+    void step(double seconds) { engine->runFrames(static_cast<std::uint64_t>(seconds * 60.0 + 0.5)); }
+
+    /// Run frames until the download routine has ended, checking the cache after each one
+    /// (unless the test damaged it on purpose).
+    void runDownload(bool checkEachFrame = true) {
+        for (int frame = 0; frame < 1000 && downloading(); ++frame) {
+            engine->runFrame();
+            if (checkEachFrame) expectNothingTorn();
+        }
+        ASSERT_FALSE(downloading()) << "the download did not end";
+    }
+
+    // --- the cache on disk --------------------------------------------------------------
+    std::filesystem::path textures() const { return paths.persistentData / "Textures"; }
+    std::filesystem::path cached(int n) const { return textures() / pictureName(n); }
+    void fillCache(const std::set<int>& except = {}) {
+        std::filesystem::create_directories(textures());
+        for (int n = 1; n <= 32; ++n) {
+            if (!except.count(n)) std::filesystem::copy_file(shippedPictures() / pictureName(n), cached(n));
+        }
+    }
+    void writeCached(int n, const Bytes& bytes) { ASSERT_TRUE(engine::writeFileAtomically(cached(n), bytes)); }
+
+    /// Every file under the cache is a picture named by number that decodes: no torn
+    /// download and no temporary is ever left where the board would look.
+    void expectNothingTorn() {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(textures(), ec)) return;
+        for (const auto& entry : std::filesystem::directory_iterator(textures())) {
+            const std::string name = entry.path().filename().string();
+            const std::string stem = entry.path().stem().string();
+            const bool numbered = entry.path().extension() == ".png" && !stem.empty() &&
+                                  std::all_of(stem.begin(), stem.end(), [](unsigned char c) { return std::isdigit(c); });
+            EXPECT_TRUE(numbered) << "stray file in the cache: " << name;
+            const auto bytes = engine::readFile(entry.path());
+            EXPECT_TRUE(bytes && engine::decodePng(*bytes)) << name << " is in the cache but does not decode";
+        }
+    }
+    /// The numbers whose cache file holds exactly the store's bytes.
+    std::set<int> cachedAsShipped() {
+        std::set<int> same;
+        for (int n = 1; n <= 32; ++n) {
+            if (engine::readFile(cached(n)) == shippedBytes(n)) same.insert(n);
+        }
+        return same;
+    }
+    static std::set<int> allBut(const std::set<int>& missing) {
+        std::set<int> rest;
+        for (int n = 1; n <= 32; ++n) {
+            if (!missing.count(n)) rest.insert(n);
+        }
+        return rest;
+    }
+};
+
+}  // namespace picturestest
