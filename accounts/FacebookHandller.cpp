@@ -99,11 +99,15 @@ void FacebookHandller::OnCredentialSignInFinished(const platform::AuthResult& re
 
     // The first Facebook player of this device gets records, whatever Google did before.
     engine::Preferences& prefs = engine().preferences();
-    if (prefs.hasKey("FbUSERID")) return;
-    prefs.setString("FbUSERID", user.userId);
-    prefs.setString("FBLogin", "true");
     engine::GameObject* holder = engine().find("DataController");
     DataController* data = holder ? holder->getComponent<DataController>() : nullptr;
+    if (prefs.hasKey("FbUSERID")) {
+        // A known player: load the records, so that what they own holds from the first board.
+        if (data) data->GetPlayerInfo();
+        return;
+    }
+    prefs.setString("FbUSERID", user.userId);
+    prefs.setString("FBLogin", "true");
     if (data) {
         data->writeNewUser(user.userId, user.email, user.displayName, 0, 0, user.photoUrl);
     } else {

@@ -82,18 +82,21 @@ void GoogleSignInHandler::OnCredentialSignInFinished(const platform::AuthResult&
     Globals::logedInUsername = account.displayName;
     Globals::isLogedIn = true;
 
-    // The first Google player of this device gets records; later ones load theirs.
+    // The first Google player of this device gets records; later ones load theirs, so
+    // that what they own (a boost bought in an earlier run) holds from the first board on.
     engine::Preferences& prefs = engine().preferences();
+    engine::GameObject* holder = engine().find("DataController");
+    DataController* data = holder ? holder->getComponent<DataController>() : nullptr;
     if (!prefs.hasKey("USERID")) {
         prefs.setString("USERID", account.userId);
         prefs.setString("GoogleLogin", "true");
-        engine::GameObject* holder = engine().find("DataController");
-        DataController* data = holder ? holder->getComponent<DataController>() : nullptr;
         if (data) {
             data->writeNewUser(account.userId, account.email, account.givenName, 0, 0, account.imageUrl);
         } else {
             log.error("no DataController in the scene: the new player's records were not created");
         }
+    } else if (data) {
+        data->GetPlayerInfo();
     }
 
     if (!uIHandller) {
