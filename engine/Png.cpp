@@ -67,7 +67,8 @@ std::vector<std::optional<DecodedImage>> decodePngsInParallel(std::span<const st
         // No more threads to be had: the ones running and this one share the files.
     }
     work();
-    return results;  // the helpers join as they go out of scope, before results is read
+    helpers.clear();  // join before the results leave: no helper may still be writing
+    return results;
 }
 
 std::vector<std::uint8_t> encodePng(int width, int height, std::span<const std::uint8_t> pixels, int channels) {
