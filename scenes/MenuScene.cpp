@@ -29,6 +29,7 @@
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "leaderboard/LeaderBoardHandller.h"
 #include "scenes/GamePictures.h"
 #include "scenes/LeaderboardContent.h"
 #include "scenes/MenuPictures.h"
@@ -308,9 +309,17 @@ void buildMenuScene(GameObject& root) {
     caption.image = &modeImage;
     caption.caption = &text(leaderboard, "ModeName", {160, 270, 400, 50}, "", 34, true);
     auto& rows = leaderboard.addChild("Layout");
-    rows.rect = {60, 350, 600, 740};
-    addLeaderboardHandler(root, rows);
-    button(leaderboard, "Home", {210, 1140, 300, 90}, "Home", kChip);
+    rows.rect = {60, 340, 600, 710};
+    LeaderBoardHandller& board = addLeaderboardHandler(root, rows);
+    // The panel's own sign-in controls: they attach a name to an anonymous player's entry.
+    engine::Handle<LeaderBoardHandller> boardHandle(&board);
+    button(leaderboard, "ContinueGoogle", {60, 1056, 290, 70}, "Google", kCard)
+        .getComponent<engine::Button>()
+        ->addPressAction([boardHandle] { boardHandle->ContinueWithGoogle(); });
+    button(leaderboard, "ContinueFacebook", {370, 1056, 290, 70}, "Facebook", kCard)
+        .getComponent<engine::Button>()
+        ->addPressAction([boardHandle] { boardHandle->ContinueWithFacebook(); });
+    button(leaderboard, "Home", {210, 1150, 300, 90}, "Home", kChip);
 
     // --- the screen controller ----------------------------------------------------------
     auto& uiObject = root.addChild("UIHandler");
