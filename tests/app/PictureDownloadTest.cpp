@@ -1,0 +1,145 @@
+// The tile pictures through the console of the real game: the first start downloads them
+// with the bar moving a thirty-second per picture and then offers sign-in, a later start
+// shows the timed bar instead, and a web store that fails some pictures gets a note and a
+// retry that completes the cache, with nothing torn left on disk.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/AtomicFile.h"
+#include "engine/Png.h"
+#include "support/GameProcess.h"
+#include "support/LocalHttpServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::filesystem::path kAssets = std::filesystem::path(LUMAPIP_BINARY_DIR) / "StreamingAssets";
+
+std::string pictureName(int n) { return std::to_string(n) + ".png"; }
+
+/// The numbers whose cache file holds exactly the store's bytes; fails the test for any
+/// file in the cache that is not a numbered picture that decodes.
+std::set<int> cachedAsShipped(const std::filesystem::path& dataDir) {
+    const auto textures = dataDir / "Textures";
+    std::error_code ec;
+    if (std::filesystem::is_directory(textures, ec)) {
+        for (const auto& entry : std::filesystem::directory_iterator(textures)) {
+            const auto bytes = engine::readFile(entry.path());
+            EXPECT_TRUE(entry.path().extension() == ".png" && bytes && engine::decodePng(*bytes))
+                << entry.path().filename() << " is torn or not a picture";
+        }
+    }
+    std::set<int> same;
+    for (int n = 1; n <= 32; ++n) {
+        const auto cached = engine::readFile(textures / pictureName(n));
+        if (cached && cached == engine::readFile(kAssets / "Images" / pictureName(n))) same.insert(n);
+    }
+    return same;
+}
+
+std::set<int> allBut(const std::set<int>& missing) {
+    std::set<int> rest;
+    for (int n = 1; n <= 32; ++n) {
+        if (!missing.count(n)) rest.insert(n);
+    }
+    return rest;
+}
+
+TEST(PictureDownload, FirstStartDownloadsEveryPictureAndALaterStartShowsTheTimedBar) {
+    const auto dir = testing_support::freshFolder("data");
+    std::vector<std::string> script;
+    for (int i = 0; i < 100; ++i) {
+        script.insert(script.end(), {"object LoadingBar/fill", "prefs", "frames 1"});
+    }
+    script.push_back("panels");
+    auto first = testing_support::runScript(dir, script);
+    ASSERT_EQ(first.exitStatus, 0);
+    ASSERT_EQ(first.answers.size(), script.size());
+
+    std::vector<double> steps;
+    bool finished = false;
+    for (std::size_t i = 0; i + 2 < first.answers.size(); i += 3) {
+        const auto& bar = first.answers[i];
+        const auto& prefs = first.answers[i + 1];
+        if (bar["activeInScene"]) {
+            ASSERT_FALSE(finished) << "the bar came back";
+            EXPECT_FALSE(prefs.contains("DownloadStatus")) << "marked complete at " << bar["fill"];
+            if (steps.empty() || bar["fill"] != steps.back()) steps.push_back(bar["fill"]);
+        } else {
+            finished = true;
+            EXPECT_EQ(bar["fill"], 0.0);
+            EXPECT_EQ(prefs["DownloadStatus"], "Complete");
+        }
+    }
+    ASSERT_TRUE(finished);
+    ASSERT_EQ(steps.size(), 32u);  // 0, 1/32 ... 31/32; full in the frame that hides it
+    for (std::size_t k = 0; k < steps.size(); ++k) EXPECT_DOUBLE_EQ(steps[k], static_cast<double>(k) / 32) << k;
+    EXPECT_EQ(first.answers.back()["SignInPanel"], true);
+    EXPECT_EQ(first.answers.back()["MenuPanel"], false);
+    EXPECT_EQ(cachedAsShipped(dir), allBut({}));
+
+    const auto written = std::filesystem::last_write_time(dir / "Textures" / "1.png");
+    auto later = testing_support::runScript(dir, {"step 5", "object LoadingBar/fill", "step 4.9", "panels",
+                                                  "step 0.2", "panels", "prefs", "log"});
+    ASSERT_EQ(later.exitStatus, 0);
+    ASSERT_EQ(later.answers.size(), 8u);
+    EXPECT_NEAR(later.answers[1]["fill"].get<double>(), 0.5, 1e-4);
+    EXPECT_EQ(later.answers[3]["SignInPanel"], false);  // 9.9 s
+    EXPECT_EQ(later.answers[3]["loadingPanel"], true);
+    EXPECT_EQ(later.answers[5]["SignInPanel"], true);  // 10.1 s
+    EXPECT_EQ(later.answers[5]["loadingPanel"], false);
+    EXPECT_EQ(later.answers[6]["DownloadStatus"], "Complete");
+    for (const auto& line : later.answers[7]["lines"]) {
+        EXPECT_EQ(line.get<std::string>().find("saved "), std::string::npos) << line;
+    }
+    EXPECT_EQ(std::filesystem::last_write_time(dir / "Textures" / "1.png"), written);
+    EXPECT_EQ(cachedAsShipped(dir), allBut({}));
+}
+
+TEST(PictureDownload, AFailingWebStoreIsToldToThePlayerAndTheRetryCompletesTheCache) {
+    testsupport::LocalHttpServer server;
+    server.serveFolder(kAssets);
+    server.fail("/Images/4.png", testsupport::Fault::status(404));
+    server.fail("/Images/13.png", testsupport::Fault::status(500));
+    server.fail("/Images/22.png", testsupport::Fault::closeAfter(300));
+    server.fail("/Images/32.png", testsupport::Fault::delay(2s));  // past the timeout below
+    const auto dir = testing_support::freshFolder("data");
+    const auto settings = dir.parent_path() / "web-store.json";
+    std::ofstream(settings) << R"({"storageHttpBase": ")" << server.url("") << R"(", "downloadTimeoutSeconds": 0.5})";
+
+    testing_support::Conversation game(dir, {"--settings", settings.string()});
+    game.ask("frames 150");
+    EXPECT_EQ(game.ask("object Note")["text"], "4 pictures could not be downloaded. Check your connection and try again.");
+    EXPECT_EQ(game.ask("object Retry")["activeInScene"], true);
+    EXPECT_FALSE(game.ask("prefs").contains("DownloadStatus"));
+    EXPECT_EQ(game.ask("panels")["SignInPanel"], false);
+    EXPECT_EQ(cachedAsShipped(dir), allBut({4, 13, 22, 32}));
+
+    server.clearFaults();
+    EXPECT_EQ(game.ask("press Retry")["pressed"], "Retry");
+    game.ask("frames 100");
+    const auto panels = game.ask("panels");
+    EXPECT_EQ(panels["SignInPanel"], true);
+    EXPECT_EQ(panels["MenuPanel"], false);
+    EXPECT_EQ(game.ask("prefs")["DownloadStatus"], "Complete");
+    EXPECT_EQ(game.ask("object Retry")["activeInScene"], false);
+    EXPECT_EQ(game.ask("object Note")["text"], "");
+    EXPECT_EQ(cachedAsShipped(dir), allBut({}));
+    for (int n = 1; n <= 32; ++n) {
+        const bool failed = n == 4 || n == 13 || n == 22 || n == 32;
+        EXPECT_EQ(server.requestCount("/Images/" + pictureName(n)), failed ? 2 : 1) << n;
+    }
+    EXPECT_EQ(game.ask("quit")["quit"], true);
+    EXPECT_EQ(game.finish(), 0);
+}
+
+}  // namespace
