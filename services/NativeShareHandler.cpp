@@ -1,5 +1,7 @@
 #include "services/NativeShareHandler.h"
 
+#include <vector>
+
 #include "engine/AtomicFile.h"
 #include "engine/Engine.h"
 #include "engine/Picture.h"
@@ -29,17 +31,20 @@ engine::Routine NativeShareHandler::TakeSSAndShare(std::string customText) {
     // The frame must be drawn completely before it is read back.
     co_await engine::WaitForEndOfFrame{};
     const auto file = engine().paths().temporaryCache / "shared img.png";
+    bool written = false;
     if (auto screen = engine().backend().readScreen()) {
         const auto png = engine::encodePng(*screen, /*rgb=*/true);
         std::string error;
-        if (png.empty() || !engine::writeFileAtomically(file, png, &error)) {
-            engine().log().warning("the screenshot could not be written to {}: {}", file.string(), error);
-        }
+        written = !png.empty() && engine::writeFileAtomically(file, png, &error);
+        if (!written) engine().log().warning("the screenshot could not be written to {}: {}", file.string(), error);
     } else {
         engine().log().warning("no drawn frame to share; sharing the text alone");
     }
-    // A missing file is left out by the share sheet; the text still goes.
-    if (auto* sheet = shareSheet(engine())) sheet->share({{{file, ""}}, "", customText});
+    // Without this frame's picture the text goes alone: the file may still hold an earlier
+    // win's screenshot, which must not go out with this one.
+    std::vector<platform::ShareFile> files;
+    if (written) files.push_back({file, ""});
+    if (auto* sheet = shareSheet(engine())) sheet->share({files, "", customText});
 }
 
 void NativeShareHandler::OnShareBtnClicked(const std::string& CustomText) {
