@@ -44,7 +44,6 @@ using engine::GameObject;
 using engine::Rect;
 
 using kit::button;
-using kit::clip;
 using kit::dimmedScreen;
 using kit::kAccent;
 using kit::kCard;
@@ -97,19 +96,8 @@ const char* backgroundTag(int level) {
 }
 
 void buildGameScene(GameObject& root) {
-    engine::Engine& engine = root.engine();
-
     // --- sound, banner, player data -----------------------------------------------------
-    auto& camera = root.addChild("Main Camera");
-    auto& music = camera.addComponent<engine::AudioSource>();
-    music.clip = clip(engine, "music", "music.ogg");
-    music.loop = true;
-
-    auto& sounds = root.addChild("Sounds").addComponent<SoundManager>();
-    sounds.click = clip(engine, "click", "click.wav");
-    sounds.match = clip(engine, "match", "match.wav");
-    sounds.unmatch = clip(engine, "unmatch", "unmatch.wav");
-    sounds.levelUp = clip(engine, "levelUp", "levelup.wav");
+    kit::addSound(root);
 
     root.addChild("ADManager").addComponent<AdManager>();
     root.addChild("DataController").addComponent<DataController>();

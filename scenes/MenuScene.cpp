@@ -191,18 +191,8 @@ void settingSwitch(GameObject& parent, const std::string& label, float y, engine
 }
 
 void buildMenuScene(GameObject& root) {
-    engine::Engine& engine = root.engine();
-
     // --- sound, stores, player data, pictures -------------------------------------------
-    auto& camera = root.addChild("Main Camera");
-    auto& music = camera.addComponent<engine::AudioSource>();
-    music.clip = clip(engine, "music", "music.ogg");
-    music.loop = true;
-    auto& sounds = root.addChild("Sounds").addComponent<SoundManager>();
-    sounds.click = clip(engine, "click", "click.wav");
-    sounds.match = clip(engine, "match", "match.wav");
-    sounds.unmatch = clip(engine, "unmatch", "unmatch.wav");
-    sounds.levelUp = clip(engine, "levelUp", "levelup.wav");
+    addSound(root);
     root.addChild("DatabaseManager").addComponent<DatabaseManager>();
     root.addChild("ReadDatabase").addComponent<ReadDatabase>();
     root.addChild("DataController").addComponent<DataController>();

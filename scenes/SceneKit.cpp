@@ -5,6 +5,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "screens/SoundManager.h"
 #include "screens/UIHandller.h"
 
 namespace scenes::kit {
@@ -47,6 +48,18 @@ engine::GameObject& dimmedScreen(engine::GameObject& parent, const std::string& 
 
 std::shared_ptr<engine::AudioClip> clip(const engine::Engine& engine, const char* name, const char* file) {
     return std::make_shared<engine::AudioClip>(engine::AudioClip{name, engine.paths().streamingAssets / "Audio" / file});
+}
+
+void addSound(engine::GameObject& sceneRoot) {
+    const engine::Engine& engine = sceneRoot.engine();
+    auto& music = sceneRoot.addChild("Main Camera").addComponent<engine::AudioSource>();
+    music.clip = clip(engine, "music", "music.ogg");
+    music.loop = true;
+    auto& sounds = sceneRoot.addChild("Sounds").addComponent<SoundManager>();
+    sounds.click = clip(engine, "click", "click.wav");
+    sounds.match = clip(engine, "match", "match.wav");
+    sounds.unmatch = clip(engine, "unmatch", "unmatch.wav");
+    sounds.levelUp = clip(engine, "levelUp", "levelup.wav");
 }
 
 void wireToDispatcher(engine::GameObject& subtree, UIHandller& ui) {

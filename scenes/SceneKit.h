@@ -24,6 +24,15 @@ inline constexpr engine::Color kDim = engine::Color::rgb(20, 20, 40, 0.55f);
 inline constexpr engine::Color kButton = engine::Color::rgb(255, 196, 87);
 inline constexpr engine::Color kAccent = engine::Color::rgb(92, 84, 196);
 inline constexpr engine::Color kCard = engine::Color::rgb(255, 255, 255);
+/// Second choices on a white card (Back, Home): tinted so they never vanish into the card.
+inline constexpr engine::Color kSecondary = engine::Color::rgb(228, 226, 250);
+/// The face-down side of a tile; its emblem keeps this colour at the very centre.
+inline constexpr engine::Color kTileBack = engine::Color::rgb(92, 84, 196);
+inline constexpr engine::Color kGold = engine::Color::rgb(255, 206, 84);
+/// Each mode's colour, used by its buttons, its logo and its mascot.
+inline constexpr engine::Color kRelaxColor = engine::Color::rgb(120, 200, 160);
+inline constexpr engine::Color kClockColor = engine::Color::rgb(255, 140, 110);
+inline constexpr engine::Color kStepsColor = engine::Color::rgb(140, 160, 255);
 
 /// A rectangle of colour (rounded by `radius`) named `name` under `parent`.
 engine::GameObject& panel(engine::GameObject& parent, const std::string& name, engine::Rect rect, engine::Color color,
@@ -39,6 +48,8 @@ engine::GameObject& button(engine::GameObject& parent, const std::string& name, 
 engine::GameObject& dimmedScreen(engine::GameObject& parent, const std::string& name);
 /// A sound from the shipped "Audio" folder; a missing file only means silence.
 std::shared_ptr<engine::AudioClip> clip(const engine::Engine& engine, const char* name, const char* file);
+/// The scene's sound: "Main Camera" with the looping music, "Sounds" with the effects.
+void addSound(engine::GameObject& sceneRoot);
 /// Send the presses of every button in `subtree` to the screen controller's dispatcher.
 void wireToDispatcher(engine::GameObject& subtree, UIHandller& ui);
 
