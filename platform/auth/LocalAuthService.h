@@ -18,7 +18,7 @@
 
 #include "engine/Log.h"
 #include "platform/auth/AuthService.h"
-#include "platform/auth/ServiceThread.h"
+#include "platform/ServiceThread.h"
 
 namespace platform {
 

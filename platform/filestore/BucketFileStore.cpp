@@ -20,7 +20,7 @@ std::pair<std::string, std::string> schemeAndHostOf(std::string_view url) {
 }
 }  // namespace
 
-BucketFileStore::BucketFileStore(std::string bucket, std::string httpBase, std::weak_ptr<FileStoreWorker> worker,
+BucketFileStore::BucketFileStore(std::string bucket, std::string httpBase, std::weak_ptr<ServiceThread> worker,
                                  engine::Log& log)
     : bucket_(std::move(bucket)), httpBase_(std::move(httpBase)), worker_(std::move(worker)), log_(log) {
     while (httpBase_.ends_with('/')) httpBase_.pop_back();

@@ -10,7 +10,7 @@
 
 #include "engine/Log.h"
 #include "platform/filestore/FileStore.h"
-#include "platform/filestore/FileStoreWorker.h"
+#include "platform/ServiceThread.h"
 #include "platform/filestore/ObjectPath.h"
 
 namespace platform {
@@ -19,7 +19,7 @@ class BucketFileStore : public FileStore {
 public:
     /// `bucket` is the name in "gs://BUCKET"; `httpBase` ("" or "http(s)://...") is a second
     /// prefix whose URLs also name this bucket's objects. The log must outlive every request.
-    BucketFileStore(std::string bucket, std::string httpBase, std::weak_ptr<FileStoreWorker> worker, engine::Log& log);
+    BucketFileStore(std::string bucket, std::string httpBase, std::weak_ptr<ServiceThread> worker, engine::Log& log);
 
     FileStoreReference referenceFromUrl(std::string_view fullUrl) const override;
     FileStoreReference reference(std::string_view path) const override;
@@ -41,7 +41,7 @@ private:
 
     std::string bucket_;
     std::string httpBase_;  // without a trailing "/"
-    std::weak_ptr<FileStoreWorker> worker_;
+    std::weak_ptr<ServiceThread> worker_;
     engine::Log& log_;
 };
 

@@ -6,8 +6,8 @@
 
 namespace platform {
 
-FileStores::FileStores(const FileStoreSettings& settings, engine::Log& log, std::shared_ptr<FileStoreWorker> worker)
-    : log_(log), worker_(worker ? std::move(worker) : std::make_shared<FileStoreWorker>()) {
+FileStores::FileStores(const FileStoreSettings& settings, engine::Log& log, std::shared_ptr<ServiceThread> worker)
+    : log_(log), worker_(worker ? std::move(worker) : std::make_shared<ServiceThread>()) {
     if (settings.bucket.empty()) log_.warning("File store: no bucket name is set; pictures cannot be found");
     const std::string& base = settings.httpBase;
     if (base.starts_with("http://") || base.starts_with("https://")) {

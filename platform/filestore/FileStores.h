@@ -8,7 +8,7 @@
 #include "engine/Log.h"
 #include "platform/filestore/FileStore.h"
 #include "platform/filestore/FileStoreSettings.h"
-#include "platform/filestore/FileStoreWorker.h"
+#include "platform/ServiceThread.h"
 
 namespace platform {
 
@@ -20,7 +20,7 @@ public:
     /// server; anything else is logged and the pictures folder is used. `worker` may be shared
     /// with the caller; by default the registry makes its own. The log must outlive the registry
     /// and every task it starts.
-    FileStores(const FileStoreSettings& settings, engine::Log& log, std::shared_ptr<FileStoreWorker> worker = nullptr);
+    FileStores(const FileStoreSettings& settings, engine::Log& log, std::shared_ptr<ServiceThread> worker = nullptr);
     /// Requests already queued still complete; references kept past this point fail theirs.
     ~FileStores();
     FileStores(const FileStores&) = delete;
@@ -36,7 +36,7 @@ public:
 
 private:
     engine::Log& log_;
-    std::shared_ptr<FileStoreWorker> worker_;
+    std::shared_ptr<ServiceThread> worker_;
     std::shared_ptr<BucketFileStore> default_;
 };
 

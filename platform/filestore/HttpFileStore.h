@@ -10,7 +10,7 @@ namespace platform {
 class HttpFileStore : public BucketFileStore {
 public:
     /// `httpBase` begins with "http://" or "https://"; a trailing "/" is ignored.
-    HttpFileStore(std::string bucket, std::string httpBase, std::weak_ptr<FileStoreWorker> worker, engine::Log& log);
+    HttpFileStore(std::string bucket, std::string httpBase, std::weak_ptr<ServiceThread> worker, engine::Log& log);
 
 protected:
     Located locate(const ObjectPath& object) const override;

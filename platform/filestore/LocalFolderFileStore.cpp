@@ -17,7 +17,7 @@ std::filesystem::path absoluteFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 LocalFolderFileStore::LocalFolderFileStore(std::string bucket, std::filesystem::path picturesFolder,
-                                           std::weak_ptr<FileStoreWorker> worker, engine::Log& log)
+                                           std::weak_ptr<ServiceThread> worker, engine::Log& log)
     : BucketFileStore(std::move(bucket), "", std::move(worker), log),
       picturesFolder_(absoluteFolder(picturesFolder)) {}
 

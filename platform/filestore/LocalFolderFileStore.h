@@ -12,7 +12,7 @@ class LocalFolderFileStore : public BucketFileStore {
 public:
     /// `picturesFolder` holds what the bucket keeps under "Images/"; a relative folder is
     /// taken from the current folder now, not at each request.
-    LocalFolderFileStore(std::string bucket, std::filesystem::path picturesFolder, std::weak_ptr<FileStoreWorker> worker,
+    LocalFolderFileStore(std::string bucket, std::filesystem::path picturesFolder, std::weak_ptr<ServiceThread> worker,
                          engine::Log& log);
 
 protected:

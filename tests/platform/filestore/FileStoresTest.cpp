@@ -142,7 +142,7 @@ TEST_F(FileStoresTest, AnUnusableWebAddressFallsBackToThePicturesFolder) {
 // The worker is held up by a job of the test's own, so what the caller sees before the
 // worker runs is certain rather than a race.
 TEST_F(FileStoresTest, RequestsCompleteOnTheWorkerAndAreSeenOnlyByPolling) {
-    auto worker = std::make_shared<FileStoreWorker>();
+    auto worker = std::make_shared<ServiceThread>();
     FileStores stores({kBucket, "", pictures}, log, worker);
     std::promise<void> release;
     std::promise<std::thread::id> workerThread;
@@ -169,7 +169,7 @@ TEST_F(FileStoresTest, RequestsCompleteOnTheWorkerAndAreSeenOnlyByPolling) {
 }
 
 TEST_F(FileStoresTest, ACancelledRequestStaysCancelledWhenTheWorkerGetsToIt) {
-    auto worker = std::make_shared<FileStoreWorker>();
+    auto worker = std::make_shared<ServiceThread>();
     FileStores stores({kBucket, "", pictures}, log, worker);
     std::promise<void> release;
     worker->post([gate = release.get_future().share()] { gate.wait(); });

@@ -1,4 +1,4 @@
-#include "platform/auth/ServiceThread.h"
+#include "platform/ServiceThread.h"
 
 namespace platform {
 
