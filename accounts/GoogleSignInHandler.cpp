@@ -1,6 +1,7 @@
 #include "accounts/GoogleSignInHandler.h"
 
 #include "accounts/FirebaseAuthHandler.h"
+#include "accounts/GoogleSignInFailure.h"
 #include "accounts/OnMainThread.h"
 #include "data/DataController.h"
 #include "engine/Engine.h"
@@ -39,11 +40,7 @@ void GoogleSignInHandler::REQ_GoogleToSignIn() {
 void GoogleSignInHandler::OnAuthenticationFinished(const platform::GoogleSignInResult& task) {
     engine::Log& log = engine().log();
     if (task.failed()) {
-        if (!task.errors.empty()) {
-            log.error("Got Error: {} {}", task.errors.front().statusCode, task.errors.front().message);
-        } else {
-            log.error("Got Unexpected Exception?!?{}", task.errorMessage);
-        }
+        logGoogleSignInFailure(log, task);
         return;
     }
     if (task.cancelled()) {

@@ -2,6 +2,7 @@
 // authentication service, no global state, no player records. An anonymous player's name
 // and e-mail address are written beside their leaderboard entry.
 
+#include "accounts/GoogleSignInFailure.h"
 #include "accounts/OnMainThread.h"
 #include "engine/Engine.h"
 #include "engine/Preferences.h"
@@ -72,11 +73,7 @@ void LeaderBoardHandller::ContinueWithGoogle() {
 void LeaderBoardHandller::OnAuthenticationFinished(const platform::GoogleSignInResult& task) {
     engine::Log& log = engine().log();
     if (task.failed()) {
-        if (!task.errors.empty()) {
-            log.error("Got Error: {} {}", task.errors.front().statusCode, task.errors.front().message);
-        } else {
-            log.error("Got Unexpected Exception?!?{}", task.errorMessage);
-        }
+        logGoogleSignInFailure(log, task);
         return;
     }
     if (task.cancelled()) {
