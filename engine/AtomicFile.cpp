@@ -46,6 +46,8 @@ private:
     int fd_;
 };
 
+}  // namespace
+
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -61,11 +63,9 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
 // Makes the rename itself durable. Some file systems refuse fsync on a folder; by then the
 // new content is already in place, so this is not reported as a failed write.
 void syncFolder(const fs::path& folder) {
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.valid()) ::fsync(fd.get());
 }
-
-}  // namespace
 
 bool writeFileAtomically(const fs::path& file, std::span<const std::uint8_t> bytes, std::string* error,
                          FileAccess access) {

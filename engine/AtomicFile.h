@@ -31,4 +31,10 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view tex
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& file,
                                                   std::string* error = nullptr);
 
+/// Write every byte to an open file descriptor, going on after interrupted writes; false on
+/// the first failure (errno tells why).
+bool writeAll(int fd, std::span<const std::uint8_t> bytes);
+/// Make renames and new files in `folder` durable (fsync of the folder; best effort).
+void syncFolder(const std::filesystem::path& folder);
+
 }  // namespace engine

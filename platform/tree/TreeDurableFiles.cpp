@@ -40,24 +40,6 @@ bool fail(std::string* error, std::string message) {
     return false;
 }
 
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-void syncFolder(const fs::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 bool startsWith(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> prefix) {
     return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
@@ -251,7 +233,7 @@ TreeDurableFiles::Contents TreeDurableFiles::open() {
     // Cut an unfinished or damaged tail, so new records follow the last good one.
     if (fresh) keepBytes = 0;
     bool ready = ::ftruncate(journalFd_, static_cast<off_t>(keepBytes)) == 0 &&
-                 (keepBytes > 0 || writeAll(journalFd_, journalMagic)) && ::fdatasync(journalFd_) == 0;
+                 (keepBytes > 0 || engine::writeAll(journalFd_, journalMagic)) && ::fdatasync(journalFd_) == 0;
     if (!ready) {
         log_.error("tree: cannot prepare the journal {} ({}); this run keeps its changes in memory only",
                    journal.string(), lastSystemError());
@@ -260,7 +242,7 @@ TreeDurableFiles::Contents TreeDurableFiles::open() {
         return contents;
     }
     journalBytes_ = keepBytes > 0 ? keepBytes : journalMagic.size();
-    syncFolder(file_.parent_path());
+    engine::syncFolder(file_.parent_path());
     return contents;
 }
 
@@ -273,7 +255,7 @@ bool TreeDurableFiles::append(std::span<const Entry> entries, std::string* error
     for (const auto& entry : entries)
         if (entry.sequence > snapshotSequence_) appendTreeFrame(bytes, encodeEntry(entry));
     if (bytes.empty()) return true;
-    if (!writeAll(journalFd_, bytes) || ::fdatasync(journalFd_) != 0) {
+    if (!engine::writeAll(journalFd_, bytes) || ::fdatasync(journalFd_) != 0) {
         std::string reason = lastSystemError();
         // Whatever part reached the file goes again, so the next append does not follow a
         // broken record.
@@ -299,7 +281,7 @@ bool TreeDurableFiles::writeSnapshot(const TreeValue& root, std::uint64_t sequen
     // records stay behind harmlessly: reading skips those the snapshot already holds.
     if (::ftruncate(journalFd_, 0) != 0) return true;
     journalBytes_ = 0;
-    if (writeAll(journalFd_, journalMagic) && ::fdatasync(journalFd_) == 0)
+    if (engine::writeAll(journalFd_, journalMagic) && ::fdatasync(journalFd_) == 0)
         journalBytes_ = journalMagic.size();
     else if (::ftruncate(journalFd_, 0) != 0)
         log_.error("tree: cannot restart the journal {}: {}", journalPath().string(), lastSystemError());
