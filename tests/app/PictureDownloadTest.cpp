@@ -118,7 +118,8 @@ TEST(PictureDownload, AFailingWebStoreIsToldToThePlayerAndTheRetryCompletesTheCa
 
     testing_support::Conversation game(dir, {"--settings", settings.string()});
     game.ask("frames 150");
-    EXPECT_EQ(game.ask("object Note")["text"], "4 pictures could not be downloaded. Check your connection and try again.");
+    EXPECT_EQ(game.ask("object Note")["text"],
+              "4 pictures could not be downloaded. Check your connection and try again.");
     EXPECT_EQ(game.ask("object Retry")["activeInScene"], true);
     EXPECT_FALSE(game.ask("prefs").contains("DownloadStatus"));
     EXPECT_EQ(game.ask("panels")["SignInPanel"], false);

@@ -23,7 +23,8 @@ TEST_F(MenuPicturesTest, AFreshInstallFillsTheBarPictureByPictureAndThenOffersSi
         std::string status;
     };
     std::vector<AtCompletion> completions;
-    pictures().subscribeDownloadComplete([&] { completions.push_back({fill(), bar().activeSelf(), downloadStatus()}); });
+    pictures().subscribeDownloadComplete(
+        [&] { completions.push_back({fill(), bar().activeSelf(), downloadStatus()}); });
 
     std::vector<float> steps{fill()};
     while (downloading()) {
@@ -217,7 +218,8 @@ TEST_F(WebStoreTest, FailedPicturesAreToldNotMarkedCompleteAndFetchedAgainByTheR
     server.serve("/Images/12.png", "<html>maintenance</html>");  // 200, but no picture
     server.fail("/Images/17.png", testsupport::Fault::closeAfter(200));
     // No length, closed half way: to the client it looks like a whole, shorter body.
-    server.fail("/Images/20.png", testsupport::Fault{.bodyBytesBeforeClose = whole20.size() / 2, .lengthOmitted = true});
+    server.fail("/Images/20.png",
+                testsupport::Fault{.bodyBytesBeforeClose = whole20.size() / 2, .lengthOmitted = true});
     server.fail("/Images/32.png", testsupport::Fault::delay(1500ms));  // past the timeout
 
     startMenu();

@@ -47,7 +47,8 @@ inline Bytes shippedBytes(int n) { return engine::readFile(shippedPictures() / p
 class MenuPicturesTest : public ::testing::Test {
 protected:
     std::filesystem::path folder = testing_support::freshFolder("pictures");
-    engine::Paths paths{folder / "data", folder / "cache", std::filesystem::path(LUMAPIP_BINARY_DIR) / "StreamingAssets"};
+    engine::Paths paths{folder / "data", folder / "cache",
+                        std::filesystem::path(LUMAPIP_BINARY_DIR) / "StreamingAssets"};
     engine::Log log;
     engine::HeadlessBackend backend;  // 1/60 s a frame
     platform::Settings settings;
@@ -145,8 +146,9 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(textures())) {
             const std::string name = entry.path().filename().string();
             const std::string stem = entry.path().stem().string();
-            const bool numbered = entry.path().extension() == ".png" && !stem.empty() &&
-                                  std::all_of(stem.begin(), stem.end(), [](unsigned char c) { return std::isdigit(c); });
+            const bool digits =
+                std::all_of(stem.begin(), stem.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+            const bool numbered = entry.path().extension() == ".png" && !stem.empty() && digits;
             EXPECT_TRUE(numbered) << "stray file in the cache: " << name;
             const auto bytes = engine::readFile(entry.path());
             EXPECT_TRUE(bytes && engine::decodePng(*bytes)) << name << " is in the cache but does not decode";
