@@ -175,7 +175,9 @@ Button* step(const std::vector<Row>& rows, const Spot& from, FocusKey key) {
     return next ? nearestInX(*next, from.centre.x) : nullptr;
 }
 
-bool isBackName(const std::string& name) { return name == "Back" || name == "Pause"; }
+// Escape leaves what is open: a panel's "Back", the board's "Pause", and on the pause
+// screen its resume button "PausePopUp", so that Escape twice pauses and resumes.
+bool isBackName(const std::string& name) { return name == "Back" || name == "Pause" || name == "PausePopUp"; }
 
 }  // namespace
 
@@ -211,7 +213,7 @@ GameObject* KeyboardFocus::current(const Engine& engine) const {
 void KeyboardFocus::handleKey(Engine& engine, FocusKey key) {
     const HitTargets targets(engine);
     if (key == FocusKey::Back) {
-        // The topmost "Back" or "Pause" that a press would reach: the one drawn last.
+        // The topmost of those that a press would reach: the one drawn last.
         Button* back = nullptr;
         for (const Target& target : targets.all()) {
             auto* button = target.object->getComponent<Button>();

@@ -1,8 +1,9 @@
 #pragma once
 // Keyboard play: a focus that the arrow keys move over the buttons of the current screen,
-// a key that presses the focused button, and a key that presses the screen's "Back" or
-// "Pause". Both backends use it (the window's keys, the console's `key` command), so it
-// works the same with and without a display.
+// a key that presses the focused button, and a key that presses the screen's "Back",
+// "Pause" or, on the pause screen, "PausePopUp" (resume). Both backends use it (the
+// window's keys, the console's `key` command), so it works the same with and without a
+// display.
 //
 // What counts as "the current screen" comes from what a press would hit: a button is
 // reachable when a press at its centre lands on it, so buttons under an open panel are
@@ -41,9 +42,9 @@ std::vector<Button*> reachableButtons(const Engine& engine);
 
 class KeyboardFocus {
 public:
-    /// Move the focus, press the focused button, or press "Back"/"Pause"; presses are
-    /// queued for the engine's next frame. An arrow with no usable focus focuses the first
-    /// reachable button.
+    /// Move the focus, press the focused button, or press "Back"/"Pause"/"PausePopUp";
+    /// presses are queued for the engine's next frame. An arrow with no usable focus
+    /// focuses the first reachable button.
     void handleKey(Engine& engine, FocusKey key);
     /// The focused button's object while it is shown and not covered; nullptr otherwise.
     GameObject* current(const Engine& engine) const;

@@ -13,7 +13,9 @@
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/PictureDisplay.h"
+#include "scenes/GamePictures.h"
 #include "scenes/Scenes.h"
+#include "scenes/TileBurst.h"
 
 namespace scenes {
 
@@ -22,8 +24,12 @@ namespace {
 // Where boards go on the 720 x 1280 screen: below the header and the time bar, above
 // the hint button and the banner.
 constexpr engine::Rect kBoardArea{20, 200, 680, 860};
-constexpr engine::Color kTileBack = engine::Color::rgb(92, 84, 196);
-constexpr engine::Color kBurst = engine::Color::rgb(255, 214, 90, 0.85f);
+
+// Made once per run and shared by every tile: boards are made anew for every level.
+const std::shared_ptr<engine::Picture>& backPicture() {
+    static const auto picture = tileBack();
+    return picture;
+}
 
 // A player who remembers every face it has seen never needs more than 4 x pairs - 2
 // presses. The move budgets are that, plus a tenth for players who forget, made even. The
@@ -82,8 +88,10 @@ void buildBoard(engine::GameObject& root, const BoardTemplate& board) {
         // "Button" in the name gives a press its click.
         auto& tileObject = root.addChild("TileButton (" + std::to_string(i) + ")");
         tileObject.rect = {0, 0, cell, cell};
+        // The back is a picture drawn in white, so the match's fade to the back's own
+        // colour with no alpha leaves nothing of it.
         auto& back = tileObject.addComponent<engine::Image>();
-        back.color = kTileBack;
+        back.picture = backPicture();
         back.cornerRadius = cell * 0.14f;
         auto& button = tileObject.addComponent<engine::Button>();
         auto& tile = tileObject.addComponent<Tile>();
@@ -103,9 +111,9 @@ void buildBoard(engine::GameObject& root, const BoardTemplate& board) {
 }
 
 void buildBurst(engine::GameObject& root) {
-    auto& glow = root.addComponent<engine::Image>();
-    glow.color = kBurst;
-    glow.cornerRadius = 24;
+    static const auto sparkle = matchBurst();
+    root.addComponent<engine::Image>().picture = sparkle;
+    root.addComponent<TileBurst>();
 }
 
 }  // namespace

@@ -27,8 +27,13 @@
 #include "engine/ui/Text.h"
 #include "scenes/BoardTemplates.h"
 #include "scenes/GamePictures.h"
+#include "scenes/HouseBanner.h"
+#include "scenes/MenuPictures.h"
+#include "scenes/ModePictures.h"
 #include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
+#include "scenes/TimeBarTint.h"
+#include "scenes/WinStars.h"
 #include "screens/ShowTriviaMsg.h"
 #include "screens/SoundManager.h"
 #include "screens/UIHandller.h"
@@ -70,6 +75,7 @@ const std::vector<std::string> kAnimalFacts = {
 struct ScenePictures {
     std::shared_ptr<engine::Picture> blue, green, orange, purple, limitedTries;
     std::shared_ptr<engine::Picture> player, logo, timePlayer, timeLogo, movesPlayer, moveLogo;
+    std::shared_ptr<engine::Picture> barClock, unlitStar, litStar;
 };
 
 const ScenePictures& scenePictures() {
@@ -79,12 +85,16 @@ const ScenePictures& scenePictures() {
         dotPattern(Color::rgb(255, 236, 214), Color::rgb(252, 218, 186)),
         dotPattern(Color::rgb(236, 226, 252), Color::rgb(220, 206, 246)),
         verticalGradient(Color::rgb(255, 244, 204), Color::rgb(255, 204, 170)),
-        badge(Color::rgb(255, 214, 90), kAccent),
-        badge(Color::rgb(120, 200, 160), kAccent),
-        badge(Color::rgb(255, 170, 120), kAccent),
-        badge(Color::rgb(255, 120, 90), Color::rgb(255, 255, 255)),
-        badge(Color::rgb(150, 200, 255), kAccent),
-        badge(Color::rgb(92, 84, 196), Color::rgb(255, 255, 255)),
+        // The scene shows the relaxed mode's mascot and leaf; the other modes swap in theirs.
+        modeCharacter(ModeSign::Leaf),
+        modeLogo(ModeSign::Leaf),
+        modeCharacter(ModeSign::Clock),
+        modeLogo(ModeSign::Clock),
+        modeCharacter(ModeSign::Footprints),
+        modeLogo(ModeSign::Footprints),
+        modeLogo(ModeSign::Clock),
+        starPicture(Color::rgb(236, 236, 244)),
+        starPicture(Color::rgb(255, 200, 60)),
     };
     return pictures;
 }
@@ -116,7 +126,8 @@ void buildGameScene(GameObject& root) {
     auto& canvas = root.addChild("Canvas");
     canvas.rect = {0, 0, engine::kScreenWidth, engine::kScreenHeight};
 
-    GameObject& uiPanel = panel(canvas, "UIPanel", canvas.rect, Color::rgb(255, 236, 214));
+    // White, so that the background picture chosen for the mode shows in its own colours.
+    GameObject& uiPanel = panel(canvas, "UIPanel", canvas.rect, kCard);
     uiPanel.setTag(backgroundTag(Globals::levelNo));
     const ScenePictures& pictures = scenePictures();
     auto& backgrounds = uiPanel.addComponent<SetBackgrounds>();
@@ -130,8 +141,11 @@ void buildGameScene(GameObject& root) {
     text(levelNo, "Value", {0, 40, 150, 55}, "1", 44, true);
     text(levelNo, "Label", {0, 8, 150, 30}, "LEVEL", 22);
 
-    GameObject& bar = panel(uiPanel, "ProgressBar", {40, 150, 640, 30}, Color::rgb(255, 255, 255, 0.7f), 15);
-    panel(bar, "Base", {0, 0, 640, 30}, Color::rgb(255, 120, 90), 15);
+    GameObject& bar = panel(uiPanel, "ProgressBar", {60, 148, 620, 34}, Color::rgb(255, 255, 255, 0.85f), 17);
+    panel(bar, "Base", {4, 4, 612, 26}, Color::rgb(96, 196, 140), 13).addComponent<TimeBarTint>();
+    auto& barClock = bar.addChild("Clock");
+    barClock.rect = {-30, -13, 60, 60};
+    barClock.addComponent<engine::Image>().picture = pictures.barClock;
     bar.setActive(false);
 
     auto& dressing = uiPanel.addChild("Footer");
@@ -194,17 +208,30 @@ void buildGameScene(GameObject& root) {
 
     // Named "WinScreen": that name gives a won level its level-up sound.
     GameObject& win = dimmedScreen(canvas, "WinScreen");
-    GameObject& winCard = panel(win, "WinPopUp", {60, 300, 600, 680}, kCard, 32);
-    text(winCard, "Title", {0, 40, 600, 70}, "Level complete!", 44, true);
-    GameObject& scoreList = panel(winCard, "ScoreList", {100, 140, 400, 160}, Color::rgb(255, 244, 220), 24);
+    GameObject& winCard = panel(win, "WinPopUp", {60, 260, 600, 760}, kCard, 32);
+    text(winCard, "Title", {0, 30, 600, 70}, "Level complete!", 44, true);
+    auto& starRow = winCard.addChild("Stars");
+    starRow.rect = {150, 110, 300, 100};
+    auto& earned = starRow.addComponent<WinStars>();
+    for (int s = 0; s < 3; ++s) {
+        // The middle star stands a little higher, as on a podium.
+        auto& holder = starRow.addChild("Star" + std::to_string(s + 1));
+        holder.rect = {static_cast<float>(s) * 100 + 5, s == 1 ? 0.0f : 14.0f, 90, 90};
+        holder.addComponent<engine::Image>().picture = pictures.unlitStar;
+        auto& lit = holder.addChild("Lit");
+        lit.rect = {0, 0, 90, 90};
+        lit.addComponent<engine::Image>().picture = pictures.litStar;
+        earned.lit.emplace_back(&lit);
+    }
+    GameObject& scoreList = panel(winCard, "ScoreList", {100, 230, 400, 150}, Color::rgb(255, 244, 220), 24);
     auto& scoreLine = scoreList.addChild("Score");
-    scoreLine.rect = {0, 0, 400, 160};
-    text(scoreLine, "Value", {0, 50, 400, 90}, "0", 64, true);
+    scoreLine.rect = {0, 0, 400, 150};
+    text(scoreLine, "Value", {0, 48, 400, 86}, "0", 64, true);
     text(scoreLine, "Label", {0, 12, 400, 40}, "SCORE", 26);
-    button(winCard, "NextLevel", {100, 340, 400, 90}, "Next level");
-    button(winCard, "PlayAgain", {100, 450, 190, 90}, "Again");
-    button(winCard, "ShareScreenShot", {310, 450, 190, 90}, "Share");
-    button(winCard, "Home", {100, 560, 400, 90}, "Home", kChip);
+    button(winCard, "NextLevel", {100, 410, 400, 90}, "Next level");
+    button(winCard, "PlayAgain", {100, 520, 190, 90}, "Again");
+    button(winCard, "ShareScreenShot", {310, 520, 190, 90}, "Share");
+    button(winCard, "Home", {100, 630, 400, 90}, "Home", kit::kSecondary);
 
     GameObject& lose = dimmedScreen(canvas, "LoseScreen");
     GameObject& loseCard = panel(lose, "LosePopUp", {60, 380, 600, 520}, kCard, 32);
@@ -212,7 +239,7 @@ void buildGameScene(GameObject& root) {
     text(loseCard, "Label", {0, 130, 600, 40}, "SCORE", 26);
     engine::Text& loseScore = text(loseCard, "Score", {0, 170, 600, 90}, "0", 64, true);
     button(loseCard, "Restart", {100, 300, 400, 90}, "Try again");
-    button(loseCard, "Home", {100, 410, 400, 90}, "Home", kChip);
+    button(loseCard, "Home", {100, 410, 400, 90}, "Home", kit::kSecondary);
     lose.addComponent<LooseScreen>().score = &loseScore;
 
     // --- the screen controller ----------------------------------------------------------
@@ -230,6 +257,10 @@ void buildGameScene(GameObject& root) {
 
 }  // namespace
 
-void registerGameScene(engine::Engine& engine) { engine.registerScene("GameScene", buildGameScene); }
+void registerGameScene(engine::Engine& engine) {
+    engine.registerScene("GameScene", buildGameScene);
+    // The banner belongs to the board screen: its controller draws one when a banner fills.
+    registerHouseBanner(engine);
+}
 
 }  // namespace scenes

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Picture.h"
+#include "scenes/ShapeCanvas.h"
 
 namespace scenes {
 
@@ -65,6 +66,18 @@ std::shared_ptr<engine::Picture> starPicture(engine::Color fill) {
     auto picture = engine::Picture::create(0, 0, "star");
     picture->setPixels(kSide, kSide, std::move(rgba));
     return picture;
+}
+
+std::shared_ptr<engine::Picture> padlockPicture() {
+    using namespace shape;
+    ShapeCanvas canvas(128);
+    const engine::Color shackle = engine::Color::rgb(150, 150, 178);
+    canvas.paint(intersect(outline(circle(0.5f, 0.4f, 0.17f), 0.05f), above(0.42f)), shackle);
+    for (float x : {0.33f, 0.67f}) canvas.paint(segment(x, 0.4f, x, 0.56f, 0.05f), shackle);
+    canvas.paint(box(0.5f, 0.67f, 0.29f, 0.22f, 0.06f), engine::Color::rgb(70, 70, 100));
+    canvas.paint(box(0.5f, 0.64f, 0.25f, 0.17f, 0.04f), engine::Color::rgb(88, 88, 122));
+    canvas.paint(unite(circle(0.5f, 0.63f, 0.05f), box(0.5f, 0.71f, 0.02f, 0.06f)), engine::Color::rgb(220, 220, 236));
+    return canvas.picture("padlock");
 }
 
 }  // namespace scenes

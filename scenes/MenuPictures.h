@@ -13,5 +13,7 @@ namespace scenes {
 
 /// A five-pointed star of `fill` with a dark outline, so a lit star reads without colour.
 std::shared_ptr<engine::Picture> starPicture(engine::Color fill);
+/// A closed padlock, the sign of a level not yet open.
+std::shared_ptr<engine::Picture> padlockPicture();
 
 }  // namespace scenes

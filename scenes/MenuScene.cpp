@@ -34,6 +34,8 @@
 #include "scenes/LeaderboardContent.h"
 #include "scenes/MenuPictures.h"
 #include "scenes/MenuScene.h"
+#include "scenes/ModePictures.h"
+#include "scenes/PadlockWhileLocked.h"
 #include "scenes/SceneKit.h"
 #include "screens/LevelInfo.h"
 #include "screens/LevelSelectionInfo.h"
@@ -59,6 +61,9 @@ using namespace kit;
 constexpr Rect kScreen{0, 0, engine::kScreenWidth, engine::kScreenHeight};
 constexpr Color kSky = Color::rgb(214, 234, 255);
 constexpr Color kLocked = Color::rgb(214, 214, 228);
+// The sign-in buttons in their providers' usual light and blue.
+constexpr Color kGoogleButton = Color::rgb(232, 238, 255);
+constexpr Color kFacebookButton = Color::rgb(66, 103, 178);
 
 struct ModeLook {
     const char* mode;         // the mode button's name and Globals::gameMode
@@ -67,14 +72,15 @@ struct ModeLook {
     const char* title;
     const char* subtitle;
     Color color;
+    ModeSign sign;
 };
 
 const ModeLook kModes[] = {
-    {"NoTimeLimit", "Mode1LevelSelection", "NoTimeLimitMode", "Relax", "No time limit", Color::rgb(120, 200, 160)},
+    {"NoTimeLimit", "Mode1LevelSelection", "NoTimeLimitMode", "Relax", "No time limit", kRelaxColor, ModeSign::Leaf},
     {"TimeChallenge", "Mode2LevelSelection", "TimeChallengeMode", "Beat the clock", "Find every pair in time",
-     Color::rgb(255, 140, 110)},
-    {"LimitedTries", "Mode3LevelSelection", "LimitedTriesMode", "Count your moves", "A budget of turns",
-     Color::rgb(140, 160, 255)},
+     kClockColor, ModeSign::Clock},
+    {"LimitedTries", "Mode3LevelSelection", "LimitedTriesMode", "Count your moves", "A budget of turns", kStepsColor,
+     ModeSign::Footprints},
 };
 
 std::shared_ptr<engine::Picture> named(std::shared_ptr<engine::Picture> picture, const std::string& name) {
@@ -115,6 +121,7 @@ std::vector<engine::Handle<GameObject>> levelButtons(GameObject& panelObject, Co
     layout.columns = 3;
     const auto unlit = starPicture(Color::rgb(236, 236, 244));
     const auto lit = starPicture(Color::rgb(255, 200, 60));
+    static const auto padlock = padlockPicture();
     std::vector<engine::Handle<GameObject>> buttons;
     for (const auto& level : kLevelTable) {
         const bool open = level.level == 1;
@@ -123,6 +130,13 @@ std::vector<engine::Handle<GameObject>> levelButtons(GameObject& panelObject, Co
         object.addComponent<engine::Button>().pressable = open;
         engine::Text& number = text(object, "Text", {0, 20, 196, 80}, std::to_string(level.level), 60, true);
         number.gameObject().setActive(open);
+        // Where the number will be, a padlock until the level opens.
+        auto& lock = object.addChild("Padlock");
+        lock.rect = {63, 18, 70, 70};
+        lock.addComponent<engine::Image>().picture = padlock;
+        auto& lockFollows = object.addComponent<PadlockWhileLocked>();
+        lockFollows.padlock = &lock;
+        lockFollows.number = &number.gameObject();
         auto& info = object.addComponent<LevelInfo>();
         for (int s = 0; s < 3; ++s) {
             auto& holder = object.addChild("Star" + std::to_string(s + 1));
@@ -152,9 +166,9 @@ GameObject& levelPanel(GameObject& canvas, const ModeLook& look, std::vector<eng
     auto& footer = object.addChild("Footer");
     footer.rect = {310, 1060, 100, 100};
     info.footer = &footer.addComponent<engine::Image>();
-    info.noTimeLimit = badge(kModes[0].color, kAccent);
-    info.timeChallenge = badge(kModes[1].color, kAccent);
-    info.limitedtries = badge(kModes[2].color, kAccent);
+    info.noTimeLimit = modeLogo(ModeSign::Leaf);
+    info.timeChallenge = modeLogo(ModeSign::Clock);
+    info.limitedtries = modeLogo(ModeSign::Footprints);
     // "Back" and "Home" are the panel's own children: the dispatcher reads the panel's name.
     button(object, "Back", {40, 1160, 300, 90}, "Back", kChip);
     button(object, "Home", {380, 1160, 300, 90}, "Home", kChip);
@@ -204,9 +218,14 @@ void buildMenuScene(GameObject& root) {
     // --- the screen ---------------------------------------------------------------------
     auto& canvas = root.addChild("Canvas");
     canvas.rect = kScreen;
-    canvas.addComponent<engine::Image>().picture = verticalGradient(Color::rgb(200, 226, 255), Color::rgb(255, 236, 214));
+    const auto sky = verticalGradient(Color::rgb(200, 226, 255), Color::rgb(255, 236, 214));
+    canvas.addComponent<engine::Image>().picture = sky;
+    static const auto emblem = tileBack();
 
     GameObject& loading = panel(canvas, "LoadingPanel", kScreen, Color::rgb(255, 255, 255, 0));
+    auto& loadingEmblem = loading.addChild("Emblem");
+    loadingEmblem.rect = {300, 230, 120, 120};
+    loadingEmblem.addComponent<engine::Image>().picture = emblem;
     text(loading, "Title", {0, 380, 720, 130}, "Lumapip", 110, true);
     text(loading, "Subtitle", {0, 520, 720, 60}, "Find the pairs", 40);
     GameObject& bar = panel(loading, "LoadingBar", {110, 760, 500, 36}, Color::rgb(255, 255, 255, 0.8f), 18);
@@ -223,14 +242,20 @@ void buildMenuScene(GameObject& root) {
 
     GameObject& signIn = overlay(canvas, "SignInPanel", "Welcome!", {60, 300, 600, 700});
     text(*signIn.findChild("Card"), "Why", {40, 110, 520, 90}, "Sign in to keep your stars on every device", 30);
-    GameObject& google = button(signIn, "GoogleSignIn", {160, 540, 400, 100}, "Google", kCard);
-    GameObject& facebook = button(signIn, "FacebookSignIn", {160, 670, 400, 100}, "Facebook", kCard);
+    GameObject& google = button(signIn, "GoogleSignIn", {110, 540, 500, 100}, "Sign in with Google", kGoogleButton);
+    GameObject& facebook = button(signIn, "FacebookSignIn", {110, 670, 500, 100}, "Sign in with Facebook", kFacebookButton);
+    facebook.findChild("Label")->getComponent<engine::Text>()->color = Color::rgb(255, 255, 255);
     GameObject& skip = button(signIn, "Continue", {160, 830, 400, 100}, "Just play");
     auto& loginInfo = signIn.addComponent<LoginInfo>();
     loginInfo.GoogleSignIn = google.getComponent<engine::Button>();
     loginInfo.FacebookSignIn = facebook.getComponent<engine::Button>();
 
-    GameObject& menu = fullPanel(canvas, "MenuPanel", Color::rgb(255, 255, 255, 0));
+    // The menu covers the loading screen, which stays shown beneath it.
+    GameObject& menu = fullPanel(canvas, "MenuPanel", kCard);
+    menu.getComponent<engine::Image>()->picture = sky;
+    auto& menuEmblem = menu.addChild("Emblem");
+    menuEmblem.rect = {310, 80, 100, 100};
+    menuEmblem.addComponent<engine::Image>().picture = emblem;
     text(menu, "Title", {0, 200, 720, 130}, "Lumapip", 110, true);
     const char* menuButtons[][2] = {{"Play", "Play"}, {"Settings", "Settings"}, {"Shop", "Shop"},
                                     {"Leaderboard", "Leaderboard"}, {"Share", "Share"}};
@@ -240,13 +265,17 @@ void buildMenuScene(GameObject& root) {
         y += 135;
     }
 
-    GameObject& modes = fullPanel(canvas, "ModeSelectionPanel", Color::rgb(255, 255, 255, 0));
+    GameObject& modes = fullPanel(canvas, "ModeSelectionPanel", kCard);
+    modes.getComponent<engine::Image>()->picture = sky;
     title(modes, "Choose a mode");
     y = 300;
     for (const auto& look : kModes) {
-        GameObject& choice = button(modes, look.mode, {90, y, 540, 180}, look.title, look.color);
-        choice.findChild("Label")->rect = {0, 30, 540, 70};
-        text(choice, "Subtitle", {0, 105, 540, 50}, look.subtitle, 30);
+        GameObject& choice = button(modes, look.mode, {70, y, 580, 180}, look.title, look.color);
+        choice.findChild("Label")->rect = {170, 34, 390, 70};
+        text(choice, "Subtitle", {170, 104, 390, 50}, look.subtitle, 28);
+        auto& sign = choice.addChild("Logo");
+        sign.rect = {30, 25, 130, 130};
+        sign.addComponent<engine::Image>().picture = modeLogo(look.sign);
         y += 220;
     }
     button(modes, "Home", {210, 1060, 300, 90}, "Home", kChip);
@@ -266,8 +295,8 @@ void buildMenuScene(GameObject& root) {
                   [settingsHandle](bool status) { settingsHandle->SetSound(status); });
     settingSwitch(settings, "Music", 620, settingsPanel.MusicOn, settingsPanel.MusicOff,
                   [settingsHandle](bool status) { settingsHandle->SetMusic(status); });
-    button(settings, "Back", {100, 780, 240, 90}, "Back", kChip);
-    button(settings, "Home", {380, 780, 240, 90}, "Home", kChip);
+    button(settings, "Back", {100, 780, 240, 90}, "Back", kSecondary);
+    button(settings, "Home", {380, 780, 240, 90}, "Home", kSecondary);
 
     GameObject& shop = overlay(canvas, "ShopPanel", "Shop", {60, 280, 600, 720});
     auto& boosts = shop.addComponent<BoostShop>();
@@ -285,8 +314,8 @@ void buildMenuScene(GameObject& root) {
         item.getComponent<engine::Button>()->addPressAction([shopHandle, grant = offer.grant] { ((*shopHandle).*grant)(); });
         y += 140;
     }
-    button(shop, "Back", {100, 860, 240, 90}, "Back", kChip);
-    button(shop, "Home", {380, 860, 240, 90}, "Home", kChip);
+    button(shop, "Back", {100, 860, 240, 90}, "Back", kSecondary);
+    button(shop, "Home", {380, 860, 240, 90}, "Home", kSecondary);
 
     GameObject& leaderboard = fullPanel(canvas, "LeaderBoardPanel", kSky);
     title(leaderboard, "Leaderboard", 50);
@@ -303,12 +332,12 @@ void buildMenuScene(GameObject& root) {
     LeaderBoardHandller& board = addLeaderboardHandler(root, rows);
     // The panel's own sign-in controls: they attach a name to an anonymous player's entry.
     engine::Handle<LeaderBoardHandller> boardHandle(&board);
-    button(leaderboard, "ContinueGoogle", {60, 1056, 290, 70}, "Google", kCard)
+    button(leaderboard, "ContinueGoogle", {60, 1056, 290, 70}, "Google", kGoogleButton)
         .getComponent<engine::Button>()
         ->addPressAction([boardHandle] { boardHandle->ContinueWithGoogle(); });
-    button(leaderboard, "ContinueFacebook", {370, 1056, 290, 70}, "Facebook", kCard)
-        .getComponent<engine::Button>()
-        ->addPressAction([boardHandle] { boardHandle->ContinueWithFacebook(); });
+    GameObject& continueFacebook = button(leaderboard, "ContinueFacebook", {370, 1056, 290, 70}, "Facebook", kFacebookButton);
+    continueFacebook.findChild("Label")->getComponent<engine::Text>()->color = Color::rgb(255, 255, 255);
+    continueFacebook.getComponent<engine::Button>()->addPressAction([boardHandle] { boardHandle->ContinueWithFacebook(); });
     button(leaderboard, "Home", {210, 1150, 300, 90}, "Home", kChip);
 
     // --- the screen controller ----------------------------------------------------------
@@ -326,9 +355,8 @@ void buildMenuScene(GameObject& root) {
     ui.ShopPanel = &shop;
     ui.LeaderBoardPanel = &leaderboard;
     // The carousel's pictures, named after their modes; position 1 is shown first.
-    ui._mode = {named(badge(kModes[2].color, kAccent), kModes[2].carousel),
-                named(badge(kModes[0].color, kAccent), kModes[0].carousel),
-                named(badge(kModes[1].color, kAccent), kModes[1].carousel)};
+    ui._mode = {named(modeLogo(kModes[2].sign), kModes[2].carousel), named(modeLogo(kModes[0].sign), kModes[0].carousel),
+                named(modeLogo(kModes[1].sign), kModes[1].carousel)};
     ui.GameModeImage = &modeImage;
     modeImage.picture = ui._mode[1];
     // Coming back from a board hides the loading screen before its image check is created.

@@ -28,7 +28,7 @@ void registerPauseScreen(engine::Engine& engine) {
             if (auto* ui = holder ? holder->getComponent<UIHandller>() : nullptr) ui->ButtonClicked(*resumeHandle);
         });
         // Home from the pause screen keeps the returned-from-game flag as it is.
-        engine::GameObject& home = button(root, "Home", {210, 700, 300, 100}, "Home", kChip);
+        engine::GameObject& home = button(root, "Home", {210, 700, 300, 100}, "Home", kSecondary);
         engine::Handle<engine::GameObject> homeHandle(&home);
         home.getComponent<engine::Button>()->addPressAction([pause, homeHandle] {
             if (pause) pause->ButtonClicked(*homeHandle);

@@ -6,8 +6,9 @@ class Engine;
 
 namespace scenes {
 
-/// Register "GameScene": the board screen with its header, trivia, win and lose screens.
-/// The board itself is made from a template when the scene starts.
+/// Register "GameScene": the board screen with its header, trivia, win and lose screens,
+/// and the banner template it draws ("Prefabs/HouseBanner"). The board itself is made
+/// from a template when the scene starts.
 void registerGameScene(engine::Engine& engine);
 /// Register the ten board templates "Prefabs/Grid/Grid3X2" ... "Prefabs/Grid/Grid8x8"
 /// and the match effect "Prefabs/TileExplosion".
