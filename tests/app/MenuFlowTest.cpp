@@ -3,16 +3,16 @@
 // levels, pause and hints, won boards with their trivia and win screens, the next level,
 // the way home, the stars a won level leaves on its button, the reminder and sharing.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "support/GameProcess.h"
 
@@ -63,7 +63,7 @@ public:
             if (pairs.empty()) break;
             if (move == 'T' && pairs.size() >= 2) {
                 tile(pairs[0].first);
-                tile(pairs[1].first);  // a miss
+                tile(pairs[1].first);   // a miss
                 tile(pairs[0].second);  // turns the miss back and opens a pair
                 tile(pairs[0].first);
             } else {
@@ -235,7 +235,9 @@ TEST(MenuFlow, EveryTripToTheBackgroundSchedulesOneReminderAndEveryReturnWithdra
         EXPECT_EQ(reminder["text"], "You have not logged in for 24 Hours");
         EXPECT_EQ(reminder["channelId"], "game_123");
         auto millis = [](auto time) {
-            return std::chrono::duration_cast<std::chrono::milliseconds>((time + std::chrono::hours(24)).time_since_epoch()).count();
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       (time + std::chrono::hours(24)).time_since_epoch())
+                .count();
         };
         EXPECT_GE(reminder["fireTimeMs"].get<std::int64_t>(), millis(before) - 1);
         EXPECT_LE(reminder["fireTimeMs"].get<std::int64_t>(), millis(after) + 1);

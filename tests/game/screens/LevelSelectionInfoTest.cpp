@@ -61,8 +61,14 @@ protected:
                       const std::string& timeStars, int movesLevel, int movesScore, const std::string& movesStars) {
         Globals::id = "p1";
         auto record = [](int level, int score, const std::string& stars) {
-            return nlohmann::json{{"Email", "p1@example.org"}, {"StarStatus", stars}, {"Name", "Ada"},       {"Level", level},
-                                  {"Score", score},            {"HintInAppStatus", 0}, {"TimeInAppStatus", 0}, {"MovesInAppStatus", 0}};
+            return nlohmann::json{{"Email", "p1@example.org"},
+                                  {"StarStatus", stars},
+                                  {"Name", "Ada"},
+                                  {"Level", level},
+                                  {"Score", score},
+                                  {"HintInAppStatus", 0},
+                                  {"TimeInAppStatus", 0},
+                                  {"MovesInAppStatus", 0}};
         };
         const nlohmann::json player = {{"NoTimeLimitMode", record(noTimeLevel, noTimeScore, noTimeStars)},
                                        {"TimeLimitMode", record(timeLevel, timeScore, timeStars)},
@@ -121,8 +127,16 @@ TEST_F(LevelSelectionInfoTest, ThePlayersRemoteRecordOfTheModeArrivesOneSecondAf
         {"TimeChallenge", "0", "7", buttons({{2, {3, false}}})},
         // Level 9 opens every level up to 10.
         {"LimitedTries", "9", "5",
-         buttons({{1, {1, true}}, {2, {0, true}}, {3, {0, true}}, {4, {0, true}}, {5, {0, true}}, {6, {0, true}},
-                  {7, {0, true}}, {8, {0, true}}, {9, {0, true}}, {10, {0, true}}})},
+         buttons({{1, {1, true}},
+                  {2, {0, true}},
+                  {3, {0, true}},
+                  {4, {0, true}},
+                  {5, {0, true}},
+                  {6, {0, true}},
+                  {7, {0, true}},
+                  {8, {0, true}},
+                  {9, {0, true}},
+                  {10, {0, true}}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -36,9 +36,8 @@ TEST_F(LoadingAndSignInPanelTest, OnlyAnExactTrueDisablesTheOtherKindsButtonAndG
     // In order: a key, once written, cannot be taken away again.
     const Case cases[] = {
         {nullptr, nullptr, true, true},  // a fresh installation offers both
-        {nullptr, "TRUE", true, true},
-        {nullptr, "true", false, true},
-        {"True", "true", false, true},  // letter case counts
+        {nullptr, "TRUE", true, true},  {nullptr, "true", false, true},
+        {"True", "true", false, true},   // letter case counts
         {"true ", "true", false, true},  // so does a trailing blank
         {"true", "true", true, false},   // both: only Facebook is disabled
         {"true", "false", true, false},
@@ -55,14 +54,16 @@ TEST_F(LoadingAndSignInPanelTest, OnlyAnExactTrueDisablesTheOtherKindsButtonAndG
 
 TEST_F(LoadingAndSignInPanelTest, AFreshInstallationReadsEveryKeyAsEmptyAndTheMenuWritesOnlyItsTwoMarks) {
     engine::Preferences& prefs = engine.preferences();
-    for (const char* key : {"USERID", "GoogleLogin", "FbUSERID", "FBLogin", "DownloadStatus", "PLAYERTYPE", "CONTINUED"}) {
+    for (const char* key :
+         {"USERID", "GoogleLogin", "FbUSERID", "FBLogin", "DownloadStatus", "PLAYERTYPE", "CONTINUED"}) {
         EXPECT_FALSE(prefs.hasKey(key)) << key;
         EXPECT_EQ(prefs.getString(key), "") << key;
         EXPECT_EQ(prefs.getInt(key), 0) << key;
     }
     openMenuUntilSignIn();
     using Entry = std::pair<std::string, engine::Preferences::Value>;
-    EXPECT_EQ(prefs.entries(), (std::vector<Entry>{{"CONTINUED", std::string("YES")}, {"DownloadStatus", std::string("Complete")}}));
+    EXPECT_EQ(prefs.entries(),
+              (std::vector<Entry>{{"CONTINUED", std::string("YES")}, {"DownloadStatus", std::string("Complete")}}));
     EXPECT_FALSE(prefs.hasKey("continued")) << "keys are compared exactly";
 }
 

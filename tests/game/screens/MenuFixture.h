@@ -5,14 +5,14 @@
 // once); and a data folder whose picture cache already holds the 32 tile pictures, so that
 // boards can be played without a download.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -178,8 +178,8 @@ protected:
         platform::openTreeDatabase("embedded:", folders.paths.persistentData, engine.mainThread(), log);
     platform::FileStores fileStores{{settings.storageBucket, "", folders.paths.streamingAssets / "Images"}, log};
     platform::LocalShareSheet shareSheet{folders.paths.persistentData, log};
-    platform::LocalNotificationScheduler notifications{folders.paths.persistentData, log,
-                                                       std::chrono::system_clock::now, platform::DesktopNotifications::Off};
+    platform::LocalNotificationScheduler notifications{
+        folders.paths.persistentData, log, std::chrono::system_clock::now, platform::DesktopNotifications::Off};
     platform::HouseBannerService ads{engine.mainThread(), log, 0.0};
 };
 

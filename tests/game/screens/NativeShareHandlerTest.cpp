@@ -47,7 +47,8 @@ struct PngHeader {
 };
 PngHeader headerOf(const std::vector<std::uint8_t>& png) {
     auto word = [&](std::size_t at) {
-        return std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 | std::uint32_t{png[at + 2]} << 8 | png[at + 3];
+        return std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 | std::uint32_t{png[at + 2]} << 8 |
+               png[at + 3];
     };
     if (png.size() < 26) return {};
     return {word(16), word(20), png[24], png[25]};

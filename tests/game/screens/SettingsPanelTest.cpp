@@ -98,7 +98,8 @@ TEST_F(SettingsPanelTest, TrueSwitchesOffAndFalseOnAndTheMusicFollowsAtOnce) {
         bool status;
         bool switchedOn;
     };
-    for (const Call& call : {Call{false, true, false}, Call{false, false, true}, Call{true, true, false}, Call{true, false, true}}) {
+    for (const Call& call :
+         {Call{false, true, false}, Call{false, false, true}, Call{true, true, false}, Call{true, false, true}}) {
         if (call.music) {
             settingsPanel().SetMusic(call.status);
             EXPECT_EQ(Globals::music, call.switchedOn);

@@ -56,10 +56,18 @@ protected:
         Globals::gridSize = "Grid5X4";
         openMenu();
         switch (start) {
-            case Start::Shop: showOnly({"MenuPanel", "ShopPanel"}); break;
-            case Start::ModeSelection: showOnly({"modeSlctnPanel"}); break;
-            case Start::TimePanel: showOnly({"Mode2LevelSelection"}); break;
-            default: showOnly({"MenuPanel"}); break;
+            case Start::Shop:
+                showOnly({"MenuPanel", "ShopPanel"});
+                break;
+            case Start::ModeSelection:
+                showOnly({"modeSlctnPanel"});
+                break;
+            case Start::TimePanel:
+                showOnly({"Mode2LevelSelection"});
+                break;
+            default:
+                showOnly({"MenuPanel"});
+                break;
         }
     }
 
@@ -149,14 +157,18 @@ TEST_F(UIHandllerTest, EveryDispatchedNameDoesItsOwnThingAndNearMissesDoNothing)
         {"Back", "Mode2LevelSelection", Start::TimePanel,
          with(changes({{"Mode2LevelSelection", false}, {"MenuPanel", true}}), [](Outcome& o) { o.gameMode = ""; })},
         {"NoTimeLimit", "ModeSelectionPanel", Start::ModeSelection,
-         with(changes({{"modeSlctnPanel", false}, {"Mode1LevelSelection", true}}), [](Outcome& o) { o.gameMode = "NoTimeLimit"; })},
+         with(changes({{"modeSlctnPanel", false}, {"Mode1LevelSelection", true}}),
+              [](Outcome& o) { o.gameMode = "NoTimeLimit"; })},
         {"TimeChallenge", "ModeSelectionPanel", Start::ModeSelection,
          changes({{"modeSlctnPanel", false}, {"Mode2LevelSelection", true}})},
         {"LimitedTries", "ModeSelectionPanel", Start::ModeSelection,
-         with(changes({{"modeSlctnPanel", false}, {"Mode3LevelSelection", true}}), [](Outcome& o) { o.gameMode = "LimitedTries"; })},
+         with(changes({{"modeSlctnPanel", false}, {"Mode3LevelSelection", true}}),
+              [](Outcome& o) { o.gameMode = "LimitedTries"; })},
         // The carousel starts at position 1.
-        {"NavLeft", "LeaderBoardPanel", Start::Menu, with(Outcome{}, [](Outcome& o) { o.leaderboard = "LimitedMovesMode"; })},
-        {"NavRight", "LeaderBoardPanel", Start::Menu, with(Outcome{}, [](Outcome& o) { o.leaderboard = "TimeLimitMode"; })},
+        {"NavLeft", "LeaderBoardPanel", Start::Menu,
+         with(Outcome{}, [](Outcome& o) { o.leaderboard = "LimitedMovesMode"; })},
+        {"NavRight", "LeaderBoardPanel", Start::Menu,
+         with(Outcome{}, [](Outcome& o) { o.leaderboard = "TimeLimitMode"; })},
         {"Grid3X2", "Levels", Start::TimePanel, level(1, "Grid3X2")},
         {"Grid4X3", "Levels", Start::TimePanel, level(2, "Grid4X3")},
         {"Grid4X4", "Levels", Start::TimePanel, level(3, "Grid4X4")},
@@ -203,10 +215,14 @@ TEST_F(UIHandllerTest, HomeGoesToTheMenuFromEveryMenuPanelAndLeavesTheGameFromAn
         const char* field;  // the same panel as the controller's field
     };
     const Case menuPanels[] = {
-        {"SettingPanel", "SettingPanel"},         {"ShopPanel", "ShopPanel"},
-        {"ModeSelectionPanel", "modeSlctnPanel"}, {"Mode1LevelSelection", "Mode1LevelSelection"},
-        {"Mode2LevelSelection", "Mode2LevelSelection"}, {"Mode3LevelSelection", "Mode3LevelSelection"},
-        {"LevelSelection", "LevelSlctnPanel"},    {"LeaderBoardPanel", "LeaderBoardPanel"},
+        {"SettingPanel", "SettingPanel"},
+        {"ShopPanel", "ShopPanel"},
+        {"ModeSelectionPanel", "modeSlctnPanel"},
+        {"Mode1LevelSelection", "Mode1LevelSelection"},
+        {"Mode2LevelSelection", "Mode2LevelSelection"},
+        {"Mode3LevelSelection", "Mode3LevelSelection"},
+        {"LevelSelection", "LevelSlctnPanel"},
+        {"LeaderBoardPanel", "LeaderBoardPanel"},
     };
     for (const Case& c : menuPanels) {
         SCOPED_TRACE(c.panel);
@@ -247,9 +263,12 @@ TEST_F(UIHandllerTest, BackFromALevelPanelGoesToTheMainMenuAndForgetsTheMode) {
         {"SettingPanel", "SettingPanel", backTo({{"SettingPanel", false}, {"MenuPanel", true}}, false)},
         {"ShopPanel", "ShopPanel", backTo({{"ShopPanel", false}, {"MenuPanel", true}}, false)},
         {"LevelSelection", "LevelSlctnPanel", backTo({{"LevelSlctnPanel", false}, {"modeSlctnPanel", true}}, true)},
-        {"Mode1LevelSelection", "Mode1LevelSelection", backTo({{"Mode1LevelSelection", false}, {"MenuPanel", true}}, true)},
-        {"Mode2LevelSelection", "Mode2LevelSelection", backTo({{"Mode2LevelSelection", false}, {"MenuPanel", true}}, true)},
-        {"Mode3LevelSelection", "Mode3LevelSelection", backTo({{"Mode3LevelSelection", false}, {"MenuPanel", true}}, true)},
+        {"Mode1LevelSelection", "Mode1LevelSelection",
+         backTo({{"Mode1LevelSelection", false}, {"MenuPanel", true}}, true)},
+        {"Mode2LevelSelection", "Mode2LevelSelection",
+         backTo({{"Mode2LevelSelection", false}, {"MenuPanel", true}}, true)},
+        {"Mode3LevelSelection", "Mode3LevelSelection",
+         backTo({{"Mode3LevelSelection", false}, {"MenuPanel", true}}, true)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.panel);
@@ -278,8 +297,8 @@ TEST_F(UIHandllerTest, TheCarouselStepsRoundItsThreePicturesAndShowsEachModesLea
         const char* button;
         int position;
     };
-    for (const Step& step : {Step{"NavRight", 2}, Step{"NavRight", 0}, Step{"NavRight", 1}, Step{"NavLeft", 0},
-                             Step{"NavLeft", 2}}) {
+    for (const Step& step :
+         {Step{"NavRight", 2}, Step{"NavRight", 0}, Step{"NavRight", 1}, Step{"NavLeft", 0}, Step{"NavLeft", 2}}) {
         press(std::string("LeaderBoardPanel/") + step.button);
         EXPECT_EQ(ui().counter, step.position) << step.button;
         ASSERT_NE(ui().GameModeImage->picture, nullptr);
@@ -315,7 +334,8 @@ TEST_F(UIHandllerTest, EachBoardGivesTwoHintsOrFiveWithTheBoostAndEachRevealsEve
         EXPECT_EQ(hintText(), "0" + std::to_string(hints));
         auto facesUp = [&] {
             int up = 0;
-            for (std::size_t i = 0; i < board.gameObject().childCount(); ++i) up += board.gameObject().child(i)->child(0)->activeSelf();
+            for (std::size_t i = 0; i < board.gameObject().childCount(); ++i)
+                up += board.gameObject().child(i)->child(0)->activeSelf();
             return up;
         };
         for (int left = hints - 1; left >= 0; --left) {
