@@ -34,7 +34,11 @@ void AdManager::RequestBanner() {
     auto say = [self](std::string line) {
         if (self) self->engine().log().info(line);
     };
-    bannerView->onLoaded = [say] { say("HandleAdLoaded event received"); };
+    std::weak_ptr<platform::BannerView> view = bannerView;
+    bannerView->onLoaded = [say, self, view] {
+        say("HandleAdLoaded event received");
+        if (auto filled = view.lock(); self && filled) self->showFilled(*filled);
+    };
     bannerView->onFailedToLoad = [say](const std::string& message) {
         say("HandleFailedToReceiveAd event received with message: " + message);
     };
@@ -46,4 +50,22 @@ void AdManager::RequestBanner() {
 
 void AdManager::HideAd() {
     if (bannerView) bannerView->destroy();
+    removeDrawnBanner();
+}
+
+void AdManager::showFilled(const platform::BannerView& filled) {
+    // A banner that a newer request replaced, or one removed meanwhile, is not drawn.
+    if (bannerView.get() != &filled || filled.isDestroyed()) return;
+    removeDrawnBanner();
+    engine::GameObject* canvas = engine().find("Canvas");
+    if (!canvas) {
+        engine().log().warning("AdManager: no \"Canvas\" to draw the banner on");
+        return;
+    }
+    bannerObject = engine().instantiate("Prefabs/HouseBanner", canvas);
+}
+
+void AdManager::removeDrawnBanner() {
+    if (bannerObject) bannerObject->destroy();
+    bannerObject = {};
 }
