@@ -38,6 +38,8 @@
 #include "screens/SoundManager.h"
 #include "screens/UIHandller.h"
 #include "services/AdManager.h"
+#include "services/NativeShareHandler.h"
+#include "services/SendNotification.h"
 #include "state/Globals.h"
 
 namespace scenes {
@@ -111,6 +113,9 @@ void buildGameScene(GameObject& root) {
 
     root.addChild("ADManager").addComponent<AdManager>();
     root.addChild("DataController").addComponent<DataController>();
+    // The win screen shares a screenshot, and a trip to the background sets the reminder.
+    root.addChild("NativeShare").addComponent<NativeShareHandler>();
+    root.addChild("Notifications").addComponent<SendNotification>();
 
     // --- the board's maker: before the screen controller -----------------------------------
     auto& fetcher = root.addChild("FetchTextures");

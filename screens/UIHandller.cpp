@@ -42,10 +42,6 @@ void UIHandller::awake() {
     gridHandler = engine().findComponent<GridHandller>();
     dataController = engine().findComponent<DataController>();
     nativeShare = engine().findComponent<NativeShareHandler>();
-    // Both scenes share and remind; a scene that brings no handler of its own (the game
-    // scene) gets one on this object, or the win screen's share and the reminder would be lost.
-    if (!notification) notification = &gameObject().addComponent<SendNotification>();
-    if (!nativeShare) nativeShare = &gameObject().addComponent<NativeShareHandler>();
 
     // Each answer is the data controller's held value; the reads refresh the flags later.
     if (dataController) {
