@@ -114,7 +114,7 @@ engine::Routine FirebaseHandler::downloadMissing(bool logErrors) {
     if (loadingBar) loadingBar->setActive(true);
     // The bar counts the pictures already cached, then one step per picture fetched now.
     float done = static_cast<float>(kTilePictureCount - static_cast<int>(missing.size()));
-    if (missing.empty()) showProgress(done);
+    showProgress(done);
 
     const auto* settings = platform::services().settings;
     engine::WebRequestOptions options;
