@@ -67,7 +67,10 @@ std::vector<Json> runInWindow(const std::filesystem::path& dir, const std::vecto
         std::ofstream out(script);
         for (const auto& line : lines) out << line << "\n";
     }
-    const std::string command = "SDL_AUDIODRIVER=dummy timeout 60 xvfb-run -a -s '-screen 0 720x1280x24' " +
+    // The window's system libraries (D-Bus, Mesa) leak at exit, which a sanitizer build
+    // would report as the game's failure; the game's own leaks are the headless tests' to find.
+    const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" SDL_AUDIODRIVER=dummy "
+                                "timeout 60 xvfb-run -a -s '-screen 0 720x1280x24' " +
                                 quoted(LUMAPIP_EXECUTABLE) + " --data-dir " + quoted((dir / "data").string()) +
                                 " --scene EngineDemo --script " + quoted(script.string()) + " 2>" +
                                 quoted((dir / "stderr.txt").string());
