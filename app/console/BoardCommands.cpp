@@ -49,12 +49,14 @@ Json play(ConsoleContext& ctx, const Arguments& args) {
     Globals::gameMode = mode;
     Globals::levelNo = level;
     Globals::gridSize = board->gridName;
+    // Played from the game scene itself, the old board is still there until the reload.
+    const engine::Handle<GridHandller> previous(findBoard(ctx.engine));
     ctx.engine.loadScene("GameScene");
     // The scene is built at the end of the next frame and the board starts in the one after.
     const bool started = ctx.engine.runUntil(
         [&] {
             GridHandller* grid = ctx.engine.sceneName() == "GameScene" ? findBoard(ctx.engine) : nullptr;
-            return grid && grid->hasStarted();
+            return grid && !(previous == grid) && grid->hasStarted();
         },
         10);
     if (!started) throw CommandError("the game scene has no board (see log)");
