@@ -68,7 +68,13 @@ std::filesystem::path SdlAudio::locate(const AudioSource& source) const {
 
 Mix_Chunk* SdlAudio::effect(const std::filesystem::path& file) {
     if (auto it = effects_.find(file); it != effects_.end()) return it->second;
-    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+    // The mixer leaks the file handle it was given when a file does not decode: it gets a
+    // handle it may not close, and this closes it either way.
+    Mix_Chunk* chunk = nullptr;
+    if (SDL_RWops* in = SDL_RWFromFile(file.c_str(), "rb")) {
+        chunk = Mix_LoadWAV_RW(in, 0);
+        SDL_RWclose(in);
+    }
     if (!chunk) log_.error("sound: cannot load {} ({}); it will not play", file.string(), Mix_GetError());
     effects_[file] = chunk;
     return chunk;
