@@ -88,6 +88,13 @@ std::shared_ptr<engine::Picture> named(std::shared_ptr<engine::Picture> picture,
     return picture;
 }
 
+// The menu's pictures are drawn once a run; every load of the menu shows the same ones.
+const std::shared_ptr<engine::Picture>& logoOf(ModeSign sign) {
+    static const std::shared_ptr<engine::Picture> logos[] = {modeLogo(ModeSign::Leaf), modeLogo(ModeSign::Clock),
+                                                             modeLogo(ModeSign::Footprints)};
+    return logos[sign == ModeSign::Leaf ? 0 : sign == ModeSign::Clock ? 1 : 2];
+}
+
 // Shows the carousel's mode in words under its picture; the carousel itself only swaps pictures.
 class ModeCaption : public engine::Component {
 public:
@@ -119,8 +126,8 @@ std::vector<engine::Handle<GameObject>> levelButtons(GameObject& panelObject, Co
     layout.cellSize = {196, 170};
     layout.spacing = {16, 18};
     layout.columns = 3;
-    const auto unlit = starPicture(Color::rgb(236, 236, 244));
-    const auto lit = starPicture(Color::rgb(255, 200, 60));
+    static const auto unlit = starPicture(Color::rgb(236, 236, 244));
+    static const auto lit = starPicture(Color::rgb(255, 200, 60));
     static const auto padlock = padlockPicture();
     std::vector<engine::Handle<GameObject>> buttons;
     for (const auto& level : kLevelTable) {
@@ -166,9 +173,9 @@ GameObject& levelPanel(GameObject& canvas, const ModeLook& look, std::vector<eng
     auto& footer = object.addChild("Footer");
     footer.rect = {310, 1060, 100, 100};
     info.footer = &footer.addComponent<engine::Image>();
-    info.noTimeLimit = modeLogo(ModeSign::Leaf);
-    info.timeChallenge = modeLogo(ModeSign::Clock);
-    info.limitedtries = modeLogo(ModeSign::Footprints);
+    info.noTimeLimit = logoOf(ModeSign::Leaf);
+    info.timeChallenge = logoOf(ModeSign::Clock);
+    info.limitedtries = logoOf(ModeSign::Footprints);
     // "Back" and "Home" are the panel's own children: the dispatcher reads the panel's name.
     button(object, "Back", {40, 1160, 300, 90}, "Back", kChip);
     button(object, "Home", {380, 1160, 300, 90}, "Home", kChip);
@@ -275,7 +282,7 @@ void buildMenuScene(GameObject& root) {
         text(choice, "Subtitle", {170, 104, 390, 50}, look.subtitle, 28);
         auto& sign = choice.addChild("Logo");
         sign.rect = {30, 25, 130, 130};
-        sign.addComponent<engine::Image>().picture = modeLogo(look.sign);
+        sign.addComponent<engine::Image>().picture = logoOf(look.sign);
         y += 220;
     }
     button(modes, "Home", {210, 1060, 300, 90}, "Home", kChip);
@@ -355,8 +362,10 @@ void buildMenuScene(GameObject& root) {
     ui.ShopPanel = &shop;
     ui.LeaderBoardPanel = &leaderboard;
     // The carousel's pictures, named after their modes; position 1 is shown first.
-    ui._mode = {named(modeLogo(kModes[2].sign), kModes[2].carousel), named(modeLogo(kModes[0].sign), kModes[0].carousel),
-                named(modeLogo(kModes[1].sign), kModes[1].carousel)};
+    static const std::vector<std::shared_ptr<engine::Picture>> carousel = {
+        named(modeLogo(kModes[2].sign), kModes[2].carousel), named(modeLogo(kModes[0].sign), kModes[0].carousel),
+        named(modeLogo(kModes[1].sign), kModes[1].carousel)};
+    ui._mode = carousel;
     ui.GameModeImage = &modeImage;
     modeImage.picture = ui._mode[1];
     // Coming back from a board hides the loading screen before its image check is created.
