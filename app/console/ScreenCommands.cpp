@@ -14,6 +14,7 @@
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SdlOffscreenRenderer.h"
+#include "engine/ui/TextField.h"
 
 namespace app {
 
@@ -79,11 +80,22 @@ Json key(ConsoleContext& ctx, const Arguments& args) {
     return Json{{"key", name}, {"focus", focused ? Json(pathOf(*focused)) : Json(nullptr)}};
 }
 
+// What the player would type into the focused field; the whole rest of the line, spaces too.
+Json type(ConsoleContext& ctx, const Arguments& args) {
+    if (args.empty()) throw CommandError("");
+    engine::TextField* field = engine::TextField::focusedIn(ctx.engine);
+    if (!field) throw CommandError("no text field has the typing focus (press one first)");
+    field->appendText(ctx.rawArguments);
+    ctx.engine.runFrame();
+    return Json{{"field", pathOf(field->gameObject())}, {"text", field->text}};
+}
+
 }  // namespace
 
 void addScreenCommands(Console& console) {
     console.add("screenshot", "screenshot FILE", screenshot);
     console.add("key", "key left|right|up|down|enter|space|escape", key);
+    console.add("type", "type TEXT", type);
 }
 
 }  // namespace app

@@ -20,6 +20,7 @@
 #include "engine/sdl/SdlAudio.h"
 #include "engine/sdl/SdlRenderer.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/TextField.h"
 
 namespace engine {
 
@@ -121,6 +122,8 @@ std::unique_ptr<SdlBackend> SdlBackend::create(Log& log, std::string* error) {
              parts->vsync ? "paced by vsync" : "paced by sleeping to 60 Hz");
 
     parts->drawing = std::make_unique<SdlRenderer>(parts->renderer, log);
+    // Typed text (with the platform's composition of accents) reaches the focused field.
+    SDL_StartTextInput();
     parts->audio = std::make_unique<SdlAudio>(log);
     return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(parts)));
 }
@@ -232,7 +235,13 @@ void SdlBackend::pollInput(Engine& engine) {
                     case SDLK_RETURN:
                     case SDLK_KP_ENTER:
                     case SDLK_SPACE:
-                        if (!repeat) key(FocusKey::Press);
+                        // While a field takes typing, a space is a character (it comes as text).
+                        if (!repeat && !(event.key.keysym.sym == SDLK_SPACE && TextField::focusedIn(engine))) {
+                            key(FocusKey::Press);
+                        }
+                        break;
+                    case SDLK_BACKSPACE:
+                        if (TextField* field = TextField::focusedIn(engine)) field->backspace();
                         break;
                     case SDLK_ESCAPE:
                     case SDLK_AC_BACK:
@@ -242,6 +251,9 @@ void SdlBackend::pollInput(Engine& engine) {
                 }
                 break;
             }
+            case SDL_TEXTINPUT:
+                if (TextField* field = TextField::focusedIn(engine)) field->appendText(event.text.text);
+                break;
             default: break;
         }
     }

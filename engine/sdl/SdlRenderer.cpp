@@ -17,6 +17,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/PictureDisplay.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextField.h"
 
 namespace engine {
 
@@ -32,6 +33,9 @@ constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kRingOuter = Color::rgb(24, 24, 36);
 constexpr Color kRingInner = Color::rgb(255, 255, 255);
 constexpr float kRingInnerWidth = 4;
+constexpr Color kFieldEdge = Color::rgb(92, 84, 196);
+constexpr Color kFieldInk = Color::rgb(40, 40, 60);
+constexpr Color kPlaceholder = Color::rgb(40, 40, 60, 0.45f);
 constexpr float kRingOuterWidth = 5;
 // A tiny picture tiled over a big rectangle would need many thousands of copies a frame.
 constexpr float kMostTiles = 4096;
@@ -119,6 +123,33 @@ void SdlRenderer::drawObject(GameObject& object, Vec2 parentOrigin, const FrameH
             drawPictureDisplay(*display, rect, tint);
         } else if (const auto* text = dynamic_cast<const Text*>(component)) {
             drawText(*text, rect);
+        } else if (const auto* field = dynamic_cast<const TextField*>(component)) {
+            // A white box with a coloured edge; the text starts inside a margin, so the caret never
+            // touches the edge.
+            constexpr float kEdge = 3;
+            constexpr float kMargin = 16;
+            fill(rect, kFieldEdge);
+            const SDL_FRect inside{rect.x + kEdge, rect.y + kEdge, rect.w - 2 * kEdge, rect.h - 2 * kEdge};
+            fill(inside, kWhite);
+            Text shown;
+            shown.align = TextAlign::Left;
+            shown.fontSize = std::min(34.0f, rect.h * 0.55f);
+            shown.text = field->text.empty() ? field->placeholder : field->text;
+            shown.color = field->text.empty() ? kPlaceholder : kFieldInk;
+            const SDL_FRect textBox{rect.x + kMargin, rect.y, std::max(0.0f, rect.w - 2 * kMargin), rect.h};
+            drawText(shown, textBox);
+            if (field->focused) {
+                float caretX = textBox.x;
+                if (!field->text.empty()) {
+                    const int pixelSize = std::max(1, static_cast<int>(std::lround(shown.fontSize * scale_)));
+                    const int boxWidth = std::max(1, static_cast<int>(std::lround(textBox.w * scale_)));
+                    const int boxHeight = std::max(1, static_cast<int>(std::lround(textBox.h * scale_)));
+                    if (const TextTexture* drawn = texts_.get(shown.text, pixelSize, false, TextAlign::Left, boxWidth, boxHeight)) {
+                        caretX += std::min(textBox.w, static_cast<float>(drawn->width) / scale_) + 2;
+                    }
+                }
+                fill({caretX, rect.y + rect.h * 0.2f, 3, rect.h * 0.6f}, kFieldInk);
+            }
         }
     }
     for (std::size_t i = 0; i < object.childCount(); ++i) {
