@@ -17,6 +17,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/WindowAccountChooser.h"
 #include "app/console/Console.h"
 #include "engine/Engine.h"
 #include "engine/headless/HeadlessBackend.h"
@@ -41,12 +42,13 @@
 
 namespace app {
 
-void addScreenCommands(Console& console);  // screenshot, key (app/console/ScreenCommands.cpp)
+void addScreenCommands(Console& console);  // screenshot, key, type (app/console/ScreenCommands.cpp)
 
 namespace {
 
 struct Options {
     bool headless = false;
+    bool accountCard = false;
     bool render = false;
     std::string dataDir;
     std::optional<std::uint64_t> seed;
@@ -187,6 +189,7 @@ int runMain(int argc, char** argv) {
     CLI::App cli{"Lumapip, a memory-match game"};
     cli.add_flag("--headless", options.headless, "run without a window (tests, automation)");
     cli.add_flag("--render", options.render, "headless: draw every frame in memory (screenshots draw anyway)");
+    cli.add_flag("--account-card", options.accountCard, "headless: sign-ins ask on the window's account card");
     cli.add_option("--data-dir", options.dataDir, "the folder that keeps records, pictures and preferences");
     cli.add_option("--seed", options.seed, "seed the random generator, so a run can be repeated");
     cli.add_option("--settings", options.settingsFile, "a JSON settings file (see settings/lumapip.example.json)");
@@ -240,9 +243,16 @@ int runMain(int argc, char** argv) {
     engine.addIdleProbe([&fileStores] { return fileStores.idle(); });
     // Sign-in: the accounts of this machine, answered by the console's "signin" command.
     platform::LocalAccounts accounts(paths.persistentData, log);
-    platform::ScriptedAccountChooser accountChooser;
-    platform::LocalGoogleSignIn googleSignIn(settings, accounts, accountChooser, log);
-    platform::LocalFacebookLogin facebookLogin(settings, accounts, accountChooser, log);
+    // The window asks on a card over the screen; headless runs script the answers (and
+    // may ask for the card, to try it without a display).
+    std::unique_ptr<platform::ScriptedAccountChooser> accountChooser;
+    if (!headless || options.accountCard) {
+        accountChooser = std::make_unique<WindowAccountChooser>(engine);
+    } else {
+        accountChooser = std::make_unique<platform::ScriptedAccountChooser>();
+    }
+    platform::LocalGoogleSignIn googleSignIn(settings, accounts, *accountChooser, log);
+    platform::LocalFacebookLogin facebookLogin(settings, accounts, *accountChooser, log);
     platform::LocalAuthService auth(settings, paths.persistentData, log);
     platform::Reachability reachability(settings);
     services.auth = &auth;
