@@ -191,4 +191,32 @@ TEST_F(WindowAccountChooserTest, ASceneChangeCancels) {
     expectOneAnswer(Outcome::Cancelled);
 }
 
+// The whole game, headless with the card: the menu's Google button asks on it, the
+// console types into its fields, the drawn frame holds it, and the account signs in.
+TEST(WindowAccountChooserRun, TheMenuSignsInWithAnAccountCreatedOnTheCard) {
+    const auto dir = testing_support::freshFolder("card-run");
+    const auto shot = dir / "card.png";
+    auto run = testing_support::runScript(dir, {
+                                                   "frames 700",
+                                                   "press GoogleSignIn",
+                                                   "frames 5",
+                                                   "press AccountChooser/Card/Name",
+                                                   "type Grace Hopper",
+                                                   "press AccountChooser/Card/Email",
+                                                   "type grace@example.org",
+                                                   "screenshot " + shot.string(),
+                                                   "press AccountChooser/Card/Create",
+                                                   "frames 20",
+                                                   "globals",
+                                               },
+                                          {"--account-card"});
+    ASSERT_EQ(run.answers.size(), 11u);
+    EXPECT_EQ(run.answers[4]["text"], "Grace Hopper");
+    EXPECT_EQ(run.answers[6]["text"], "grace@example.org");
+    EXPECT_EQ(run.answers[7]["width"], 720);
+    EXPECT_EQ(run.answers[10]["logedInUsername"], "Grace Hopper");
+    EXPECT_EQ(run.answers[10]["isLogedIn"], true);
+    EXPECT_EQ(run.exitStatus, 0);
+}
+
 }  // namespace
