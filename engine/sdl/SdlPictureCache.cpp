@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "engine/Picture.h"
+#include "engine/sdl/SdlCacheSweep.h"
 
 namespace engine {
 
 namespace {
 constexpr std::uint64_t kKeepFrames = 600;
-constexpr std::uint64_t kSweepEvery = 60;
 // More than this (a window being resized makes new sizes every frame) keeps only what the
 // last frame used.
 constexpr std::size_t kMostEntries = 256;
@@ -61,18 +61,8 @@ void SdlPictureCache::clear() {
 }
 
 void SdlPictureCache::sweep() {
-    ++frame_;
-    const bool crowded = entries_.size() > kMostEntries;
-    if (!crowded && frame_ % kSweepEvery != 0) return;
-    const std::uint64_t keep = crowded ? 1 : kKeepFrames;
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->second.picture.expired() || frame_ - it->second.lastUsed > keep) {
-            SDL_DestroyTexture(it->second.texture.texture);
-            it = entries_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    sweepCache(entries_, frame_, kKeepFrames, kMostEntries, [](const Entry& entry) { return entry.picture.expired(); },
+               [](Entry& entry) { SDL_DestroyTexture(entry.texture.texture); });
 }
 
 PictureTexture SdlPictureCache::get(const std::shared_ptr<Picture>& picture) { return lookUp(picture, 0, 0); }

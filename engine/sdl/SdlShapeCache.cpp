@@ -4,11 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/sdl/SdlCacheSweep.h"
+
 namespace engine {
 
 namespace {
 constexpr std::uint64_t kKeepFrames = 300;
-constexpr std::uint64_t kSweepEvery = 60;
 // More than this (a window being resized makes new sizes every frame) keeps only what the
 // last frame used.
 constexpr std::size_t kMostEntries = 128;
@@ -23,18 +24,8 @@ void SdlShapeCache::clear() {
 }
 
 void SdlShapeCache::sweep() {
-    ++frame_;
-    const bool crowded = entries_.size() > kMostEntries;
-    if (!crowded && frame_ % kSweepEvery != 0) return;
-    const std::uint64_t keep = crowded ? 1 : kKeepFrames;
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (frame_ - it->second.lastUsed > keep) {
-            SDL_DestroyTexture(it->second.texture);
-            it = entries_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    sweepCache(entries_, frame_, kKeepFrames, kMostEntries, [](const Entry&) { return false; },
+               [](Entry& entry) { SDL_DestroyTexture(entry.texture); });
 }
 
 SDL_Texture* SdlShapeCache::roundedRect(int width, int height, int radius) {

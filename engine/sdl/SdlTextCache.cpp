@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/sdl/SdlCacheSweep.h"
 #include "engine/Log.h"
 #include "engine/sdl/SdlFonts.h"
 
@@ -9,7 +10,6 @@ namespace engine {
 
 namespace {
 constexpr std::uint64_t kKeepFrames = 300;
-constexpr std::uint64_t kSweepEvery = 60;
 // More than this (a window being resized makes new sizes every frame) keeps only what the
 // last frame used.
 constexpr std::size_t kMostEntries = 256;
@@ -35,18 +35,8 @@ void SdlTextCache::clear() {
 }
 
 void SdlTextCache::sweep() {
-    ++frame_;
-    const bool crowded = entries_.size() > kMostEntries;
-    if (!crowded && frame_ % kSweepEvery != 0) return;
-    const std::uint64_t keep = crowded ? 1 : kKeepFrames;
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (frame_ - it->second.lastUsed > keep) {
-            SDL_DestroyTexture(it->second.texture.texture);
-            it = entries_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    sweepCache(entries_, frame_, kKeepFrames, kMostEntries, [](const Entry&) { return false; },
+               [](Entry& entry) { SDL_DestroyTexture(entry.texture.texture); });
 }
 
 const TextTexture* SdlTextCache::get(const std::string& text, int pixelSize, bool bold, TextAlign align, int boxWidth,
