@@ -42,8 +42,6 @@
 
 namespace app {
 
-void addScreenCommands(Console& console);  // screenshot, key, type (app/console/ScreenCommands.cpp)
-
 namespace {
 
 struct Options {

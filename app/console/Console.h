@@ -77,5 +77,6 @@ void addObjectReporter(ObjectReporter reporter);
 // Each area's commands.
 void addEngineCommands(Console& console);  // frames, step, press, pause, resume, scene, object, prefs, log, quit
 void addGameCommands(Console& console);    // the game's own state: board, records, globals, ...
+void addScreenCommands(Console& console);  // screenshot, key, type
 
 }  // namespace app

@@ -19,10 +19,6 @@
 #include "engine/ui/TextField.h"
 #include "support/GameProcess.h"
 
-namespace app {
-void addScreenCommands(Console& console);  // the window's commands: screenshot, key, type
-}
-
 namespace {
 
 using platform::AccountChoice;
