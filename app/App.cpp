@@ -58,7 +58,8 @@ struct Options {
 
 std::filesystem::path defaultDataFolder() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "lumapip";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share/lumapip";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local/share/lumapip";
     return std::filesystem::current_path() / "lumapip-data";
 }
 
@@ -72,7 +73,8 @@ engine::Paths choosePaths(const Options& options) {
     engine::Paths paths;
     paths.persistentData = options.dataDir.empty() ? defaultDataFolder() : std::filesystem::path(options.dataDir);
     paths.temporaryCache = paths.persistentData / "Cache";
-    paths.streamingAssets = options.assetsDir.empty() ? executableFolder() / "StreamingAssets" : std::filesystem::path(options.assetsDir);
+    paths.streamingAssets =
+        options.assetsDir.empty() ? executableFolder() / "StreamingAssets" : std::filesystem::path(options.assetsDir);
     std::error_code ec;
     std::filesystem::create_directories(paths.persistentData, ec);
     std::filesystem::create_directories(paths.temporaryCache, ec);
@@ -192,7 +194,8 @@ int runMain(int argc, char** argv) {
     cli.add_option("--seed", options.seed, "seed the random generator, so a run can be repeated");
     cli.add_option("--settings", options.settingsFile, "a JSON settings file (see settings/lumapip.example.json)");
     cli.add_option("--script", options.script, "console commands to run, one per line; - reads standard input");
-    cli.add_option("--assets", options.assetsDir, "the folder of shipped assets (default: StreamingAssets beside the program)");
+    cli.add_option("--assets", options.assetsDir,
+                   "the folder of shipped assets (default: StreamingAssets beside the program)");
     cli.add_option("--scene", options.scene, "the scene to start in (default: the menu)");
     CLI11_PARSE(cli, argc, argv);
 
@@ -232,7 +235,8 @@ int runMain(int argc, char** argv) {
 
     // The stand-ins for the hosted and device services, all local to this machine.
     auto tree = platform::openTreeDatabase(settings.treeDatabaseUrl, paths.persistentData, engine.mainThread(), log);
-    platform::FileStores fileStores({settings.storageBucket, settings.storageHttpBase, paths.streamingAssets / "Images"}, log);
+    platform::FileStores fileStores(
+        {settings.storageBucket, settings.storageHttpBase, paths.streamingAssets / "Images"}, log);
     platform::LocalShareSheet shareSheet(paths.persistentData, log);
     platform::LocalNotificationScheduler notifications(paths.persistentData, log);
     platform::HouseBannerService ads(engine.mainThread(), log, settings.adFillDelaySeconds);

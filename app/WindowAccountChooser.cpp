@@ -81,7 +81,8 @@ WindowAccountChooser::~WindowAccountChooser() {
     life_->chooser = nullptr;
 }
 
-void WindowAccountChooser::postToChooser(const std::shared_ptr<Life>& life, std::function<void(WindowAccountChooser&)> work) {
+void WindowAccountChooser::postToChooser(const std::shared_ptr<Life>& life,
+                                         std::function<void(WindowAccountChooser&)> work) {
     std::lock_guard lock(life->mutex);
     if (!life->chooser) return;
     life->chooser->engine_.mainThread().post([life, work = std::move(work)] {
@@ -99,13 +100,14 @@ void WindowAccountChooser::choose(AuthProvider kind, std::vector<platform::Local
     request->kind = kind;
     request->known = known;
     std::shared_ptr<Life> life = life_;
-    ScriptedAccountChooser::choose(kind, std::move(known), [request, life, answer = std::move(answer)](AccountChoice choice) {
-        if (request->answered.exchange(true)) return;
-        answer(std::move(choice));
-        postToChooser(life, [request](WindowAccountChooser&) {
-            if (engine::GameObject* card = request->card.get()) card->destroy();
-        });
-    });
+    ScriptedAccountChooser::choose(kind, std::move(known),
+                                   [request, life, answer = std::move(answer)](AccountChoice choice) {
+                                       if (request->answered.exchange(true)) return;
+                                       answer(std::move(choice));
+                                       postToChooser(life, [request](WindowAccountChooser&) {
+                                           if (engine::GameObject* card = request->card.get()) card->destroy();
+                                       });
+                                   });
     if (request->answered) return;  // a scripted answer was waiting
     postToChooser(life, [request](WindowAccountChooser& chooser) {
         if (!request->answered) chooser.show(request);
@@ -128,9 +130,10 @@ void WindowAccountChooser::show(const std::shared_ptr<Request>& request) {
 
     const std::size_t shown = std::min(request->known.size(), kMostAccountsShown);
     const float height = 110 + kRow * static_cast<float>(shown) + 470;
-    engine::GameObject& card = kit::panel(screen, "Card", {(engine::kScreenWidth - kCardWidth) / 2,
-                                                          (engine::kScreenHeight - height) / 2, kCardWidth, height},
-                                          kit::kCard, 24);
+    engine::GameObject& card =
+        kit::panel(screen, "Card",
+                   {(engine::kScreenWidth - kCardWidth) / 2, (engine::kScreenHeight - height) / 2, kCardWidth, height},
+                   kit::kCard, 24);
     const std::string provider = request->kind == AuthProvider::Google ? "Google" : "Facebook";
     kit::text(card, "Title", {20, 24, kCardWidth - 40, 60}, "Sign in with " + provider, 40, true);
 
@@ -143,9 +146,8 @@ void WindowAccountChooser::show(const std::shared_ptr<Request>& request) {
         if (auto* label = pick.findChild("Label")) {
             if (auto* caption = label->getComponent<engine::Text>()) caption->fontSize = 28;
         }
-        pick.getComponent<engine::Button>()->addPressAction([this, request, account] {
-            settle(request, AccountChoice::account(account.name, account.email));
-        });
+        pick.getComponent<engine::Button>()->addPressAction(
+            [this, request, account] { settle(request, AccountChoice::account(account.name, account.email)); });
         y += kRow;
     }
 
@@ -181,13 +183,15 @@ void WindowAccountChooser::show(const std::shared_ptr<Request>& request) {
     y += kRow;
     // Named "Back", so that Escape cancels as it leaves any other panel.
     engine::GameObject& cancel = kit::button(card, "Back", {30, y, inner, kRowHeight}, "Cancel", kit::kSecondary);
-    cancel.getComponent<engine::Button>()->addPressAction([this, request] { settle(request, AccountChoice::cancelled()); });
+    cancel.getComponent<engine::Button>()->addPressAction(
+        [this, request] { settle(request, AccountChoice::cancelled()); });
 
     std::shared_ptr<Life> life = life_;
     screen.addComponent<CardWatcher>([request, life] {
         if (request->answered) return;
         // Destroyed with its scene: the sign-in must not wait for a card nobody can see.
-        postToChooser(life, [request](WindowAccountChooser& chooser) { chooser.settle(request, AccountChoice::cancelled()); });
+        postToChooser(
+            life, [request](WindowAccountChooser& chooser) { chooser.settle(request, AccountChoice::cancelled()); });
     });
 }
 

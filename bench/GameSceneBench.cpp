@@ -44,7 +44,9 @@ public:
         std::error_code ignored;
         fs::remove_all(root_, ignored);
     }
-    engine::Paths paths() const { return {root_ / "data", root_ / "cache", fs::path(LUMAPIP_BINARY_DIR) / "StreamingAssets"}; }
+    engine::Paths paths() const {
+        return {root_ / "data", root_ / "cache", fs::path(LUMAPIP_BINARY_DIR) / "StreamingAssets"};
+    }
     fs::path file(int n) const { return root_ / "data/Textures" / (std::to_string(n) + ".png"); }
 
 private:
@@ -80,7 +82,8 @@ void BM_ReadAndDecode32Pictures(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<std::vector<std::uint8_t>> files;
         files.reserve(32);
-        for (int n = 1; n <= 32; ++n) files.push_back(engine::readFile(cache.file(n)).value_or(std::vector<std::uint8_t>{}));
+        for (int n = 1; n <= 32; ++n)
+            files.push_back(engine::readFile(cache.file(n)).value_or(std::vector<std::uint8_t>{}));
         auto decoded = engine::decodePngsInParallel(files);
         benchmark::DoNotOptimize(decoded.data());
     }

@@ -84,9 +84,9 @@ public:
     BareUpdate(const fs::path& file, const char* journalSettings) {
         if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return;
         if (sqlite3_exec(db_, journalSettings, nullptr, nullptr, nullptr) != SQLITE_OK) return;
-        sqlite3_prepare_v2(db_,
-                           R"(UPDATE "NoLimit" SET "Level" = ?2, "Score" = ?3, "Star" = ?4, "Unlock" = ?5 WHERE "Key" = ?1)",
-                           -1, &statement_, nullptr);
+        sqlite3_prepare_v2(
+            db_, R"(UPDATE "NoLimit" SET "Level" = ?2, "Score" = ?3, "Star" = ?4, "Unlock" = ?5 WHERE "Key" = ?1)", -1,
+            &statement_, nullptr);
     }
     ~BareUpdate() {
         sqlite3_finalize(statement_);

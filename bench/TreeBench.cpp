@@ -41,10 +41,10 @@ public:
         TreeValue records;
         for (int i = 0; i < players; ++i)
             records.setChild(id(i), TreeValue::record({{"Name", "Player " + std::to_string(i)},
-                                                     {"PicUrl", "https://example.invalid/p.png"},
-                                                     {"Level", i % 10 + 1},
-                                                     {"Rank", 0},
-                                                     {"Score", initialScore(i)}}));
+                                                       {"PicUrl", "https://example.invalid/p.png"},
+                                                       {"Level", i % 10 + 1},
+                                                       {"Rank", 0},
+                                                       {"Score", initialScore(i)}}));
         store_->setValue({"LeaderBoard", "NoTimeLimitMode"}, std::move(records));
         store_->flush(std::chrono::seconds(60));
         database_ = std::make_unique<EmbeddedTreeDatabase>(*store_, queue_, log_);
@@ -123,7 +123,8 @@ void TreeReadOnce(benchmark::State& state) {
 void TreeReadWholeBoard(benchmark::State& state) {
     LeaderboardTree tree(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        tree.board().getValueOnce([](const ReadResult& result) { benchmark::DoNotOptimize(result.snapshot.childCount()); });
+        tree.board().getValueOnce(
+            [](const ReadResult& result) { benchmark::DoNotOptimize(result.snapshot.childCount()); });
         tree.queue().runPending();
     }
 }

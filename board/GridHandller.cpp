@@ -387,9 +387,15 @@ void GridHandller::sendProgress(int level, int mode) {
     // Issued and never awaited; the tree keeps only the current mode's level as won.
     DataController& data = *dataController;
     switch (mode) {
-    case 1: data.UpdateScoreToNoTimeLimitMode(tries); break;
-    case 2: data.UpdateScoreToTimeLimitMode(tries); break;
-    default: data.UpdateScoreLimitedTriesMode(tries); break;
+        case 1:
+            data.UpdateScoreToNoTimeLimitMode(tries);
+            break;
+        case 2:
+            data.UpdateScoreToTimeLimitMode(tries);
+            break;
+        default:
+            data.UpdateScoreLimitedTriesMode(tries);
+            break;
     }
     data.UpdateLevelToNoTimeLimitMode(level, mode, mode == 1);
     data.UpdateLevelToTimeLimitMode(level, mode, mode == 2);

@@ -18,7 +18,8 @@ void DownloadTextures::CheckImageExistAtPathOrDownload() {
     const bool complete = engine().preferences().getString("DownloadStatus") == "Complete";
     // A cache marked complete may still have lost a file since: fetch what is missing.
     if (complete && missingPictures(engine().paths().persistentData).empty()) {
-        invokeRepeating("ShowManualLoading", [this] { ShowManualLoading(); }, 0.001, 0.1);
+        invokeRepeating(
+            "ShowManualLoading", [this] { ShowManualLoading(); }, 0.001, 0.1);
         return;
     }
     if (complete) engine().log().warning("the picture cache is incomplete; fetching the missing pictures");

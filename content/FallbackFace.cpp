@@ -15,8 +15,16 @@ constexpr int kSide = 290;  // the size of a cached tile picture
 
 // Digits of three by five cells, rows top to bottom, bit 2 the left column.
 constexpr std::array<std::array<std::uint8_t, 5>, 10> kDigits{{
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
-    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+    {7, 5, 5, 5, 7},
+    {2, 6, 2, 2, 7},
+    {7, 1, 7, 4, 7},
+    {7, 1, 7, 1, 7},
+    {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7},
+    {7, 4, 7, 5, 7},
+    {7, 1, 1, 1, 1},
+    {7, 5, 7, 5, 7},
+    {7, 5, 7, 1, 7},
 }};
 
 struct Rgb {
@@ -29,12 +37,24 @@ Rgb fromHue(double hue, double saturation, double value) {
     const double x = c * (1 - std::fabs(std::fmod(h, 2.0) - 1));
     double r = 0, g = 0, b = 0;
     switch (static_cast<int>(h)) {
-    case 0: r = c, g = x; break;
-    case 1: r = x, g = c; break;
-    case 2: g = c, b = x; break;
-    case 3: g = x, b = c; break;
-    case 4: r = x, b = c; break;
-    default: r = c, b = x; break;
+        case 0:
+            r = c, g = x;
+            break;
+        case 1:
+            r = x, g = c;
+            break;
+        case 2:
+            g = c, b = x;
+            break;
+        case 3:
+            g = x, b = c;
+            break;
+        case 4:
+            r = x, b = c;
+            break;
+        default:
+            r = c, b = x;
+            break;
     }
     const double m = value - c;
     auto byte = [m](double v) { return static_cast<std::uint8_t>(std::lround((v + m) * 255)); };
@@ -69,10 +89,17 @@ std::shared_ptr<engine::Picture> makeFallbackFace(int number) {
         for (int x = 0; x < kSide; ++x) {
             bool stripe = false;
             switch (pattern) {
-            case 1: stripe = (y / 24) % 2 == 1; break;           // bands across
-            case 2: stripe = ((x + y) / 34) % 2 == 1; break;     // diagonal stripes
-            case 3: stripe = ((x / 48) + (y / 48)) % 2 == 1; break;  // a checkerboard
-            default: break;                                       // plain
+                case 1:
+                    stripe = (y / 24) % 2 == 1;
+                    break;  // bands across
+                case 2:
+                    stripe = ((x + y) / 34) % 2 == 1;
+                    break;  // diagonal stripes
+                case 3:
+                    stripe = ((x / 48) + (y / 48)) % 2 == 1;
+                    break;  // a checkerboard
+                default:
+                    break;  // plain
             }
             fill(rgba, x, y, 1, 1, stripe ? dark : light);
         }

@@ -90,7 +90,8 @@ platform::FileStoreReference FirebaseHandler::GetStorageReference() {
         }
     }
     if (!storage) InitializeFirebase();
-    if (!storage) return platform::FileStoreReference::refused({platform::FileStoreErrorCode::Unavailable, "no file store"});
+    if (!storage)
+        return platform::FileStoreReference::refused({platform::FileStoreErrorCode::Unavailable, "no file store"});
     return storage->reference(storageLocation);
 }
 

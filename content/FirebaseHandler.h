@@ -47,10 +47,10 @@ public:
     std::shared_ptr<platform::FileStore> storage;
     bool operationInProgress = false;
     std::shared_ptr<platform::FileStoreTask> previousTask;
-    int cancellationTokenSource = 0;  ///< renewed whenever a wait ends; nothing cancels through it
-    engine::Handle<engine::GameObject> loadingBar;  ///< its child "fill" shows the progress
-    engine::Handle<engine::Text> loadingNote;       ///< tells the player when pictures are missing
-    engine::Handle<engine::GameObject> retryButton; ///< shown with the note
+    int cancellationTokenSource = 0;                 ///< renewed whenever a wait ends; nothing cancels through it
+    engine::Handle<engine::GameObject> loadingBar;   ///< its child "fill" shows the progress
+    engine::Handle<engine::Text> loadingNote;        ///< tells the player when pictures are missing
+    engine::Handle<engine::GameObject> retryButton;  ///< shown with the note
     std::string status;
 
     void InitializeFirebase();

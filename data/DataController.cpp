@@ -99,7 +99,8 @@ engine::Routine DataController::FetchTextures(std::string profilePic) {
     entry.PicUrl = profilePic;
     const std::string entryJson = entry.ToJson();
     if (!Globals::id.empty() && leaderboardRef.valid()) {
-        for (const char* mode : kModeNodes) leaderboardRef.child("LeaderBoard").child(mode).child(Globals::id).setRawJson(entryJson);
+        for (const char* mode : kModeNodes)
+            leaderboardRef.child("LeaderBoard").child(mode).child(Globals::id).setRawJson(entryJson);
     }
     co_await engine::WaitForSeconds{0.1};
     GetPlayerInfo();
@@ -148,12 +149,14 @@ void DataController::GetPlayerInfo() {
 void DataController::scoreWrite(const char* modeNode, int score) {
     if (Globals::id.empty()) return;
     if (auto player = playerNode(playerInfoRef); player.valid()) player.child(modeNode).child("Score").setValue(score);
-    if (leaderboardRef.valid()) leaderboardRef.child("LeaderBoard").child(modeNode).child(Globals::id).child("Score").setValue(score);
+    if (leaderboardRef.valid())
+        leaderboardRef.child("LeaderBoard").child(modeNode).child(Globals::id).child("Score").setValue(score);
 }
 
 void DataController::levelWrite(const char* modeNode, int level, int starValue, bool status) {
     if (status && !Globals::id.empty()) {
-        if (auto player = playerNode(playerInfoRef); player.valid()) player.child(modeNode).child("Level").setValue(level);
+        if (auto player = playerNode(playerInfoRef); player.valid())
+            player.child(modeNode).child("Level").setValue(level);
         if (leaderboardRef.valid()) {
             leaderboardRef.child("LeaderBoard").child(modeNode).child(Globals::id).child("Level").setValue(level);
         }
@@ -187,7 +190,8 @@ void DataController::CalculateStarValue(int Levelno, int /*starValue: the mark i
     const std::string marked = replaceChar(*str, '1', Levelno - 1);
     // The next update of this mode in the same run starts from the new string.
     record->StarStatus = marked;
-    if (auto player = playerNode(playerInfoRef); player.valid()) player.child(modeNode).child("StarStatus").setValue(marked);
+    if (auto player = playerNode(playerInfoRef); player.valid())
+        player.child(modeNode).child("StarStatus").setValue(marked);
 }
 
 std::string DataController::replaceChar(const std::string& str, char ch, int index) {
@@ -271,7 +275,9 @@ int DataController::GetMovesInAppStatus() {
 int DataController::GetPreviousScore() {
     if (!Globals::id.empty() && leaderboardRef.valid()) {
         readChildRecords(leaderboardRef.child("LeaderBoard").child(Globals::id), false,
-                         [](DataController& c, const platform::DataSnapshot& node) { fromLastRecord(node, "Score", c.playerscore); });
+                         [](DataController& c, const platform::DataSnapshot& node) {
+                             fromLastRecord(node, "Score", c.playerscore);
+                         });
     }
     return playerscore;
 }
@@ -281,7 +287,8 @@ std::optional<std::string> DataController::GetLevelNo() {
         readChildRecords(leaderboardRef.child("LeaderBoard").child(Globals::id), false,
                          [](DataController& c, const platform::DataSnapshot& node) {
                              for (const auto& child : node.children()) {
-                                 if (child.value().isRecord() && child.hasChild("Level")) c.levelNo = child.child("Level").asText();
+                                 if (child.value().isRecord() && child.hasChild("Level"))
+                                     c.levelNo = child.child("Level").asText();
                              }
                          });
     }
@@ -290,8 +297,9 @@ std::optional<std::string> DataController::GetLevelNo() {
 
 int DataController::GetScore() {
     if (!Globals::id.empty() && leaderboardRef.valid()) {
-        readChildRecords(leaderboardRef.child("LeaderBoard").child(Globals::id), false,
-                         [](DataController& c, const platform::DataSnapshot& node) { fromLastRecord(node, "Score", c.UserScore); });
+        readChildRecords(
+            leaderboardRef.child("LeaderBoard").child(Globals::id), false,
+            [](DataController& c, const platform::DataSnapshot& node) { fromLastRecord(node, "Score", c.UserScore); });
     }
     return UserScore;
 }
@@ -303,12 +311,14 @@ void DataController::readModeRecord(const char* modeNode, int DataController::*l
     auto player = playerNode(playerInfoRef);
     if (!player.valid()) return;
     // The mode record's own fields: the node is one record, not a list of them.
-    readChildRecords(player.child(modeNode), true, [level, score, withStars](DataController& c, const platform::DataSnapshot& record) {
-        if (!record.value().isRecord()) return;
-        if (auto value = record.child("Level").asInt32()) c.*level = *value;
-        if (auto value = record.child("Score").asInt32()) c.*score = *value;
-        if (withStars && record.hasChild("StarStatus")) c.StarStatus = record.child("StarStatus").asText();
-    });
+    readChildRecords(player.child(modeNode), true,
+                     [level, score, withStars](DataController& c, const platform::DataSnapshot& record) {
+                         if (!record.value().isRecord()) return;
+                         if (auto value = record.child("Level").asInt32()) c.*level = *value;
+                         if (auto value = record.child("Score").asInt32()) c.*score = *value;
+                         if (withStars && record.hasChild("StarStatus"))
+                             c.StarStatus = record.child("StarStatus").asText();
+                     });
 }
 
 void DataController::GetNoTimeLimitLevelData() {
@@ -327,26 +337,28 @@ void DataController::StartListener() {
     auto* tree = platform::services().tree;
     if (!tree) return;
     engine::Handle<DataController> self(this);
-    leadersListener_ = tree->reference("Leaders").orderByChild("score").addValueListener([self](const platform::ValueEvent& event) {
-        DataController* c = self.get();
-        if (!c) return;
-        if (event.error) {
-            c->engine().log().error("leaders: {}", *event.error);
-            return;
-        }
-        c->engine().log().info("leaders changed");
-        const std::string title = c->leaderBoard.empty() ? std::string("Top scores") : c->leaderBoard.front();
-        c->leaderBoard = {title};
-        for (const auto& entry : event.snapshot.children()) {
-            if (!entry.hasChild("score")) {
-                c->engine().log().error("the leaders list holds an entry without a score");
-                break;
+    leadersListener_ =
+        tree->reference("Leaders").orderByChild("score").addValueListener([self](const platform::ValueEvent& event) {
+            DataController* c = self.get();
+            if (!c) return;
+            if (event.error) {
+                c->engine().log().error("leaders: {}", *event.error);
+                return;
             }
-            c->engine().log().info("leader {}: {}", entry.child("score").asText(), entry.child("email").asText());
-            // Ascending scores, each inserted right after the title: best first in the end.
-            c->leaderBoard.insert(c->leaderBoard.begin() + 1, entry.child("score").asText() + "  " + entry.child("email").asText());
-        }
-    });
+            c->engine().log().info("leaders changed");
+            const std::string title = c->leaderBoard.empty() ? std::string("Top scores") : c->leaderBoard.front();
+            c->leaderBoard = {title};
+            for (const auto& entry : event.snapshot.children()) {
+                if (!entry.hasChild("score")) {
+                    c->engine().log().error("the leaders list holds an entry without a score");
+                    break;
+                }
+                c->engine().log().info("leader {}: {}", entry.child("score").asText(), entry.child("email").asText());
+                // Ascending scores, each inserted right after the title: best first in the end.
+                c->leaderBoard.insert(c->leaderBoard.begin() + 1,
+                                      entry.child("score").asText() + "  " + entry.child("email").asText());
+            }
+        });
 }
 
 void DataController::AddScore(int score) {

@@ -17,8 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<const char*, 3> recordTables = {NoLimit::tableName, TImeLimit::tableName,
-                                                     LimitedMoves::tableName};
+constexpr std::array<const char*, 3> recordTables = {NoLimit::tableName, TImeLimit::tableName, LimitedMoves::tableName};
 
 // Table names are spliced into SQL text (SQLite cannot bind them), so they must be plain
 // identifiers of the game's own record types.
@@ -75,8 +74,9 @@ void DataService::open(const std::string& name, const engine::Paths& paths) {
         std::string error;
         fs::path aside = RecordStoreFile::setAside(file, &error);
         if (aside.empty()) {
-            log_.error("Record store {} is damaged ({}) and cannot be set aside ({}); progress is not saved in this run",
-                       file.string(), verdict.reason, error);
+            log_.error(
+                "Record store {} is damaged ({}) and cannot be set aside ({}); progress is not saved in this run",
+                file.string(), verdict.reason, error);
             openWithoutTables();
             return;
         }
@@ -157,12 +157,12 @@ sqlite3_stmt* DataService::prepared(Operation operation, const char* table, std:
     std::string sql;
     switch (operation) {
         case Operation::Insert:
-            sql = fmt::format(R"(INSERT INTO "{}" ("Key", "Level", "Score", "Star", "Unlock") VALUES (?1, ?2, ?3, ?4, ?5))",
-                              table);
+            sql = fmt::format(
+                R"(INSERT INTO "{}" ("Key", "Level", "Score", "Star", "Unlock") VALUES (?1, ?2, ?3, ?4, ?5))", table);
             break;
         case Operation::Update:
-            sql = fmt::format(R"(UPDATE "{}" SET "Level" = ?2, "Score" = ?3, "Star" = ?4, "Unlock" = ?5 WHERE "Key" = ?1)",
-                              table);
+            sql = fmt::format(
+                R"(UPDATE "{}" SET "Level" = ?2, "Score" = ?3, "Star" = ?4, "Unlock" = ?5 WHERE "Key" = ?1)", table);
             break;
         case Operation::Read:
             sql = fmt::format(R"(SELECT "Key", "Level", "Score", "Star", "Unlock" FROM "{}" ORDER BY "Key")", table);

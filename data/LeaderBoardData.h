@@ -8,7 +8,7 @@ struct LeaderBoardData {
     std::string Name;
     std::string PicUrl;
     int Level = 0;
-    int Rank = 0;   ///< never changed
+    int Rank = 0;  ///< never changed
     int Score = 0;
 
     std::string ToJson() const;

@@ -40,7 +40,9 @@ RecordStoreFile::Verdict verdictFromError(sqlite3* connection, int code) {
 
 class Query {
 public:
-    Query(sqlite3* connection, const char* sql) { code_ = sqlite3_prepare_v2(connection, sql, -1, &statement_, nullptr); }
+    Query(sqlite3* connection, const char* sql) {
+        code_ = sqlite3_prepare_v2(connection, sql, -1, &statement_, nullptr);
+    }
     ~Query() { sqlite3_finalize(statement_); }
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
@@ -158,7 +160,8 @@ bool RecordStoreFile::install(const fs::path& packaged, const fs::path& file, st
         Verdict verdict = code == SQLITE_OK ? inspect(memory, tables) : verdictFromError(memory, code);
         sqlite3_close(memory);
         if (verdict.health != Health::Sound) {
-            return fail(fmt::format("the packaged {} is not a sound record store: {}", packaged.string(), verdict.reason));
+            return fail(
+                fmt::format("the packaged {} is not a sound record store: {}", packaged.string(), verdict.reason));
         }
     }
 

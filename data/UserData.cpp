@@ -17,6 +17,7 @@ std::string UserData::ToJson() const {
 }
 
 std::string UserData::ToString() const {
-    return fmt::format("[Email ::{},name ::{},level ::{},score ::{},hint ::{},time ::{},moves ::{}]", Email.value_or(""),
-                       Name.value_or(""), Level, Score, HintInAppStatus, TimeInAppStatus, MovesInAppStatus);
+    return fmt::format("[Email ::{},name ::{},level ::{},score ::{},hint ::{},time ::{},moves ::{}]",
+                       Email.value_or(""), Name.value_or(""), Level, Score, HintInAppStatus, TimeInAppStatus,
+                       MovesInAppStatus);
 }

@@ -9,8 +9,8 @@ struct UserData {
     std::optional<std::string> Email;
     std::optional<std::string> StarStatus;  ///< ten characters, "|" for a level not won, "1" for a won one
     std::optional<std::string> Name;
-    int Level = 0;                          ///< the last level won in the mode
-    int Score = 0;                          ///< the score of that win
+    int Level = 0;  ///< the last level won in the mode
+    int Score = 0;  ///< the score of that win
     int HintInAppStatus = 0;
     int TimeInAppStatus = 0;
     int MovesInAppStatus = 0;

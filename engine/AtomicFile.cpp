@@ -76,8 +76,8 @@ bool writeFileAtomically(const fs::path& file, std::span<const std::uint8_t> byt
     fs::create_directories(folder, ec);
     if (ec) return fail(error, fmt::format("cannot create folder {}: {}", folder.string(), ec.message()));
 
-    fs::path temporary = folder / fmt::format(".{}.tmp-{}-{}", file.filename().string(), ::getpid(),
-                                              temporaryCounter.fetch_add(1));
+    fs::path temporary =
+        folder / fmt::format(".{}.tmp-{}-{}", file.filename().string(), ::getpid(), temporaryCounter.fetch_add(1));
     mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
     FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (!fd.valid()) return fail(error, fmt::format("cannot create {}: {}", temporary.string(), lastSystemError()));
@@ -100,8 +100,8 @@ bool writeFileAtomically(const fs::path& file, std::span<const std::uint8_t> byt
 }
 
 bool writeFileAtomically(const fs::path& file, std::string_view text, std::string* error, FileAccess access) {
-    return writeFileAtomically(
-        file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error, access);
+    return writeFileAtomically(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error,
+                               access);
 }
 
 std::optional<std::vector<std::uint8_t>> readFile(const fs::path& file, std::string* error) {

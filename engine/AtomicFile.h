@@ -23,13 +23,12 @@ enum class FileAccess { Everyone, OwnerOnly };
 bool writeFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
                          std::string* error = nullptr, FileAccess access = FileAccess::Everyone);
 /// The same for text.
-bool writeFileAtomically(const std::filesystem::path& file, std::string_view text,
-                         std::string* error = nullptr, FileAccess access = FileAccess::Everyone);
+bool writeFileAtomically(const std::filesystem::path& file, std::string_view text, std::string* error = nullptr,
+                         FileAccess access = FileAccess::Everyone);
 
 /// The whole content of a regular file; nullopt with the reason in *error when it is
 /// missing, not a regular file, or cannot be read. Any thread.
-std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& file,
-                                                  std::string* error = nullptr);
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& file, std::string* error = nullptr);
 
 /// Write every byte to an open file descriptor, going on after interrupted writes; false on
 /// the first failure (errno tells why).

@@ -23,7 +23,8 @@ namespace engine {
 namespace {
 std::string lowerCase(std::string_view text) {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
@@ -192,7 +193,9 @@ GameObject& Engine::createObject(std::string name, GameObject* parent) {
     return ref;
 }
 
-std::unique_ptr<GameObject> Engine::newDetached(std::string name) { return std::make_unique<GameObject>(*this, std::move(name)); }
+std::unique_ptr<GameObject> Engine::newDetached(std::string name) {
+    return std::make_unique<GameObject>(*this, std::move(name));
+}
 
 void Engine::attach(std::unique_ptr<GameObject> object, GameObject& parent) {
     GameObject& ref = *object;
@@ -352,7 +355,8 @@ void Engine::destroyPending() {
             teardown(*object);
             compactRoutines();
             auto& siblings = object->parent_->children_;
-            auto it = std::find_if(siblings.begin(), siblings.end(), [object](const auto& c) { return c.get() == object; });
+            auto it =
+                std::find_if(siblings.begin(), siblings.end(), [object](const auto& c) { return c.get() == object; });
             if (it != siblings.end()) siblings.erase(it);
         }
     }
@@ -380,7 +384,8 @@ void Engine::startRoutine(Component& owner, std::string name, Routine routine) {
         log_.warning("routine '{}' not started: '{}' is not active in the scene", name, owner.object_->name());
         return;
     }
-    auto slot = std::make_unique<RoutineSlot>(RoutineSlot{&owner, owner.lifeToken(), std::move(name), std::move(routine)});
+    auto slot =
+        std::make_unique<RoutineSlot>(RoutineSlot{&owner, owner.lifeToken(), std::move(name), std::move(routine)});
     RoutineSlot& ref = *slot;
     routines_.push_back(std::move(slot));
     stepRoutine(ref);
@@ -440,19 +445,24 @@ void Engine::resumeRoutines(bool endOfFrame) {
             ready = wait.kind == RoutineWait::Kind::EndOfFrame;
         } else if (slot->waitFrame < time_.frameCount) {
             switch (wait.kind) {
-            case RoutineWait::Kind::None:
-            case RoutineWait::Kind::NextFrame: ready = true; break;
-            case RoutineWait::Kind::Seconds: ready = time_.time >= wait.until - 1e-9; break;
-            case RoutineWait::Kind::Until:
-                try {
-                    ready = !wait.done || wait.done();
-                } catch (const std::exception& e) {
-                    // A wait that cannot be answered would be asked again every frame: end it.
-                    log_.error("the wait of routine '{}' threw: {}; the routine ends", slot->name, e.what());
-                    slot->stopped = true;
-                }
-                break;
-            case RoutineWait::Kind::EndOfFrame: break;
+                case RoutineWait::Kind::None:
+                case RoutineWait::Kind::NextFrame:
+                    ready = true;
+                    break;
+                case RoutineWait::Kind::Seconds:
+                    ready = time_.time >= wait.until - 1e-9;
+                    break;
+                case RoutineWait::Kind::Until:
+                    try {
+                        ready = !wait.done || wait.done();
+                    } catch (const std::exception& e) {
+                        // A wait that cannot be answered would be asked again every frame: end it.
+                        log_.error("the wait of routine '{}' threw: {}; the routine ends", slot->name, e.what());
+                        slot->stopped = true;
+                    }
+                    break;
+                case RoutineWait::Kind::EndOfFrame:
+                    break;
             }
         }
         if (ready && !slot->stopped) stepRoutine(*slot);
@@ -465,7 +475,8 @@ void Engine::compactRoutines() {
     std::erase_if(timedCalls_, [](const auto& call) { return call->cancelled; });
 }
 
-void Engine::invokeRepeating(Component& owner, std::string name, std::function<void()> call, double delay, double period) {
+void Engine::invokeRepeating(Component& owner, std::string name, std::function<void()> call, double delay,
+                             double period) {
     timedCalls_.push_back(std::make_unique<TimedCall>(
         TimedCall{&owner, owner.lifeToken(), std::move(name), std::move(call), time_.time + delay, period}));
 }
@@ -477,8 +488,9 @@ void Engine::cancelInvokes(const Component& owner, std::optional<std::string_vie
 }
 
 bool Engine::isInvoking(const Component& owner, std::string_view name) const {
-    return std::any_of(timedCalls_.begin(), timedCalls_.end(),
-                       [&](const auto& call) { return call->owner == &owner && !call->cancelled && call->name == name; });
+    return std::any_of(timedCalls_.begin(), timedCalls_.end(), [&](const auto& call) {
+        return call->owner == &owner && !call->cancelled && call->name == name;
+    });
 }
 
 void Engine::runTimedCalls() {
@@ -521,7 +533,8 @@ void Engine::deliverInput() {
             return true;
         });
         for (auto& listener : listeners) {
-            if (Component* c = listener.get()) guarded(*c, "onApplicationPause", [&] { c->onApplicationPause(paused); });
+            if (Component* c = listener.get())
+                guarded(*c, "onApplicationPause", [&] { c->onApplicationPause(paused); });
         }
     }
 }

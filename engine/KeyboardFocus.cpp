@@ -40,7 +40,8 @@ bool onScreen(Vec2 point) { return point.x >= 0 && point.x < kScreenWidth && poi
 bool takesPresses(const GameObject& object) {
     if (object.getComponent<Button>()) return true;
     if (const auto* image = object.getComponent<Image>(); image && image->color.a > 0) return true;
-    if (const auto* display = object.getComponent<PictureDisplay>(); display && display->picture && display->color.a > 0) {
+    if (const auto* display = object.getComponent<PictureDisplay>();
+        display && display->picture && display->color.a > 0) {
         return true;
     }
     return false;
@@ -163,7 +164,8 @@ Button* step(const std::vector<Row>& rows, const Spot& from, FocusKey key) {
                 if (spot.button == from.button || !sameRow(spot, from)) continue;
                 const bool ahead = right ? spot.centre.x > from.centre.x : spot.centre.x < from.centre.x;
                 if (!ahead) continue;
-                if (!best || std::fabs(spot.centre.x - from.centre.x) < std::fabs(best->centre.x - from.centre.x)) best = &spot;
+                if (!best || std::fabs(spot.centre.x - from.centre.x) < std::fabs(best->centre.x - from.centre.x))
+                    best = &spot;
             }
         }
         if (best) return best->button;
@@ -217,7 +219,8 @@ void KeyboardFocus::handleKey(Engine& engine, FocusKey key) {
         Button* back = nullptr;
         for (const Target& target : targets.all()) {
             auto* button = target.object->getComponent<Button>();
-            if (button && button->pressable && isBackName(target.object->name()) && targets.reaches(*button)) back = button;
+            if (button && button->pressable && isBackName(target.object->name()) && targets.reaches(*button))
+                back = button;
         }
         if (back) engine.queuePress(*back);
         return;

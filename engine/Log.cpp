@@ -14,18 +14,24 @@ constexpr std::size_t kKeptLines = 20000;
 
 const char* levelName(LogLevel level) {
     switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
 
 spdlog::level::level_enum toSpd(LogLevel level) {
     switch (level) {
-    case LogLevel::Info: return spdlog::level::info;
-    case LogLevel::Warning: return spdlog::level::warn;
-    case LogLevel::Error: return spdlog::level::err;
+        case LogLevel::Info:
+            return spdlog::level::info;
+        case LogLevel::Warning:
+            return spdlog::level::warn;
+        case LogLevel::Error:
+            return spdlog::level::err;
     }
     return spdlog::level::info;
 }
@@ -72,7 +78,8 @@ void Log::write(LogLevel level, std::string_view text) {
     memory_->kept.push_back(line);
     if (memory_->kept.size() > kKeptLines) memory_->kept.pop_front();
     // Unread lines are bounded too; the newest are the ones a reader wants.
-    if (memory_->fresh.size() >= kKeptLines) memory_->fresh.erase(memory_->fresh.begin(), memory_->fresh.begin() + kKeptLines / 2);
+    if (memory_->fresh.size() >= kKeptLines)
+        memory_->fresh.erase(memory_->fresh.begin(), memory_->fresh.begin() + kKeptLines / 2);
     memory_->fresh.push_back(std::move(line));
     logger_->log(toSpd(level), "{}", text);
 }

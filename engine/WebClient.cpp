@@ -32,9 +32,8 @@ std::string lowercase(std::string text) {
 
 bool isSchemeText(std::string_view text) {
     if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '+' || c == '-' || c == '.';
-    });
+    return std::all_of(text.begin(), text.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
 }
 
 /// The URL's scheme in lower case, "" when it has none (RFC 3986: a letter, then
@@ -76,9 +75,7 @@ bool allows(const WebRequestOptions& options, const std::string& scheme) {
                        [&](const std::string& allowed) { return lowercase(allowed) == scheme; });
 }
 
-long milliseconds(double seconds) {
-    return std::max(1L, static_cast<long>(seconds * 1000.0));
-}
+long milliseconds(double seconds) { return std::max(1L, static_cast<long>(seconds * 1000.0)); }
 
 // ---- failure texts ----
 
@@ -113,36 +110,36 @@ std::string withDetail(std::string text, const char* detail) {
 std::string describeFailure(CURLcode code, const char* detail, const Received& received,
                             const WebRequestOptions& options, bool connected) {
     switch (code) {
-    case CURLE_WRITE_ERROR:
-    case CURLE_FILESIZE_EXCEEDED:
-        if (code == CURLE_FILESIZE_EXCEEDED || received.overLimit) {
-            return fmt::format("body larger than the limit of {} bytes", options.maxBytes);
-        }
-        break;
-    case CURLE_OPERATION_TIMEDOUT:
-        if (!connected) {
-            return withDetail(fmt::format("connect timeout after {} s", options.connectTimeoutSeconds), detail);
-        }
-        return withDetail(fmt::format("timed out after {} s", options.timeoutSeconds), detail);
-    case CURLE_PARTIAL_FILE:
-    case CURLE_RECV_ERROR:
-        return withDetail("connection closed mid-body", detail);
-    case CURLE_GOT_NOTHING:
-        return withDetail("connection closed before any response", detail);
-    case CURLE_COULDNT_CONNECT:
-        return withDetail("could not connect", detail);
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return withDetail("unknown host", detail);
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return withDetail("scheme refused", detail);
-    case CURLE_TOO_MANY_REDIRECTS:
-        return withDetail("too many redirects", detail);
-    case CURLE_FILE_COULDNT_READ_FILE:
-        return withDetail("file not found or unreadable", detail);
-    case CURLE_ABORTED_BY_CALLBACK:
-        return "cancelled";
-    default:
-        break;
+        case CURLE_WRITE_ERROR:
+        case CURLE_FILESIZE_EXCEEDED:
+            if (code == CURLE_FILESIZE_EXCEEDED || received.overLimit) {
+                return fmt::format("body larger than the limit of {} bytes", options.maxBytes);
+            }
+            break;
+        case CURLE_OPERATION_TIMEDOUT:
+            if (!connected) {
+                return withDetail(fmt::format("connect timeout after {} s", options.connectTimeoutSeconds), detail);
+            }
+            return withDetail(fmt::format("timed out after {} s", options.timeoutSeconds), detail);
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+            return withDetail("connection closed mid-body", detail);
+        case CURLE_GOT_NOTHING:
+            return withDetail("connection closed before any response", detail);
+        case CURLE_COULDNT_CONNECT:
+            return withDetail("could not connect", detail);
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return withDetail("unknown host", detail);
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return withDetail("scheme refused", detail);
+        case CURLE_TOO_MANY_REDIRECTS:
+            return withDetail("too many redirects", detail);
+        case CURLE_FILE_COULDNT_READ_FILE:
+            return withDetail("file not found or unreadable", detail);
+        case CURLE_ABORTED_BY_CALLBACK:
+            return "cancelled";
+        default:
+            break;
     }
     return withDetail(curl_easy_strerror(code), detail);
 }

@@ -25,7 +25,7 @@ struct ValueEvent;
 struct GoogleSignInResult;
 struct FacebookLoginResult;
 struct FacebookGraphResult;
-}
+}  // namespace platform
 class LeaderboardDetailBox;
 
 class LeaderBoardHandller : public engine::Component {

@@ -6,8 +6,8 @@
 #include <variant>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 #include <openssl/rand.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
 
@@ -105,9 +105,9 @@ bool assign(Settings& settings, const Field& field, const json& value) {
                 double number = 0;
                 if constexpr (std::is_same_v<T, int>) {
                     if (!value.is_number_integer()) return false;
-                    if (value.is_number_unsigned() ? value.get<std::uint64_t>() > INT_MAX
-                                                   : (value.get<std::int64_t>() < INT_MIN ||
-                                                      value.get<std::int64_t>() > INT_MAX)) {
+                    if (value.is_number_unsigned()
+                            ? value.get<std::uint64_t>() > INT_MAX
+                            : (value.get<std::int64_t>() < INT_MIN || value.get<std::int64_t>() > INT_MAX)) {
                         return false;
                     }
                     number = static_cast<double>(value.get<std::int64_t>());
@@ -154,7 +154,8 @@ SettingsLoad parseSettings(std::string_view text) {
         const Field* field = findField(key);
         if (!field) return failed(fmt::format("settings: unknown key \"{}\"", key));
         if (!assign(settings, *field, value)) {
-            return failed(fmt::format("settings: \"{}\" must be {}, not {}", key, expectation(*field), shortDump(value)));
+            return failed(
+                fmt::format("settings: \"{}\" must be {}, not {}", key, expectation(*field), shortDump(value)));
         }
     }
     return {std::move(settings), {}};
@@ -192,8 +193,7 @@ namespace {
 constexpr std::size_t kKeyBytes = 32;
 
 bool isKeyText(std::string_view text) {
-    return text.size() == kKeyBytes * 2 &&
-           text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+    return text.size() == kKeyBytes * 2 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 }  // namespace
 

@@ -62,8 +62,9 @@ void buildBoard(engine::GameObject& root, const BoardTemplate& board) {
     const int cols = board.columns;
     const int rows = board.rows;
     const float gap = cols >= 6 ? 6.0f : 10.0f;
-    const float cell = std::floor(std::min((kBoardArea.w - static_cast<float>(cols - 1) * gap) / static_cast<float>(cols),
-                                           (kBoardArea.h - static_cast<float>(rows - 1) * gap) / static_cast<float>(rows)));
+    const float cell =
+        std::floor(std::min((kBoardArea.w - static_cast<float>(cols - 1) * gap) / static_cast<float>(cols),
+                            (kBoardArea.h - static_cast<float>(rows - 1) * gap) / static_cast<float>(rows)));
     const float width = static_cast<float>(cols) * cell;
     const float height = static_cast<float>(rows) * cell + static_cast<float>(rows - 1) * gap;
     root.rect = {(engine::kScreenWidth - width) / 2, kBoardArea.y + (kBoardArea.h - height) / 2, width, height};

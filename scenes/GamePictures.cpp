@@ -27,7 +27,8 @@ engine::Color mix(engine::Color a, engine::Color b, float t) {
 }
 
 void put(std::vector<std::uint8_t>& rgba, int width, int x, int y, Rgba c) {
-    std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+    std::uint8_t* p =
+        &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
     p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
 }
 
@@ -86,7 +87,8 @@ std::shared_ptr<engine::Picture> tileBack() {
         const float angle = static_cast<float>(i) * 0.7853982f;
         const float c = std::cos(angle), s = std::sin(angle);
         const float inner = i % 2 == 0 ? 0.205f : 0.215f, outer = i % 2 == 0 ? 0.265f : 0.245f;
-        canvas.paint(segment(0.5f + c * inner, 0.5f + s * inner, 0.5f + c * outer, 0.5f + s * outer, 0.016f), kit::kGold);
+        canvas.paint(segment(0.5f + c * inner, 0.5f + s * inner, 0.5f + c * outer, 0.5f + s * outer, 0.016f),
+                     kit::kGold);
     }
     return canvas.picture("tile back");
 }
@@ -97,7 +99,9 @@ std::shared_ptr<engine::Picture> matchBurst() {
     canvas.paint(circle(0.5f, 0.5f, 0.46f), engine::Color::rgb(255, 236, 150, 0.35f));
     canvas.paint(star(0.5f, 0.5f, 0.48f, 0.22f, 8), kit::kGold);
     canvas.paint(star(0.5f, 0.5f, 0.32f, 0.08f, 4), engine::Color::rgb(255, 255, 255));
-    for (const auto& [x, y, r] : {std::array<float, 3>{0.16f, 0.2f, 0.035f}, {0.84f, 0.26f, 0.03f}, {0.8f, 0.84f, 0.04f},
+    for (const auto& [x, y, r] : {std::array<float, 3>{0.16f, 0.2f, 0.035f},
+                                  {0.84f, 0.26f, 0.03f},
+                                  {0.8f, 0.84f, 0.04f},
                                   {0.2f, 0.8f, 0.028f}}) {
         canvas.paint(circle(x, y, r), engine::Color::rgb(255, 255, 255));
     }

@@ -28,7 +28,9 @@ constexpr Color kPlaceholderBack = Color::rgb(226, 230, 240);
 constexpr Color kPlaceholderFigure = Color::rgb(164, 172, 192);
 constexpr Color kRing = kit::kAccent;
 
-std::uint8_t channel(float value) { return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }
+std::uint8_t channel(float value) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+}
 
 /// A square picture whose every pixel is the average of 4 x 4 samples of `colourAt`, which
 /// answers a colour for a point in 0..1 x 0..1 (alpha weighted, so edges blend smoothly).
@@ -42,8 +44,10 @@ std::shared_ptr<Picture> drawSquare(int side, const char* name, ColourAt colourA
             float r = 0, g = 0, b = 0, a = 0;
             for (int sy = 0; sy < kSamples; ++sy) {
                 for (int sx = 0; sx < kSamples; ++sx) {
-                    const float u = (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kSamples) / static_cast<float>(side);
-                    const float v = (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kSamples) / static_cast<float>(side);
+                    const float u =
+                        (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kSamples) / static_cast<float>(side);
+                    const float v =
+                        (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kSamples) / static_cast<float>(side);
                     const Color c = colourAt(u, v);
                     r += c.r * c.a;
                     g += c.g * c.a;
@@ -51,7 +55,8 @@ std::shared_ptr<Picture> drawSquare(int side, const char* name, ColourAt colourA
                     a += c.a;
                 }
             }
-            const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(x)) * 4;
+            const std::size_t at =
+                (static_cast<std::size_t>(y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(x)) * 4;
             pixels[at + 0] = a > 0 ? channel(r / a) : 0;
             pixels[at + 1] = a > 0 ? channel(g / a) : 0;
             pixels[at + 2] = a > 0 ? channel(b / a) : 0;
@@ -87,8 +92,8 @@ std::shared_ptr<Picture> roundFramePicture() {
     return picture;
 }
 
-engine::Text& rowText(GameObject& row, const char* name, engine::Rect rect, float size, bool bold, engine::TextAlign align,
-                      const char* value = "") {
+engine::Text& rowText(GameObject& row, const char* name, engine::Rect rect, float size, bool bold,
+                      engine::TextAlign align, const char* value = "") {
     engine::Text& text = kit::text(row, name, rect, value, size, bold);
     text.align = align;
     return text;
@@ -119,7 +124,9 @@ void buildUserProfile(GameObject& root) {
 
 }  // namespace
 
-void registerLeaderboardTemplates(engine::Engine& engine) { engine.registerTemplate("Prefabs/UserProfile", buildUserProfile); }
+void registerLeaderboardTemplates(engine::Engine& engine) {
+    engine.registerTemplate("Prefabs/UserProfile", buildUserProfile);
+}
 
 LeaderBoardHandller& addLeaderboardHandler(GameObject& sceneRoot, GameObject& rowContainer) {
     auto& handler = sceneRoot.addChild("LeaderBoardHandller").addComponent<LeaderBoardHandller>();

@@ -16,7 +16,9 @@ namespace {
 constexpr int kSide = 96;
 using Polygon = std::array<std::array<float, 2>, 10>;
 
-std::uint8_t channel(float value) { return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255)); }
+std::uint8_t channel(float value) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
+}
 
 bool inside(const Polygon& points, float x, float y) {
     bool in = false;

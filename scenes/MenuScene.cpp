@@ -66,9 +66,9 @@ constexpr Color kGoogleButton = Color::rgb(232, 238, 255);
 constexpr Color kFacebookButton = Color::rgb(66, 103, 178);
 
 struct ModeLook {
-    const char* mode;         // the mode button's name and Globals::gameMode
-    const char* panel;        // its level panel
-    const char* carousel;     // its carousel picture's name
+    const char* mode;      // the mode button's name and Globals::gameMode
+    const char* panel;     // its level panel
+    const char* carousel;  // its carousel picture's name
     const char* title;
     const char* subtitle;
     Color color;
@@ -116,7 +116,9 @@ GameObject& fullPanel(GameObject& parent, const std::string& name, Color color) 
     return object;
 }
 
-void title(GameObject& parent, const std::string& value, float y = 110) { text(parent, "Title", {0, y, 720, 90}, value, 60, true); }
+void title(GameObject& parent, const std::string& value, float y = 110) {
+    text(parent, "Title", {0, y, 720, 90}, value, 60, true);
+}
 
 // The level buttons of one mode: level 1 open, the others locked, no stars lit.
 std::vector<engine::Handle<GameObject>> levelButtons(GameObject& panelObject, Color color) {
@@ -245,12 +247,14 @@ void buildMenuScene(GameObject& root) {
     pictures.loadingNote = &loadingNote;
     pictures.retryButton = &retry;
     engine::Handle<FirebaseHandler> picturesHandle(&pictures);
-    retry.getComponent<engine::Button>()->addPressAction([picturesHandle] { picturesHandle->DownloadPngsFromFirebase(); });
+    retry.getComponent<engine::Button>()->addPressAction(
+        [picturesHandle] { picturesHandle->DownloadPngsFromFirebase(); });
 
     GameObject& signIn = overlay(canvas, "SignInPanel", "Welcome!", {60, 300, 600, 700});
     text(*signIn.findChild("Card"), "Why", {40, 110, 520, 90}, "Sign in to keep your stars on every device", 30);
     GameObject& google = button(signIn, "GoogleSignIn", {110, 540, 500, 100}, "Sign in with Google", kGoogleButton);
-    GameObject& facebook = button(signIn, "FacebookSignIn", {110, 670, 500, 100}, "Sign in with Facebook", kFacebookButton);
+    GameObject& facebook =
+        button(signIn, "FacebookSignIn", {110, 670, 500, 100}, "Sign in with Facebook", kFacebookButton);
     facebook.findChild("Label")->getComponent<engine::Text>()->color = Color::rgb(255, 255, 255);
     GameObject& skip = button(signIn, "Continue", {160, 830, 400, 100}, "Just play");
     auto& loginInfo = signIn.addComponent<LoginInfo>();
@@ -264,8 +268,11 @@ void buildMenuScene(GameObject& root) {
     menuEmblem.rect = {310, 80, 100, 100};
     menuEmblem.addComponent<engine::Image>().picture = emblem;
     text(menu, "Title", {0, 200, 720, 130}, "Lumapip", 110, true);
-    const char* menuButtons[][2] = {{"Play", "Play"}, {"Settings", "Settings"}, {"Shop", "Shop"},
-                                    {"Leaderboard", "Leaderboard"}, {"Share", "Share"}};
+    const char* menuButtons[][2] = {{"Play", "Play"},
+                                    {"Settings", "Settings"},
+                                    {"Shop", "Shop"},
+                                    {"Leaderboard", "Leaderboard"},
+                                    {"Share", "Share"}};
     float y = 470;
     for (const auto& [name, caption] : menuButtons) {
         button(menu, name, {160, y, 400, 110}, caption, std::string(name) == "Play" ? kButton : kCard);
@@ -318,7 +325,8 @@ void buildMenuScene(GameObject& root) {
     y = 420;
     for (const auto& offer : offers) {
         GameObject& item = button(shop, offer.name, {120, y, 480, 110}, offer.caption);
-        item.getComponent<engine::Button>()->addPressAction([shopHandle, grant = offer.grant] { ((*shopHandle).*grant)(); });
+        item.getComponent<engine::Button>()->addPressAction(
+            [shopHandle, grant = offer.grant] { ((*shopHandle).*grant)(); });
         y += 140;
     }
     button(shop, "Back", {100, 860, 240, 90}, "Back", kSecondary);
@@ -342,9 +350,11 @@ void buildMenuScene(GameObject& root) {
     button(leaderboard, "ContinueGoogle", {60, 1056, 290, 70}, "Google", kGoogleButton)
         .getComponent<engine::Button>()
         ->addPressAction([boardHandle] { boardHandle->ContinueWithGoogle(); });
-    GameObject& continueFacebook = button(leaderboard, "ContinueFacebook", {370, 1056, 290, 70}, "Facebook", kFacebookButton);
+    GameObject& continueFacebook =
+        button(leaderboard, "ContinueFacebook", {370, 1056, 290, 70}, "Facebook", kFacebookButton);
     continueFacebook.findChild("Label")->getComponent<engine::Text>()->color = Color::rgb(255, 255, 255);
-    continueFacebook.getComponent<engine::Button>()->addPressAction([boardHandle] { boardHandle->ContinueWithFacebook(); });
+    continueFacebook.getComponent<engine::Button>()->addPressAction(
+        [boardHandle] { boardHandle->ContinueWithFacebook(); });
     button(leaderboard, "Home", {210, 1150, 300, 90}, "Home", kChip);
 
     // --- the screen controller ----------------------------------------------------------

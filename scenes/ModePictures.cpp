@@ -41,10 +41,12 @@ void paintLeaf(ShapeCanvas& canvas, engine::Vec2 base, engine::Vec2 tip, float w
     const float offset = radius - width / 2;
     const float nx = -dy / length, ny = dx / length;
     const float mx = (base.x + tip.x) / 2, my = (base.y + tip.y) / 2;
-    canvas.paint(intersect(circle(mx + nx * offset, my + ny * offset, radius), circle(mx - nx * offset, my - ny * offset, radius)),
+    canvas.paint(intersect(circle(mx + nx * offset, my + ny * offset, radius),
+                           circle(mx - nx * offset, my - ny * offset, radius)),
                  fill);
     const float rib = width * 0.045f;
-    canvas.paint(segment(base.x + dx * 0.08f, base.y + dy * 0.08f, base.x + dx * 0.86f, base.y + dy * 0.86f, rib), kLeafVein);
+    canvas.paint(segment(base.x + dx * 0.08f, base.y + dy * 0.08f, base.x + dx * 0.86f, base.y + dy * 0.86f, rib),
+                 kLeafVein);
     for (float t : {0.35f, 0.6f}) {
         const float px = base.x + dx * t, py = base.y + dy * t;
         for (float side : {1.0f, -1.0f}) {
@@ -82,8 +84,11 @@ void paintFootprint(ShapeCanvas& canvas, float cx, float cy, float size, float r
     Shape foot = unite(ellipse(cx + m * size * 0.06f, cy - size * 0.12f, size * 0.34f, size * 0.46f),
                        ellipse(cx - m * size * 0.02f, cy + size * 0.42f, size * 0.24f, size * 0.28f));
     // Five toes along an arc above the sole, the big toe first.
-    const float toes[5][3] = {{-0.2f, -0.72f, 0.13f}, {0.06f, -0.78f, 0.1f}, {0.26f, -0.7f, 0.085f},
-                              {0.41f, -0.56f, 0.075f}, {0.5f, -0.38f, 0.065f}};
+    const float toes[5][3] = {{-0.2f, -0.72f, 0.13f},
+                              {0.06f, -0.78f, 0.1f},
+                              {0.26f, -0.7f, 0.085f},
+                              {0.41f, -0.56f, 0.075f},
+                              {0.5f, -0.38f, 0.065f}};
     for (const auto& toe : toes) {
         foot = unite(std::move(foot), circle(cx + m * toe[0] * size, cy + toe[1] * size, toe[2] * size));
     }
@@ -101,8 +106,9 @@ void paintFace(ShapeCanvas& canvas, float cx, float cy, float size) {
         canvas.paint(circle(ex + size * 0.07f, cy - size * 0.04f, size * 0.04f), kWhite);
         canvas.paint(circle(cx + side * size * 0.62f, cy + size * 0.3f, size * 0.12f), kCheek);
     }
-    canvas.paint(intersect(outline(circle(cx, cy + size * 0.14f, size * 0.26f), size * 0.05f), below(cy + size * 0.22f)),
-                 kit::kInk);
+    canvas.paint(
+        intersect(outline(circle(cx, cy + size * 0.14f, size * 0.26f), size * 0.05f), below(cy + size * 0.22f)),
+        kit::kInk);
 }
 
 void paintBody(ShapeCanvas& canvas, float cx, float cy, float r, Color color) {

@@ -47,7 +47,8 @@ engine::GameObject& dimmedScreen(engine::GameObject& parent, const std::string& 
 }
 
 std::shared_ptr<engine::AudioClip> clip(const engine::Engine& engine, const char* name, const char* file) {
-    return std::make_shared<engine::AudioClip>(engine::AudioClip{name, engine.paths().streamingAssets / "Audio" / file});
+    return std::make_shared<engine::AudioClip>(
+        engine::AudioClip{name, engine.paths().streamingAssets / "Audio" / file});
 }
 
 void addSound(engine::GameObject& sceneRoot) {

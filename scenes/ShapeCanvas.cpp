@@ -25,7 +25,9 @@ void ShapeCanvas::paint(const Shape& shape, const std::function<engine::Color(fl
             if (cover <= 0) continue;
             const engine::Color c = color(x, y);
             const float a = std::clamp(c.a, 0.0f, 1.0f) * cover;
-            float* p = &premultiplied_[(static_cast<std::size_t>(py) * static_cast<std::size_t>(side_) + static_cast<std::size_t>(px)) * 4];
+            float* p = &premultiplied_[(static_cast<std::size_t>(py) * static_cast<std::size_t>(side_) +
+                                        static_cast<std::size_t>(px)) *
+                                       4];
             p[0] = c.r * a + p[0] * (1 - a);
             p[1] = c.g * a + p[1] * (1 - a);
             p[2] = c.b * a + p[2] * (1 - a);
@@ -36,7 +38,9 @@ void ShapeCanvas::paint(const Shape& shape, const std::function<engine::Color(fl
 
 std::shared_ptr<engine::Picture> ShapeCanvas::picture(const std::string& name) const {
     std::vector<std::uint8_t> rgba(premultiplied_.size());
-    const auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    const auto byte = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
     for (std::size_t i = 0; i < premultiplied_.size(); i += 4) {
         const float a = premultiplied_[i + 3];
         // Pictures keep straight alpha; a transparent pixel keeps no colour.

@@ -22,10 +22,13 @@ platform::ShareSheet* shareSheet(engine::Engine& engine) {
 void NativeShareHandler::ShareStoreLink() {
     const auto* settings = platform::services().settings;
     const std::string link = settings ? settings->storeLink : std::string();
-    if (auto* sheet = shareSheet(engine())) sheet->share({{}, "Lumapip", "Come Play this amazing memory game! \n " + link});
+    if (auto* sheet = shareSheet(engine()))
+        sheet->share({{}, "Lumapip", "Come Play this amazing memory game! \n " + link});
 }
 
-void NativeShareHandler::ScreenShare(const std::string& cusomText) { startRoutine("TakeSSAndShare", TakeSSAndShare(cusomText)); }
+void NativeShareHandler::ScreenShare(const std::string& cusomText) {
+    startRoutine("TakeSSAndShare", TakeSSAndShare(cusomText));
+}
 
 engine::Routine NativeShareHandler::TakeSSAndShare(std::string customText) {
     // The frame must be drawn completely before it is read back.

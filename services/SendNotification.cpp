@@ -18,8 +18,8 @@ platform::NotificationScheduler* scheduler(engine::Engine& engine) {
 
 void SendNotification::CreateChannel() {
     if (auto* notifications = scheduler(engine())) {
-        notifications->registerChannel({kChannelId, "Test Channel", platform::NotificationImportance::High,
-                                        "Generic notifications"});
+        notifications->registerChannel(
+            {kChannelId, "Test Channel", platform::NotificationImportance::High, "Generic notifications"});
     }
 }
 

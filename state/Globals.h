@@ -21,21 +21,21 @@ class Globals {
 public:
     Globals() = delete;
 
-    static inline std::string gridSize;         ///< board template of the chosen level, "Grid3X2" ... "Grid8x8"
-    static inline std::string gameMode;         ///< "NoTimeLimit", "TimeChallenge", "LimitedTries", or "" when none is chosen
-    static inline std::string id;               ///< the signed-in player's key in the remote tree
+    static inline std::string gridSize;  ///< board template of the chosen level, "Grid3X2" ... "Grid8x8"
+    static inline std::string gameMode;  ///< "NoTimeLimit", "TimeChallenge", "LimitedTries", or "" when none is chosen
+    static inline std::string id;        ///< the signed-in player's key in the remote tree
     static inline std::string logedInUserid;    ///< the signed-in player's e-mail address
     static inline std::string logedInUsername;  ///< the signed-in player's display name
     static inline bool isLogedIn = false;
-    static inline int levelNo = 0;              ///< the chosen level, 1-10
-    static inline bool sound = false;           ///< sound effects on
-    static inline bool music = false;           ///< background music on
-    static inline bool flag = false;            ///< the player has gone home from the game scene at least once
-    static inline int levelScore = 0;           ///< score of the level that just ended, won or lost
-    static inline std::string activeScene;      ///< "GameScene" once a board has started in this run
-    static inline bool istimeIncrease = false;  ///< time boost owned: countdowns start 10 s longer
-    static inline bool ismoveIncrease = false;  ///< moves boost owned: 5 more moves
-    static inline bool isHintIncreased = false; ///< hint boost owned: 5 hints instead of 2
+    static inline int levelNo = 0;               ///< the chosen level, 1-10
+    static inline bool sound = false;            ///< sound effects on
+    static inline bool music = false;            ///< background music on
+    static inline bool flag = false;             ///< the player has gone home from the game scene at least once
+    static inline int levelScore = 0;            ///< score of the level that just ended, won or lost
+    static inline std::string activeScene;       ///< "GameScene" once a board has started in this run
+    static inline bool istimeIncrease = false;   ///< time boost owned: countdowns start 10 s longer
+    static inline bool ismoveIncrease = false;   ///< moves boost owned: 5 more moves
+    static inline bool isHintIncreased = false;  ///< hint boost owned: 5 hints instead of 2
     static inline std::vector<std::shared_ptr<engine::Picture>> downloadedImgList;
     /// The signed-in player's three mode records as last loaded, in position order
     /// (LimitedMovesMode, NoTimeLimitMode, TimeLimitMode); replaced as a whole by each load.

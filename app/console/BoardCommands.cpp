@@ -118,7 +118,8 @@ Json levelRecords(const std::vector<std::shared_ptr<Record>>& list) {
     Json rows = Json::array();
     for (const auto& r : list) {
         if (!r) continue;
-        rows.push_back(Json{{"Key", r->Key}, {"Level", r->Level}, {"Score", r->Score}, {"Star", r->Star}, {"Unlock", r->Unlock}});
+        rows.push_back(
+            Json{{"Key", r->Key}, {"Level", r->Level}, {"Score", r->Score}, {"Star", r->Star}, {"Unlock", r->Unlock}});
     }
     return rows;
 }
@@ -126,7 +127,8 @@ Json levelRecords(const std::vector<std::shared_ptr<Record>>& list) {
 Json globals(ConsoleContext&, const Arguments& args) {
     need(args, 0);
     Json pictures = Json::array();
-    for (const auto& picture : Globals::downloadedImgList) pictures.push_back(picture ? Json(picture->id()) : Json(nullptr));
+    for (const auto& picture : Globals::downloadedImgList)
+        pictures.push_back(picture ? Json(picture->id()) : Json(nullptr));
     Json users = Json::array();
     for (const auto& u : Globals::UserDataRef) {
         if (!u) continue;

@@ -21,7 +21,8 @@ std::optional<Json> Console::execute(const std::string& line) {
     for (std::string word; words >> word;) args.push_back(word);
     const auto restStart = line.find_first_not_of(" \t", line.find(name) + name.size());
     context_.rawArguments = restStart == std::string::npos ? std::string() : line.substr(restStart);
-    while (!context_.rawArguments.empty() && (context_.rawArguments.back() == '\r' || context_.rawArguments.back() == ' '))
+    while (!context_.rawArguments.empty() &&
+           (context_.rawArguments.back() == '\r' || context_.rawArguments.back() == ' '))
         context_.rawArguments.pop_back();
 
     auto it = commands_.find(name);

@@ -5,10 +5,10 @@
 
 namespace app {
 
-void addMenuCommands(Console& console);  // panels, records (MenuCommands.cpp)
-void addTreeCommands(Console& console);  // tree, tree-set (TreeCommands.cpp)
+void addMenuCommands(Console& console);         // panels, records (MenuCommands.cpp)
+void addTreeCommands(Console& console);         // tree, tree-set (TreeCommands.cpp)
 void addLeaderboardCommands(Console& console);  // leaderboard (LeaderboardCommands.cpp)
-void addAccountCommands(Console& console);  // signin, player (AccountCommands.cpp)
+void addAccountCommands(Console& console);      // signin, player (AccountCommands.cpp)
 
 void addGameCommands(Console& console) {
     addBoardCommands(console);

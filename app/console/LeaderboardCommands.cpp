@@ -23,7 +23,8 @@ Json leaderboard(ConsoleContext& ctx, const Arguments& args) {
     if (!handler) throw CommandError("this scene has no leaderboard (the menu scene has one)");
     Json rows = Json::array();
     for (const LeaderboardDetailBox* row : handler->shownRows()) {
-        rows.push_back(Json{{"name", shownText(row->Name)}, {"rank", shownText(row->Rank)}, {"score", shownText(row->Score)}});
+        rows.push_back(
+            Json{{"name", shownText(row->Name)}, {"rank", shownText(row->Rank)}, {"score", shownText(row->Score)}});
     }
     return Json{{"rows", rows}};
 }

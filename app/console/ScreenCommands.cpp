@@ -51,7 +51,8 @@ Json screenshot(ConsoleContext& ctx, const Arguments& args) {
     const auto png = engine::encodePng(*picture, true);
     if (png.empty()) throw CommandError("cannot encode the screenshot");
     std::string error;
-    if (!engine::writeFileAtomically(file, png, &error)) throw CommandError("cannot write " + file.string() + ": " + error);
+    if (!engine::writeFileAtomically(file, png, &error))
+        throw CommandError("cannot write " + file.string() + ": " + error);
     return Json{{"screenshot", file.string()}, {"width", picture->width()}, {"height", picture->height()}};
 }
 
@@ -70,7 +71,8 @@ Json key(ConsoleContext& ctx, const Arguments& args) {
     };
     const std::string& name = args[0];
     const auto found = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const auto& k) { return name == k.first; });
-    if (found == std::end(kKeys)) throw CommandError("KEY must be left, right, up, down, enter, space or escape, not '" + name + "'");
+    if (found == std::end(kKeys))
+        throw CommandError("KEY must be left, right, up, down, enter, space or escape, not '" + name + "'");
     engine::KeyboardFocus* focus = focusOf(ctx);
     if (!focus) throw CommandError("this backend has no keyboard focus");
 

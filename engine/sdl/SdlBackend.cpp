@@ -92,18 +92,20 @@ std::unique_ptr<SdlBackend> SdlBackend::create(Log& log, std::string* error) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(std::string("SDL did not start: ") + SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return fail(std::string("SDL did not start: ") + SDL_GetError());
     parts->videoStarted = true;
 
     // With no display SDL quietly picks a driver that shows nothing; a player would see no
     // window and no reason. Chosen on purpose (SDL_VIDEODRIVER), it is fine.
     if (noDisplayDriver(SDL_GetCurrentVideoDriver()) && !std::getenv("SDL_VIDEODRIVER")) {
-        return fail("there is no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset); "
-                    "run it under xvfb-run, or with --headless");
+        return fail(
+            "there is no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+            "run it under xvfb-run, or with --headless");
     }
 
-    parts->window = SDL_CreateWindow("Lumapip", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kStartWidth, kStartHeight,
-                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    parts->window = SDL_CreateWindow("Lumapip", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kStartWidth,
+                                     kStartHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!parts->window) return fail(std::string("cannot open the window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(parts->window, 180, 320);
 
@@ -149,7 +151,8 @@ double SdlBackend::beginFrame() {
     // Vsync paces the frames in present(); without it (or minimised, when presents do not
     // wait) sleep out the rest of a 60 Hz frame.
     if (!p.vsync || p.minimised) {
-        const auto due = p.lastFrame + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
+        const auto due =
+            p.lastFrame + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
         if (now < due) {
             std::this_thread::sleep_until(due);
             now = Clock::now();
@@ -193,26 +196,46 @@ void SdlBackend::pollInput(Engine& engine) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
-            case SDL_QUIT: p.quit = true; break;
+            case SDL_QUIT:
+                p.quit = true;
+                break;
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
-                    case SDL_WINDOWEVENT_MINIMIZED: p.minimised = true; break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        p.minimised = true;
+                        break;
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_MAXIMIZED:
-                    case SDL_WINDOWEVENT_SHOWN: p.minimised = false; break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: p.unfocused = true; break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: p.unfocused = false; break;
-                    case SDL_WINDOWEVENT_LEAVE: p.pointers.clear(); break;
-                    default: break;
+                    case SDL_WINDOWEVENT_SHOWN:
+                        p.minimised = false;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        p.unfocused = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        p.unfocused = false;
+                        break;
+                    case SDL_WINDOWEVENT_LEAVE:
+                        p.pointers.clear();
+                        break;
+                    default:
+                        break;
                 }
                 break;
-            case SDL_APP_WILLENTERBACKGROUND: p.minimised = true; break;
-            case SDL_APP_DIDENTERFOREGROUND: p.minimised = false; break;
-            case SDL_RENDER_DEVICE_RESET: p.drawing->dropTextures(); break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                p.minimised = true;
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                p.minimised = false;
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                p.drawing->dropTextures();
+                break;
             // With a logical size set, SDL gives mouse positions in the game's screen units.
             case SDL_MOUSEBUTTONDOWN:
                 if (event.button.button == SDL_BUTTON_LEFT) {
-                    pointerDown(kMousePointer, {static_cast<float>(event.button.x), static_cast<float>(event.button.y)});
+                    pointerDown(kMousePointer,
+                                {static_cast<float>(event.button.x), static_cast<float>(event.button.y)});
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
@@ -228,10 +251,18 @@ void SdlBackend::pollInput(Engine& engine) {
             case SDL_KEYDOWN: {
                 const bool repeat = event.key.repeat != 0;
                 switch (event.key.keysym.sym) {
-                    case SDLK_LEFT: key(FocusKey::Left); break;
-                    case SDLK_RIGHT: key(FocusKey::Right); break;
-                    case SDLK_UP: key(FocusKey::Up); break;
-                    case SDLK_DOWN: key(FocusKey::Down); break;
+                    case SDLK_LEFT:
+                        key(FocusKey::Left);
+                        break;
+                    case SDLK_RIGHT:
+                        key(FocusKey::Right);
+                        break;
+                    case SDLK_UP:
+                        key(FocusKey::Up);
+                        break;
+                    case SDLK_DOWN:
+                        key(FocusKey::Down);
+                        break;
                     case SDLK_RETURN:
                     case SDLK_KP_ENTER:
                     case SDLK_SPACE:
@@ -247,14 +278,16 @@ void SdlBackend::pollInput(Engine& engine) {
                     case SDLK_AC_BACK:
                         if (!repeat) key(FocusKey::Back);
                         break;
-                    default: break;
+                    default:
+                        break;
                 }
                 break;
             }
             case SDL_TEXTINPUT:
                 if (TextField* field = TextField::focusedIn(engine)) field->appendText(event.text.text);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     // Minimised or in another window's shadow, the game is in the background: the same

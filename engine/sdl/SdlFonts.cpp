@@ -73,7 +73,8 @@ TTF_Font* SdlFonts::font(int pixelSize, bool bold) {
     const bool boldFile = bold && !bold_.empty();
     TTF_Font* font = TTF_OpenFont((boldFile ? bold_ : regular_).c_str(), pixelSize);
     if (!font) {
-        if (!reported_) log_.error("text: cannot open the font {} ({}); no text will be drawn", regular_.string(), TTF_GetError());
+        if (!reported_)
+            log_.error("text: cannot open the font {} ({}); no text will be drawn", regular_.string(), TTF_GetError());
         reported_ = true;
         return nullptr;
     }

@@ -23,8 +23,8 @@ struct SdlOffscreenRenderer::Parts {
 
 std::unique_ptr<SdlOffscreenRenderer> SdlOffscreenRenderer::create(Log& log) {
     auto parts = std::make_unique<Parts>();
-    parts->surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight), 32,
-                                                    SDL_PIXELFORMAT_ARGB8888);
+    parts->surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight),
+                                                    32, SDL_PIXELFORMAT_ARGB8888);
     if (parts->surface) parts->renderer = SDL_CreateSoftwareRenderer(parts->surface);
     if (!parts->renderer) {
         log.error("screen: cannot make the offscreen renderer ({})", SDL_GetError());

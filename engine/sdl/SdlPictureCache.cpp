@@ -30,7 +30,9 @@ std::vector<std::uint8_t> shrink(const Picture& picture, int width, int height) 
             const int x1 = std::max(x0 + 1, (x + 1) * sw / width);
             double r = 0, g = 0, b = 0, a = 0;
             for (int sy = y0; sy < y1; ++sy) {
-                const std::uint8_t* p = &src[(static_cast<std::size_t>(sy) * static_cast<std::size_t>(sw) + static_cast<std::size_t>(x0)) * 4];
+                const std::uint8_t* p =
+                    &src[(static_cast<std::size_t>(sy) * static_cast<std::size_t>(sw) + static_cast<std::size_t>(x0)) *
+                         4];
                 for (int sx = x0; sx < x1; ++sx, p += 4) {
                     const double alpha = p[3];
                     r += p[0] * alpha;
@@ -39,7 +41,8 @@ std::vector<std::uint8_t> shrink(const Picture& picture, int width, int height) 
                     a += alpha;
                 }
             }
-            std::uint8_t* o = &out[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+            std::uint8_t* o =
+                &out[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
             const double count = static_cast<double>((y1 - y0) * (x1 - x0));
             if (a > 0) {
                 o[0] = static_cast<std::uint8_t>(r / a + 0.5);
@@ -61,8 +64,9 @@ void SdlPictureCache::clear() {
 }
 
 void SdlPictureCache::sweep() {
-    sweepCache(entries_, frame_, kKeepFrames, kMostEntries, [](const Entry& entry) { return entry.picture.expired(); },
-               [](Entry& entry) { SDL_DestroyTexture(entry.texture.texture); });
+    sweepCache(
+        entries_, frame_, kKeepFrames, kMostEntries, [](const Entry& entry) { return entry.picture.expired(); },
+        [](Entry& entry) { SDL_DestroyTexture(entry.texture.texture); });
 }
 
 PictureTexture SdlPictureCache::get(const std::shared_ptr<Picture>& picture) { return lookUp(picture, 0, 0); }

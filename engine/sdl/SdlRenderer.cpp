@@ -144,7 +144,8 @@ void SdlRenderer::drawObject(GameObject& object, Vec2 parentOrigin, const FrameH
                     const int pixelSize = std::max(1, static_cast<int>(std::lround(shown.fontSize * scale_)));
                     const int boxWidth = std::max(1, static_cast<int>(std::lround(textBox.w * scale_)));
                     const int boxHeight = std::max(1, static_cast<int>(std::lround(textBox.h * scale_)));
-                    if (const TextTexture* drawn = texts_.get(shown.text, pixelSize, false, TextAlign::Left, boxWidth, boxHeight)) {
+                    if (const TextTexture* drawn =
+                            texts_.get(shown.text, pixelSize, false, TextAlign::Left, boxWidth, boxHeight)) {
                         caretX += std::min(textBox.w, static_cast<float>(drawn->width) / scale_) + 2;
                     }
                 }
@@ -176,7 +177,8 @@ void SdlRenderer::drawImage(const Image& image, const SDL_FRect& rect, Color tin
         }
     } else if (const PictureTexture picture = pictures_.getForSize(image.picture, width, height); picture.texture) {
         modulate(picture.texture, color);
-        const SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(picture.width) * share))),
+        const SDL_Rect source{0, 0,
+                              std::max(1, static_cast<int>(std::lround(static_cast<float>(picture.width) * share))),
                               picture.height};
         SDL_RenderCopyF(renderer_, picture.texture, &source, &shown);
         return;
@@ -207,8 +209,9 @@ void SdlRenderer::drawTiled(const PictureTexture& tile, const SDL_FRect& rect, f
         const float h = std::min(tileH, bottom - y);
         for (float x = rect.x; x < right; x += tileW) {
             const float w = std::min(tileW, right - x);
-            const SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(tile.width) * w / tileW))),
-                                  std::max(1, static_cast<int>(std::lround(static_cast<float>(tile.height) * h / tileH)))};
+            const SDL_Rect source{
+                0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(tile.width) * w / tileW))),
+                std::max(1, static_cast<int>(std::lround(static_cast<float>(tile.height) * h / tileH)))};
             const SDL_FRect target{x, y, w, h};
             SDL_RenderCopyF(renderer_, tile.texture, &source, &target);
         }
@@ -219,7 +222,7 @@ void SdlRenderer::drawPictureDisplay(const PictureDisplay& display, const SDL_FR
     const Color color = times(display.color, tint);
     if (!visible(color) || rect.w <= 0 || rect.h <= 0) return;
     const PictureTexture picture = pictures_.getForSize(display.picture, static_cast<int>(std::lround(rect.w * scale_)),
-                                                         static_cast<int>(std::lround(rect.h * scale_)));
+                                                        static_cast<int>(std::lround(rect.h * scale_)));
     if (!picture.texture) return;
     modulate(picture.texture, color);
     SDL_RenderCopyF(renderer_, picture.texture, nullptr, &rect);
@@ -271,7 +274,8 @@ std::shared_ptr<Picture> SdlRenderer::readPixels() {
     // Reading is clipped to the viewport, which the logical size shrinks to the game's
     // screen; lift it for the read so the picture is the whole target.
     SDL_RenderSetLogicalSize(renderer_, 0, 0);
-    const int read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, picture->rgba().data(), width * 4);
+    const int read =
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, picture->rgba().data(), width * 4);
     SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight));
     if (read != 0) {
         if (!readReported_) log_.error("screen: cannot read the drawn frame back ({})", SDL_GetError());

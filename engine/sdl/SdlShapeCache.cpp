@@ -24,8 +24,9 @@ void SdlShapeCache::clear() {
 }
 
 void SdlShapeCache::sweep() {
-    sweepCache(entries_, frame_, kKeepFrames, kMostEntries, [](const Entry&) { return false; },
-               [](Entry& entry) { SDL_DestroyTexture(entry.texture); });
+    sweepCache(
+        entries_, frame_, kKeepFrames, kMostEntries, [](const Entry&) { return false; },
+        [](Entry& entry) { SDL_DestroyTexture(entry.texture); });
 }
 
 SDL_Texture* SdlShapeCache::roundedRect(int width, int height, int radius) {
@@ -49,11 +50,12 @@ SDL_Texture* SdlShapeCache::make(int width, int height, int radius) {
             const float cy = std::clamp(py, r, static_cast<float>(height) - r);
             const float distance = std::hypot(px - cx, py - cy);
             const float coverage = std::clamp(r - distance + 0.5f, 0.0f, 1.0f);
-            rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 + 3] =
-                static_cast<std::uint8_t>(std::lround(coverage * 255.0f));
+            rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 +
+                 3] = static_cast<std::uint8_t>(std::lround(coverage * 255.0f));
         }
     }
-    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
     if (!texture) return nullptr;
     SDL_UpdateTexture(texture, nullptr, rgba.data(), width * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);

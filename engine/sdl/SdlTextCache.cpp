@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/sdl/SdlCacheSweep.h"
 #include "engine/Log.h"
+#include "engine/sdl/SdlCacheSweep.h"
 #include "engine/sdl/SdlFonts.h"
 
 namespace engine {
@@ -16,9 +16,12 @@ constexpr std::size_t kMostEntries = 256;
 
 int wrappedAlign(TextAlign align) {
     switch (align) {
-        case TextAlign::Left: return TTF_WRAPPED_ALIGN_LEFT;
-        case TextAlign::Right: return TTF_WRAPPED_ALIGN_RIGHT;
-        case TextAlign::Center: break;
+        case TextAlign::Left:
+            return TTF_WRAPPED_ALIGN_LEFT;
+        case TextAlign::Right:
+            return TTF_WRAPPED_ALIGN_RIGHT;
+        case TextAlign::Center:
+            break;
     }
     return TTF_WRAPPED_ALIGN_CENTER;
 }
@@ -35,8 +38,9 @@ void SdlTextCache::clear() {
 }
 
 void SdlTextCache::sweep() {
-    sweepCache(entries_, frame_, kKeepFrames, kMostEntries, [](const Entry&) { return false; },
-               [](Entry& entry) { SDL_DestroyTexture(entry.texture.texture); });
+    sweepCache(
+        entries_, frame_, kKeepFrames, kMostEntries, [](const Entry&) { return false; },
+        [](Entry& entry) { SDL_DestroyTexture(entry.texture.texture); });
 }
 
 const TextTexture* SdlTextCache::get(const std::string& text, int pixelSize, bool bold, TextAlign align, int boxWidth,
@@ -46,7 +50,8 @@ const TextTexture* SdlTextCache::get(const std::string& text, int pixelSize, boo
     auto it = entries_.find(key);
     if (it == entries_.end()) {
         // A failure is kept too (a null texture), so a bad text costs one attempt, not one a frame.
-        it = entries_.emplace(std::move(key), Entry{render(text, pixelSize, bold, align, boxWidth, boxHeight), 0}).first;
+        it =
+            entries_.emplace(std::move(key), Entry{render(text, pixelSize, bold, align, boxWidth, boxHeight), 0}).first;
     }
     it->second.lastUsed = frame_;
     return it->second.texture.texture ? &it->second.texture : nullptr;
@@ -69,7 +74,8 @@ TextTexture SdlTextCache::render(const std::string& text, int pixelSize, bool bo
             surface = TTF_RenderUTF8_Blended(font, text.c_str(), white);
         } else {
             TTF_SetFontWrappedAlign(font, wrappedAlign(align));
-            surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, static_cast<Uint32>(std::max(1, boxWidth)));
+            surface =
+                TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, static_cast<Uint32>(std::max(1, boxWidth)));
         }
         if (!surface) break;
         const bool fits = surface->w <= boxWidth && surface->h <= boxHeight;

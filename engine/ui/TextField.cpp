@@ -32,7 +32,8 @@ void TextField::appendText(std::string_view utf8) {
         const auto lead = static_cast<unsigned char>(utf8[at]);
         std::size_t size = sequenceLength(lead);
         bool whole = size > 0 && at + size <= utf8.size();
-        for (std::size_t i = 1; whole && i < size; ++i) whole = isContinuation(static_cast<unsigned char>(utf8[at + i]));
+        for (std::size_t i = 1; whole && i < size; ++i)
+            whole = isContinuation(static_cast<unsigned char>(utf8[at + i]));
         if (!whole) {
             ++at;  // a stray byte: skip it and look for the next character
             continue;

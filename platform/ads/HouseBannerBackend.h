@@ -42,9 +42,7 @@ private:
         std::chrono::steady_clock::time_point when;
         std::uint64_t order;  // keeps loads made at the same instant in the order they were made
         std::function<void()> fill;
-        bool operator>(const Due& other) const {
-            return when != other.when ? when > other.when : order > other.order;
-        }
+        bool operator>(const Due& other) const { return when != other.when ? when > other.when : order > other.order; }
     };
     void run();
 

@@ -17,8 +17,8 @@
 #include <string_view>
 
 #include "engine/Log.h"
-#include "platform/auth/AuthService.h"
 #include "platform/ServiceThread.h"
+#include "platform/auth/AuthService.h"
 
 namespace platform {
 

@@ -35,11 +35,13 @@ FileStoreReference BucketFileStore::referenceFromUrl(std::string_view fullUrl) c
         std::size_t slash = rest.find('/');
         std::string_view bucket = rest.substr(0, slash);
         if (bucket != bucket_) {
-            return refuse(FileStoreErrorCode::UnknownBucket,
-                          fmt::format("unknown bucket \"{}\" in {} (this store serves \"{}\")", bucket, fullUrl, bucket_));
+            return refuse(
+                FileStoreErrorCode::UnknownBucket,
+                fmt::format("unknown bucket \"{}\" in {} (this store serves \"{}\")", bucket, fullUrl, bucket_));
         }
         if (slash != std::string_view::npos) path = rest.substr(slash);
-    } else if (!httpBase_.empty() && fullUrl.starts_with(httpBase_) && fullUrl.substr(httpBase_.size()).starts_with('/')) {
+    } else if (!httpBase_.empty() && fullUrl.starts_with(httpBase_) &&
+               fullUrl.substr(httpBase_.size()).starts_with('/')) {
         std::string_view encoded = fullUrl.substr(httpBase_.size());
         if (encoded.find_first_of("?#") != std::string_view::npos) {
             return refuse(FileStoreErrorCode::InvalidLocation,
@@ -57,7 +59,8 @@ FileStoreReference BucketFileStore::referenceFromUrl(std::string_view fullUrl) c
     }
     std::string why;
     auto object = ObjectPath::parse(path, &why);
-    if (!object) return refuse(FileStoreErrorCode::InvalidLocation, fmt::format("refused location {}: {}", fullUrl, why));
+    if (!object)
+        return refuse(FileStoreErrorCode::InvalidLocation, fmt::format("refused location {}: {}", fullUrl, why));
     return FileStoreReference(shared_from_this(), object->text());
 }
 
@@ -75,7 +78,8 @@ std::shared_ptr<FileStoreTask> BucketFileStore::requestDownloadUrl(std::string_v
     // References are checked when made; this is checked again because anyone may call it.
     std::string why;
     auto object = ObjectPath::parse(objectPath, &why);
-    if (!object) return refuse(FileStoreErrorCode::InvalidLocation, fmt::format("refused path: {}", why)).requestDownloadUrl();
+    if (!object)
+        return refuse(FileStoreErrorCode::InvalidLocation, fmt::format("refused path: {}", why)).requestDownloadUrl();
 
     auto worker = worker_.lock();
     if (!worker) {

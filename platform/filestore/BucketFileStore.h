@@ -9,8 +9,8 @@
 #include <variant>
 
 #include "engine/Log.h"
-#include "platform/filestore/FileStore.h"
 #include "platform/ServiceThread.h"
+#include "platform/filestore/FileStore.h"
 #include "platform/filestore/ObjectPath.h"
 
 namespace platform {

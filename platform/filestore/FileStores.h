@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "engine/Log.h"
+#include "platform/ServiceThread.h"
 #include "platform/filestore/FileStore.h"
 #include "platform/filestore/FileStoreSettings.h"
-#include "platform/ServiceThread.h"
 
 namespace platform {
 

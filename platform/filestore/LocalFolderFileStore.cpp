@@ -18,8 +18,7 @@ std::filesystem::path absoluteFolder(const std::filesystem::path& folder) {
 
 LocalFolderFileStore::LocalFolderFileStore(std::string bucket, std::filesystem::path picturesFolder,
                                            std::weak_ptr<ServiceThread> worker, engine::Log& log)
-    : BucketFileStore(std::move(bucket), "", std::move(worker), log),
-      picturesFolder_(absoluteFolder(picturesFolder)) {}
+    : BucketFileStore(std::move(bucket), "", std::move(worker), log), picturesFolder_(absoluteFolder(picturesFolder)) {}
 
 BucketFileStore::Located LocalFolderFileStore::locate(const ObjectPath& object) const {
     auto notFound = [&] {

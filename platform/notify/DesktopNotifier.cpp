@@ -38,8 +38,8 @@ bool DesktopNotifier::show(const std::string& title, const std::string& text, bo
 
     // Everything the child needs is made before fork: between fork and exec only
     // async-signal-safe calls are allowed, since other threads may hold locks.
-    std::vector<std::string> arguments = {"notify-send", "--app-name=Lumapip",
-                                          quiet ? "--urgency=low" : "--urgency=normal", "--", title, text};
+    std::vector<std::string> arguments = {
+        "notify-send", "--app-name=Lumapip", quiet ? "--urgency=low" : "--urgency=normal", "--", title, text};
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

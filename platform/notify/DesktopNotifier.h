@@ -3,8 +3,8 @@
 // is one on PATH and a display to show it on. The title and text are handed over as
 // arguments of their own, never through a shell, so nothing in them is interpreted.
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 namespace platform {

@@ -53,8 +53,13 @@ NotificationChannel channelFromJson(const json& j) {
 json pendingToJson(const PendingNotification& p) {
     const Notification& n = p.notification;
     auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(n.fireTime.time_since_epoch()).count();
-    return {{"id", p.id},           {"title", n.title},         {"text", n.text},         {"smallIcon", n.smallIcon},
-            {"largeIcon", n.largeIcon}, {"fireTimeMs", millis}, {"channelId", n.channelId}};
+    return {{"id", p.id},
+            {"title", n.title},
+            {"text", n.text},
+            {"smallIcon", n.smallIcon},
+            {"largeIcon", n.largeIcon},
+            {"fireTimeMs", millis},
+            {"channelId", n.channelId}};
 }
 
 PendingNotification pendingFromJson(const json& j) {

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Settings.h"
 #include "platform/ServiceThread.h"
+#include "platform/Settings.h"
 #include "platform/auth/SignInToken.h"
 #include "platform/signin/RandomHex.h"
 

@@ -1,7 +1,7 @@
 #include "platform/signin/LocalGoogleSignIn.h"
 
-#include "platform/Settings.h"
 #include "platform/ServiceThread.h"
+#include "platform/Settings.h"
 #include "platform/auth/SignInToken.h"
 #include "platform/signin/RandomHex.h"
 

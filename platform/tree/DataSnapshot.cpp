@@ -18,6 +18,8 @@ std::vector<DataSnapshot> DataSnapshot::children() const {
     return result;
 }
 
-DataSnapshot DataSnapshot::child(std::string_view key) const { return DataSnapshot(std::string(key), value_.child(key)); }
+DataSnapshot DataSnapshot::child(std::string_view key) const {
+    return DataSnapshot(std::string(key), value_.child(key));
+}
 
 }  // namespace platform

@@ -7,8 +7,8 @@
 
 namespace platform {
 
-EmbeddedTreeConnection::EmbeddedTreeConnection(std::shared_ptr<EmbeddedTreeStore> store,
-                                               engine::MainThreadQueue& queue, engine::Log& log)
+EmbeddedTreeConnection::EmbeddedTreeConnection(std::shared_ptr<EmbeddedTreeStore> store, engine::MainThreadQueue& queue,
+                                               engine::Log& log)
     : TreeConnection(log), channel_(std::make_shared<MainThreadChannel>(queue)), store_(std::move(store)) {}
 
 EmbeddedTreeConnection::~EmbeddedTreeConnection() { close(); }

@@ -249,7 +249,8 @@ void EmbeddedTreeStore::maybeWriteSnapshot() {
     }
     std::string error;
     if (!files_.writeSnapshot(root, sequence, &error)) {
-        log_.error("tree: cannot write the snapshot {}: {}; the journal keeps growing meanwhile", file_.string(), error);
+        log_.error("tree: cannot write the snapshot {}: {}; the journal keeps growing meanwhile", file_.string(),
+                   error);
         nextSnapshotAttemptBytes_ = journal + options_.journalBytesBeforeSnapshot;
         return;
     }
@@ -277,7 +278,8 @@ bool EmbeddedTreeStore::setJsonAt(std::string_view slashPath, std::string_view j
     std::optional<TreeValue> value;
     if (path) value = TreeValue::parseJson(json, &problem);
     if (value) {
-        if (auto refusal = treeRefusal(*path, &*value)) problem = *refusal;
+        if (auto refusal = treeRefusal(*path, &*value))
+            problem = *refusal;
         else {
             setValue(*path, std::move(*value));
             return true;

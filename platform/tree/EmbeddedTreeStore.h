@@ -6,9 +6,9 @@
 // evaluation of listeners' queries happen at once on the caller's thread, under the store's
 // lock, so a client reads its own writes immediately; listener sinks are called under that
 // lock and must only queue work. A listener ordered by a child field keeps an index of the
-// node's children, so a write costs it a few lookups however large the node is. Saving happens on the store's worker thread: it appends
-// writes to the journal in batches, flushes them to the disk, and then counts them as
-// durable; it also folds the journal into a new snapshot when the journal grows.
+// node's children, so a write costs it a few lookups however large the node is. Saving happens on the store's worker
+// thread: it appends writes to the journal in batches, flushes them to the disk, and then counts them as durable; it
+// also folds the journal into a new snapshot when the journal grows.
 
 #include <chrono>
 #include <condition_variable>
@@ -57,7 +57,8 @@ public:
     /// log outlives the store. Prefer shared(), which gives every opener of a file the same
     /// store.
     EmbeddedTreeStore(std::filesystem::path file, engine::Log& log, Options options);
-    EmbeddedTreeStore(std::filesystem::path file, engine::Log& log) : EmbeddedTreeStore(std::move(file), log, Options{}) {}
+    EmbeddedTreeStore(std::filesystem::path file, engine::Log& log)
+        : EmbeddedTreeStore(std::move(file), log, Options{}) {}
     /// Saves the writes not yet saved, then stops the worker.
     ~EmbeddedTreeStore();
     EmbeddedTreeStore(const EmbeddedTreeStore&) = delete;

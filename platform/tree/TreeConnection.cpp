@@ -44,7 +44,8 @@ TreeConnection::ListenerId TreeConnection::addValueListener(const TreeQueryParam
     if (!onValue) return 0;
     auto refusal = treeRefusal(query.path);
     if (!refusal && query.orderByChild && !isValidTreeKey(*query.orderByChild))
-        refusal = fmt::format("the ordering key \"{}\" may not name a node", toSlashPath(TreePath{*query.orderByChild}));
+        refusal =
+            fmt::format("the ordering key \"{}\" may not name a node", toSlashPath(TreePath{*query.orderByChild}));
     if (!refusal && query.limitToLast && *query.limitToLast < 1)
         refusal = fmt::format("limitToLast({}) needs a count of at least one", *query.limitToLast);
     if (refusal) {

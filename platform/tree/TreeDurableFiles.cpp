@@ -40,7 +40,6 @@ bool fail(std::string* error, std::string message) {
     return false;
 }
 
-
 bool startsWith(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> prefix) {
     return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
 }
@@ -118,7 +117,8 @@ bool TreeDurableFiles::readSnapshot(Contents& contents) {
     auto bytes = engine::readFile(file_, &problem);
     if (bytes) {
         std::span<const std::uint8_t> all(*bytes);
-        auto scan = startsWith(all, snapshotMagic) ? scanTreeFrames(all.subspan(snapshotMagic.size())) : TreeFrameScan{};
+        auto scan =
+            startsWith(all, snapshotMagic) ? scanTreeFrames(all.subspan(snapshotMagic.size())) : TreeFrameScan{};
         if (scan.payloads.size() == 1 && scan.end == TreeFrameScan::End::Clean) {
             auto record = nlohmann::json::from_cbor(scan.payloads[0].begin(), scan.payloads[0].end(), true, false);
             auto sequence = record.is_object() ? record.find("s") : record.end();
@@ -148,14 +148,15 @@ void TreeDurableFiles::readJournal(Contents& contents, std::size_t& keepBytes, b
     std::string problem;
     auto bytes = engine::readFile(journal, &problem);
     if (!bytes) {
-        log_.error("tree: cannot read the journal {}: {}; its writes are missing from this run", journal.string(), problem);
+        log_.error("tree: cannot read the journal {}: {}; its writes are missing from this run", journal.string(),
+                   problem);
         return;
     }
     std::span<const std::uint8_t> all(*bytes);
     if (!startsWith(all, journalMagic)) {
         // A journal cut while its first bytes were written is only an empty journal.
-        bool unfinishedStart = all.size() < journalMagic.size() &&
-                               std::equal(all.begin(), all.end(), journalMagic.begin());
+        bool unfinishedStart =
+            all.size() < journalMagic.size() && std::equal(all.begin(), all.end(), journalMagic.begin());
         if (!unfinishedStart)
             log_.error("tree: the journal {} is not one of ours; {}", journal.string(),
                        locked_ ? "set aside as " + setAside(journal, false).string() : std::string("ignored"));

@@ -63,7 +63,8 @@ TreeFrameScan scanTreeFrames(std::span<const std::uint8_t> bytes) {
             break;
         }
         auto payload = bytes.subspan(offset + headerBytes, length);
-        bool good = length <= maxPayloadBytes && getUint32(bytes.data() + offset + 4) == checksumOf(bytes.data() + offset, payload);
+        bool good = length <= maxPayloadBytes &&
+                    getUint32(bytes.data() + offset + 4) == checksumOf(bytes.data() + offset, payload);
         if (!good) {
             // A bad last record is an unfinished write; so is a tail of zeros, which is what a
             // file system leaves where an append was cut by a power loss.

@@ -11,15 +11,15 @@ bool isValidTreeKey(std::string_view key) {
         auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7f) return false;
         switch (c) {
-        case '.':
-        case '$':
-        case '#':
-        case '[':
-        case ']':
-        case '/':
-            return false;
-        default:
-            break;
+            case '.':
+            case '$':
+            case '#':
+            case '[':
+            case ']':
+            case '/':
+                return false;
+            default:
+                break;
         }
     }
     return true;

@@ -34,7 +34,8 @@ std::optional<TreePath> parseSlashPath(std::string_view slashPath, std::string* 
         auto slash = slashPath.find('/');
         std::string_view key = slashPath.substr(0, slash);
         if (!isValidTreeKey(key)) {
-            if (problem) *problem = fmt::format("the key \"{}\" may not name a node", toSlashPath(TreePath{std::string(key)}));
+            if (problem)
+                *problem = fmt::format("the key \"{}\" may not name a node", toSlashPath(TreePath{std::string(key)}));
             return std::nullopt;
         }
         path.emplace_back(key);

@@ -8,11 +8,11 @@
 //   JSON out, checks, equality
 
 #include <atomic>
-#include <utility>
 #include <cassert>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -33,7 +33,8 @@ TreeValue::SharedChildren::SharedChildren(const SharedChildren& other) noexcept 
     if (record_) record_->owners.fetch_add(1, std::memory_order_relaxed);
 }
 
-TreeValue::SharedChildren::SharedChildren(SharedChildren&& other) noexcept : record_(std::exchange(other.record_, nullptr)) {}
+TreeValue::SharedChildren::SharedChildren(SharedChildren&& other) noexcept
+    : record_(std::exchange(other.record_, nullptr)) {}
 
 TreeValue::SharedChildren& TreeValue::SharedChildren::operator=(const SharedChildren& other) noexcept {
     if (record_ != other.record_) {
@@ -106,45 +107,45 @@ std::optional<TreeValue> TreeValue::fromJson(const nlohmann::json& json, std::st
 std::optional<TreeValue> TreeValue::fromJsonAtDepth(const nlohmann::json& json, int depth, std::string* error) {
     using Kind = nlohmann::json::value_t;
     switch (json.type()) {
-    case Kind::boolean:
-        return TreeValue(json.get<bool>());
-    case Kind::number_integer:
-        return TreeValue(json.get<std::int64_t>());
-    case Kind::number_unsigned: {
-        auto number = json.get<std::uint64_t>();
-        // Beyond the signed range a number can only be kept approximately, as JSON readers do.
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return TreeValue(static_cast<double>(number));
-        return TreeValue(static_cast<std::int64_t>(number));
-    }
-    case Kind::number_float:
-        return TreeValue(json.get<double>());
-    case Kind::string:
-        return TreeValue(json.get_ref<const std::string&>());
-    case Kind::array:
-    case Kind::object: {
-        if (depth >= maxDepth) {
-            if (error) *error = fmt::format("JSON nests deeper than {} levels", maxDepth);
-            return std::nullopt;
+        case Kind::boolean:
+            return TreeValue(json.get<bool>());
+        case Kind::number_integer:
+            return TreeValue(json.get<std::int64_t>());
+        case Kind::number_unsigned: {
+            auto number = json.get<std::uint64_t>();
+            // Beyond the signed range a number can only be kept approximately, as JSON readers do.
+            if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+                return TreeValue(static_cast<double>(number));
+            return TreeValue(static_cast<std::int64_t>(number));
         }
-        Children children;
-        if (json.is_array()) {
-            for (std::size_t i = 0; i < json.size(); ++i) {
-                auto item = fromJsonAtDepth(json[i], depth + 1, error);
-                if (!item) return std::nullopt;
-                children.emplace(std::to_string(i), std::move(*item));
+        case Kind::number_float:
+            return TreeValue(json.get<double>());
+        case Kind::string:
+            return TreeValue(json.get_ref<const std::string&>());
+        case Kind::array:
+        case Kind::object: {
+            if (depth >= maxDepth) {
+                if (error) *error = fmt::format("JSON nests deeper than {} levels", maxDepth);
+                return std::nullopt;
             }
-        } else {
-            for (const auto& [key, member] : json.items()) {
-                auto item = fromJsonAtDepth(member, depth + 1, error);
-                if (!item) return std::nullopt;
-                children.emplace(key, std::move(*item));
+            Children children;
+            if (json.is_array()) {
+                for (std::size_t i = 0; i < json.size(); ++i) {
+                    auto item = fromJsonAtDepth(json[i], depth + 1, error);
+                    if (!item) return std::nullopt;
+                    children.emplace(std::to_string(i), std::move(*item));
+                }
+            } else {
+                for (const auto& [key, member] : json.items()) {
+                    auto item = fromJsonAtDepth(member, depth + 1, error);
+                    if (!item) return std::nullopt;
+                    children.emplace(key, std::move(*item));
+                }
             }
+            return fromChildren(std::move(children));
         }
-        return fromChildren(std::move(children));
-    }
-    default:  // null, and the binary kind that parsing never produces
-        return TreeValue();
+        default:  // null, and the binary kind that parsing never produces
+            return TreeValue();
     }
 }
 
@@ -199,24 +200,24 @@ const std::string& TreeValue::text() const {
 
 std::optional<std::int64_t> TreeValue::toInt64() const {
     switch (type()) {
-    case TreeValueType::Integer:
-        return std::get<std::int64_t>(data_);
-    case TreeValueType::Double: {
-        double number = std::get<double>(data_);
-        // 2^63 itself is not representable as int64, hence the strict upper bound.
-        if (!std::isfinite(number) || std::trunc(number) != number || number < -0x1p63 || number >= 0x1p63)
+        case TreeValueType::Integer:
+            return std::get<std::int64_t>(data_);
+        case TreeValueType::Double: {
+            double number = std::get<double>(data_);
+            // 2^63 itself is not representable as int64, hence the strict upper bound.
+            if (!std::isfinite(number) || std::trunc(number) != number || number < -0x1p63 || number >= 0x1p63)
+                return std::nullopt;
+            return static_cast<std::int64_t>(number);
+        }
+        case TreeValueType::Text: {
+            const auto& digits = std::get<std::string>(data_);
+            std::int64_t number = 0;
+            auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+            if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+            return number;
+        }
+        default:
             return std::nullopt;
-        return static_cast<std::int64_t>(number);
-    }
-    case TreeValueType::Text: {
-        const auto& digits = std::get<std::string>(data_);
-        std::int64_t number = 0;
-        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-        return number;
-    }
-    default:
-        return std::nullopt;
     }
 }
 
@@ -230,14 +231,14 @@ std::optional<std::int32_t> TreeValue::toInt32() const {
 
 std::string TreeValue::toText() const {
     switch (type()) {
-    case TreeValueType::Null:
-        return {};
-    case TreeValueType::Text:
-        return std::get<std::string>(data_);
-    case TreeValueType::Integer:
-        return std::to_string(std::get<std::int64_t>(data_));
-    default:
-        return toJsonText();
+        case TreeValueType::Null:
+            return {};
+        case TreeValueType::Text:
+            return std::get<std::string>(data_);
+        case TreeValueType::Integer:
+            return std::to_string(std::get<std::int64_t>(data_));
+        default:
+            return toJsonText();
     }
 }
 
@@ -304,18 +305,18 @@ void TreeValue::setAt(std::span<const std::string> path, TreeValue value) {
 
 nlohmann::json TreeValue::toJson() const {
     switch (type()) {
-    case TreeValueType::Null:
-        return nullptr;
-    case TreeValueType::Bool:
-        return std::get<bool>(data_);
-    case TreeValueType::Integer:
-        return std::get<std::int64_t>(data_);
-    case TreeValueType::Double:
-        return std::get<double>(data_);
-    case TreeValueType::Text:
-        return std::get<std::string>(data_);
-    case TreeValueType::Record:
-        break;
+        case TreeValueType::Null:
+            return nullptr;
+        case TreeValueType::Bool:
+            return std::get<bool>(data_);
+        case TreeValueType::Integer:
+            return std::get<std::int64_t>(data_);
+        case TreeValueType::Double:
+            return std::get<double>(data_);
+        case TreeValueType::Text:
+            return std::get<std::string>(data_);
+        case TreeValueType::Record:
+            break;
     }
     if (isList()) {
         auto array = nlohmann::json::array();

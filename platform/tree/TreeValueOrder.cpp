@@ -6,17 +6,17 @@ namespace {
 
 int rankOf(const TreeValue& value) {
     switch (value.type()) {
-    case TreeValueType::Null:
-        return 0;
-    case TreeValueType::Bool:
-        return value.boolValue() ? 2 : 1;
-    case TreeValueType::Integer:
-    case TreeValueType::Double:
-        return 3;
-    case TreeValueType::Text:
-        return 4;
-    case TreeValueType::Record:
-        return 5;
+        case TreeValueType::Null:
+            return 0;
+        case TreeValueType::Bool:
+            return value.boolValue() ? 2 : 1;
+        case TreeValueType::Integer:
+        case TreeValueType::Double:
+            return 3;
+        case TreeValueType::Text:
+            return 4;
+        case TreeValueType::Record:
+            return 5;
     }
     return 5;
 }

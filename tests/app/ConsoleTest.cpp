@@ -9,26 +9,28 @@ using testing_support::runScript;
 
 TEST(Console, ScriptAgainstTheDemoSceneAnswersOneLinePerCommand) {
     const auto dir = testing_support::freshFolder("data");
-    auto run = runScript(dir, {
-                                  "# a comment, then a blank line",
-                                  "",
-                                  "scene",
-                                  "object Counter",
-                                  "press Play",
-                                  "object Counter",
-                                  "step 0.5",
-                                  "frames 2",
-                                  "press Settings",
-                                  "object SettingPanel",
-                                  "press SettingPanel/Home",
-                                  "object SettingPanel",
-                                  "pause",
-                                  "resume",
-                                  "log",
-                                  "prefs",
-                                  "quit",
-                                  "frames 1",
-                              }, {"--scene", "EngineDemo"});
+    auto run = runScript(dir,
+                         {
+                             "# a comment, then a blank line",
+                             "",
+                             "scene",
+                             "object Counter",
+                             "press Play",
+                             "object Counter",
+                             "step 0.5",
+                             "frames 2",
+                             "press Settings",
+                             "object SettingPanel",
+                             "press SettingPanel/Home",
+                             "object SettingPanel",
+                             "pause",
+                             "resume",
+                             "log",
+                             "prefs",
+                             "quit",
+                             "frames 1",
+                         },
+                         {"--scene", "EngineDemo"});
     ASSERT_EQ(run.answers.size(), 15u);
     EXPECT_EQ(run.answers[0]["scene"], "EngineDemo");
     EXPECT_EQ(run.answers[1]["text"], "0");
@@ -71,7 +73,8 @@ TEST(Console, FailedCommandsAnswerWithAnErrorAndTheScriptGoesOn) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].command);
         ASSERT_TRUE(run.answers[i].contains("error"));
-        EXPECT_EQ(run.answers[i]["error"].get<std::string>().rfind(cases[i].errorStart, 0), 0u) << run.answers[i].dump();
+        EXPECT_EQ(run.answers[i]["error"].get<std::string>().rfind(cases[i].errorStart, 0), 0u)
+            << run.answers[i].dump();
     }
     EXPECT_EQ(run.answers[5]["candidates"][0], "Canvas/SettingPanel/Home (hidden)");
     EXPECT_EQ(run.answers.back()["scene"], "EngineDemo");

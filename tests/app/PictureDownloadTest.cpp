@@ -88,8 +88,8 @@ TEST(PictureDownload, FirstStartDownloadsEveryPictureAndALaterStartShowsTheTimed
     EXPECT_EQ(cachedAsShipped(dir), allBut({}));
 
     const auto written = std::filesystem::last_write_time(dir / "Textures" / "1.png");
-    auto later = testing_support::runScript(dir, {"step 5", "object LoadingBar/fill", "step 4.9", "panels",
-                                                  "step 0.2", "panels", "prefs", "log"});
+    auto later = testing_support::runScript(
+        dir, {"step 5", "object LoadingBar/fill", "step 4.9", "panels", "step 0.2", "panels", "prefs", "log"});
     ASSERT_EQ(later.exitStatus, 0);
     ASSERT_EQ(later.answers.size(), 8u);
     EXPECT_NEAR(later.answers[1]["fill"].get<double>(), 0.5, 1e-4);

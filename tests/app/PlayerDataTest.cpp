@@ -30,7 +30,8 @@ void signIn(Conversation& game) {
 void winBoard(Conversation& game) {
     const Json board = game.ask("board");
     std::map<int, std::vector<int>> byPicture;
-    for (const auto& tile : board["tiles"]) byPicture[tile["instanceId"].get<int>()].push_back(tile["index"].get<int>());
+    for (const auto& tile : board["tiles"])
+        byPicture[tile["instanceId"].get<int>()].push_back(tile["index"].get<int>());
     for (const auto& [picture, tiles] : byPicture) {
         for (std::size_t i = 0; i + 1 < tiles.size(); i += 2) {
             game.ask("tile " + std::to_string(tiles[i]));

@@ -123,7 +123,8 @@ TEST_F(WindowAccountChooserTest, RefusesAMissingNameOrAMalformedEmailWithAMessag
     EXPECT_NE(message(), "") << "a name of spaces only";
     object("Name").getComponent<engine::TextField>()->text.clear();
     type("Name", "Grace");
-    for (const char* email : {"", "grace", "@example.org", "grace@", "grace@@example.org", "a@b@c", "gr ace@example.org"}) {
+    for (const char* email :
+         {"", "grace", "@example.org", "grace@", "grace@@example.org", "a@b@c", "gr ace@example.org"}) {
         object("Email").getComponent<engine::TextField>()->text = email;
         object("Message").getComponent<engine::Text>()->text.clear();
         press("Create");
@@ -192,19 +193,20 @@ TEST_F(WindowAccountChooserTest, ASceneChangeCancels) {
 TEST(WindowAccountChooserRun, TheMenuSignsInWithAnAccountCreatedOnTheCard) {
     const auto dir = testing_support::freshFolder("card-run");
     const auto shot = dir / "card.png";
-    auto run = testing_support::runScript(dir, {
-                                                   "frames 700",
-                                                   "press GoogleSignIn",
-                                                   "frames 5",
-                                                   "press AccountChooser/Card/Name",
-                                                   "type Grace Hopper",
-                                                   "press AccountChooser/Card/Email",
-                                                   "type grace@example.org",
-                                                   "screenshot " + shot.string(),
-                                                   "press AccountChooser/Card/Create",
-                                                   "frames 20",
-                                                   "globals",
-                                               },
+    auto run = testing_support::runScript(dir,
+                                          {
+                                              "frames 700",
+                                              "press GoogleSignIn",
+                                              "frames 5",
+                                              "press AccountChooser/Card/Name",
+                                              "type Grace Hopper",
+                                              "press AccountChooser/Card/Email",
+                                              "type grace@example.org",
+                                              "screenshot " + shot.string(),
+                                              "press AccountChooser/Card/Create",
+                                              "frames 20",
+                                              "globals",
+                                          },
                                           {"--account-card"});
     ASSERT_EQ(run.answers.size(), 11u);
     EXPECT_EQ(run.answers[4]["text"], "Grace Hopper");

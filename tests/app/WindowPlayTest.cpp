@@ -23,8 +23,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -61,9 +61,21 @@ public:
         if (pipe(toGame) != 0 || pipe(fromGame) != 0) throw std::runtime_error("pipe failed");
         // A server number of our own keeps parallel window tests off each other's display.
         const std::string server = std::to_string(200 + (getpid() * 7 + static_cast<int>(seed)) % 700);
-        const std::vector<std::string> args{"timeout", "300", "xvfb-run", "-a", "-n", server, "-s", "-screen 0 720x1280x24",
-                                            LUMAPIP_EXECUTABLE, "--data-dir", (dir / "data").string(), "--seed",
-                                            std::to_string(seed), "--script", "-"};
+        const std::vector<std::string> args{"timeout",
+                                            "300",
+                                            "xvfb-run",
+                                            "-a",
+                                            "-n",
+                                            server,
+                                            "-s",
+                                            "-screen 0 720x1280x24",
+                                            LUMAPIP_EXECUTABLE,
+                                            "--data-dir",
+                                            (dir / "data").string(),
+                                            "--seed",
+                                            std::to_string(seed),
+                                            "--script",
+                                            "-"};
         pid_ = fork();
         if (pid_ < 0) throw std::runtime_error("fork failed");
         if (pid_ == 0) {
@@ -76,7 +88,8 @@ public:
             // The window's system libraries (X, GL, D-Bus) leak at exit; the game's own
             // leaks are the headless tests' to find.
             const char* asan = std::getenv("ASAN_OPTIONS");
-            setenv("ASAN_OPTIONS", ((asan && *asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0").c_str(), 1);
+            setenv("ASAN_OPTIONS",
+                   ((asan && *asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0").c_str(), 1);
             std::vector<char*> argv;
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
@@ -110,7 +123,8 @@ public:
                 pending_.erase(0, newline + 1);
                 return answer;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) throw std::runtime_error("no answer to '" + command + "'");
             pollfd ready{fromGame_, POLLIN, 0};
             if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -170,7 +184,9 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Rgb& c) { return out << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
 
 bool near(const Rgb& a, const Rgb& b, int tolerance) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
@@ -189,7 +205,8 @@ struct Shot {
     Rgb at(float x, float y) const {
         const int px = std::clamp(static_cast<int>(x * scale()), 0, image.width - 1);
         const int py = std::clamp(static_cast<int>(y * scale()), 0, image.height - 1);
-        const std::size_t i = (static_cast<std::size_t>(py) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(px)) * 4;
+        const std::size_t i =
+            (static_cast<std::size_t>(py) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(px)) * 4;
         return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
     }
 };
@@ -223,18 +240,22 @@ std::vector<std::uint8_t> shrunk(const engine::DecodedImage& image, int width, i
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             double sum[3] = {0, 0, 0}, area = 0;
-            for (int py = static_cast<int>(y * sy); py < std::min(image.height, static_cast<int>(std::ceil((y + 1) * sy))); ++py) {
+            for (int py = static_cast<int>(y * sy);
+                 py < std::min(image.height, static_cast<int>(std::ceil((y + 1) * sy))); ++py) {
                 const double h = std::min<double>(py + 1, (y + 1) * sy) - std::max<double>(py, y * sy);
-                for (int px = static_cast<int>(x * sx); px < std::min(image.width, static_cast<int>(std::ceil((x + 1) * sx))); ++px) {
+                for (int px = static_cast<int>(x * sx);
+                     px < std::min(image.width, static_cast<int>(std::ceil((x + 1) * sx))); ++px) {
                     const double w = std::min<double>(px + 1, (x + 1) * sx) - std::max<double>(px, x * sx);
-                    const std::size_t i = (static_cast<std::size_t>(py) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(px)) * 4;
+                    const std::size_t i = (static_cast<std::size_t>(py) * static_cast<std::size_t>(image.width) +
+                                           static_cast<std::size_t>(px)) *
+                                          4;
                     for (int c = 0; c < 3; ++c) sum[c] += image.rgba[i + static_cast<std::size_t>(c)] * w * h;
                     area += w * h;
                 }
             }
             for (int c = 0; c < 3; ++c) {
-                rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3 + static_cast<std::size_t>(c)] =
-                    static_cast<std::uint8_t>(std::lround(sum[c] / area));
+                rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3 +
+                    static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(std::lround(sum[c] / area));
             }
         }
     }
@@ -246,7 +267,8 @@ void keepSmallCopy(const Shot& shot, const std::string& name) {
     const char* folder = std::getenv("LUMAPIP_SCREENSHOT_DIR");
     if (!folder || !*folder || shot.image.width == 0) return;
     std::string error;
-    EXPECT_TRUE(engine::writeFileAtomically(std::filesystem::path(folder) / name, shrunk(shot.image, 360, 640), &error)) << error;
+    EXPECT_TRUE(engine::writeFileAtomically(std::filesystem::path(folder) / name, shrunk(shot.image, 360, 640), &error))
+        << error;
 }
 
 // ---------------------------------------------------------------- the board's tiles
@@ -344,7 +366,8 @@ TEST(WindowPlay, EachModeIsPlayedToItsEndByPressesAndTheScreenshotsShowIt) {
     const Shot menu = screenshot(game, dir / "menu.png");
     // Beside the captions: Play in orange, the four others white.
     EXPECT_TRUE(near(menu.at(190, 525), kButtonOrange, 6)) << "Play: " << menu.at(190, 525);
-    for (float y : {660.0f, 795.0f, 930.0f, 1065.0f}) EXPECT_TRUE(near(menu.at(190, y), kWhite, 6)) << y << ": " << menu.at(190, y);
+    for (float y : {660.0f, 795.0f, 930.0f, 1065.0f})
+        EXPECT_TRUE(near(menu.at(190, y), kWhite, 6)) << y << ": " << menu.at(190, y);
     EXPECT_TRUE(near(menu.at(360, 130), kTileBack, 8)) << "the emblem: " << menu.at(360, 130);
     // The loading screen stays shown beneath the menu; its title must not show through
     // between the menu's title and its buttons.

@@ -23,7 +23,9 @@ struct Rgb {
     int r = 0, g = 0, b = 0;
 };
 
-std::ostream& operator<<(std::ostream& out, const Rgb& c) { return out << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
 
 bool near(const Rgb& a, const Rgb& b, int tolerance = 4) {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
@@ -34,7 +36,8 @@ struct Png {
     engine::DecodedImage image;
 
     Rgb at(int x, int y) const {
-        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
+        const std::size_t i =
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
         return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
     }
     // From the file's header: 8 bits a channel, colour type 2 = RGB without alpha.
@@ -69,11 +72,11 @@ std::vector<Json> runInWindow(const std::filesystem::path& dir, const std::vecto
     }
     // The window's system libraries (D-Bus, Mesa) leak at exit, which a sanitizer build
     // would report as the game's failure; the game's own leaks are the headless tests' to find.
-    const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" SDL_AUDIODRIVER=dummy "
-                                "timeout 60 xvfb-run -a -s '-screen 0 720x1280x24' " +
-                                quoted(LUMAPIP_EXECUTABLE) + " --data-dir " + quoted((dir / "data").string()) +
-                                " --scene EngineDemo --script " + quoted(script.string()) + " 2>" +
-                                quoted((dir / "stderr.txt").string());
+    const std::string command =
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" SDL_AUDIODRIVER=dummy "
+        "timeout 60 xvfb-run -a -s '-screen 0 720x1280x24' " +
+        quoted(LUMAPIP_EXECUTABLE) + " --data-dir " + quoted((dir / "data").string()) +
+        " --scene EngineDemo --script " + quoted(script.string()) + " 2>" + quoted((dir / "stderr.txt").string());
     std::vector<Json> answers;
     FILE* game = ::popen(command.c_str(), "r");
     if (!game) return answers;

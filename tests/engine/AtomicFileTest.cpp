@@ -18,8 +18,8 @@ class AtomicFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         static std::atomic<int> counter{0};
-        folder_ = fs::temp_directory_path() / ("lumapip-atomic-" + std::to_string(::getpid()) + "-" +
-                                               std::to_string(counter++));
+        folder_ = fs::temp_directory_path() /
+                  ("lumapip-atomic-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(folder_);
     }
     void TearDown() override { fs::remove_all(folder_); }

@@ -35,7 +35,8 @@ TEST_F(FrameTest, AFrameRunsItsStepsInOrder) {
     };
     fresh.startRoutine("next", afterANextFrame(journal));
     fresh.startRoutine("end", atEndOfFrame(journal));
-    fresh.invokeRepeating("timed", [&] { journal.push_back("timed"); }, 0, 1);
+    fresh.invokeRepeating(
+        "timed", [&] { journal.push_back("timed"); }, 0, 1);
     engine.mainThread().post([&] { journal.push_back("task"); });
     engine.queuePress(button);
     engine.queueApplicationPause(true);
@@ -43,9 +44,9 @@ TEST_F(FrameTest, AFrameRunsItsStepsInOrder) {
     take();
 
     engine.runFrame();
-    EXPECT_EQ(take(), (Journal{"task", "press", "Fresh.pause", "Fresh.start", "Fresh.update", "routine", "timed",
-                               "draw", "endOfFrame", "Fresh.onDisable", "Fresh.onDestroy", "Next.awake",
-                               "Next.onEnable"}));
+    EXPECT_EQ(take(),
+              (Journal{"task", "press", "Fresh.pause", "Fresh.start", "Fresh.update", "routine", "timed", "draw",
+                       "endOfFrame", "Fresh.onDisable", "Fresh.onDestroy", "Next.awake", "Next.onEnable"}));
 }
 
 }  // namespace

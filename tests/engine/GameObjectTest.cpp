@@ -30,8 +30,8 @@ TEST_F(GameObjectTest, AnObjectIsActiveInTheSceneOnlyWhenItAndEveryAncestorAre) 
         bool grandparent, parent, self;
     };
     const Case cases[] = {
-        {"all shown", true, true, true},          {"self hidden", true, true, false},
-        {"parent hidden", true, false, true},     {"grandparent hidden", false, true, true},
+        {"all shown", true, true, true},      {"self hidden", true, true, false},
+        {"parent hidden", true, false, true}, {"grandparent hidden", false, true, true},
         {"all hidden", false, false, false},
     };
     for (const auto& c : cases) {

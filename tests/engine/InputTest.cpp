@@ -49,8 +49,8 @@ TEST_F(InputTest, PauseAndResumeReachEveryShownComponentInOrder) {
     engine.queueApplicationPause(false);
     EXPECT_EQ(take(), Journal{}) << "nothing before the next frame";
     engine.runFrame();
-    EXPECT_EQ(take(), (Journal{"Game.pause", "Inside.pause", "Game.resume", "Inside.resume", "Game.update",
-                               "Inside.update"}));
+    EXPECT_EQ(take(),
+              (Journal{"Game.pause", "Inside.pause", "Game.resume", "Inside.resume", "Game.update", "Inside.update"}));
 }
 
 TEST_F(InputTest, APressForAButtonDestroyedMeanwhileIsDropped) {

@@ -21,7 +21,8 @@ TEST(LogTest, TakeNewHandsOutEachLineOnceWithItsLevel) {
     log.info("menu shown");
     log.warning("picture {} missing", 7);
     log.error("download failed: {}", "timeout");
-    EXPECT_EQ(log.takeNew(), (Lines{"[info] menu shown", "[warning] picture 7 missing", "[error] download failed: timeout"}));
+    EXPECT_EQ(log.takeNew(),
+              (Lines{"[info] menu shown", "[warning] picture 7 missing", "[error] download failed: timeout"}));
     EXPECT_EQ(log.takeNew(), Lines{});
 
     log.info("again");

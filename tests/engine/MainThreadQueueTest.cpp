@@ -53,7 +53,8 @@ TEST_F(MainThreadQueueTest, TasksFromOtherThreadsAllRunInOrderOnTheMainThread) {
     EXPECT_EQ(offMainThread.load(), 0);
     for (const auto& ran : ranByThread) {
         ASSERT_EQ(ran.size(), static_cast<std::size_t>(kTasksEach));
-        for (int i = 0; i < kTasksEach; ++i) EXPECT_EQ(ran[static_cast<std::size_t>(i)], i) << "each thread's tasks keep their order";
+        for (int i = 0; i < kTasksEach; ++i)
+            EXPECT_EQ(ran[static_cast<std::size_t>(i)], i) << "each thread's tasks keep their order";
     }
     EXPECT_TRUE(engine.mainThread().empty());
 }

@@ -24,8 +24,8 @@ class PreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         static std::atomic<int> counter{0};
-        folder_ = fs::temp_directory_path() / ("lumapip-prefs-" + std::to_string(::getpid()) + "-" +
-                                               std::to_string(counter++));
+        folder_ = fs::temp_directory_path() /
+                  ("lumapip-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(folder_);
         file_ = folder_ / "prefs.json";
     }
@@ -71,8 +71,8 @@ TEST_F(PreferencesTest, KeysAreComparedExactly) {
         bool found;
     };
     for (const Case& c : {Case{"DownloadStatus", true}, Case{"downloadstatus", false}, Case{"DOWNLOADSTATUS", false},
-                          Case{"DownloadStatus ", false}, Case{" DownloadStatus", false},
-                          Case{"DownloadStatu", false}, Case{"DownloadStatus\n", false}}) {
+                          Case{"DownloadStatus ", false}, Case{" DownloadStatus", false}, Case{"DownloadStatu", false},
+                          Case{"DownloadStatus\n", false}}) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(prefs.hasKey(c.key), c.found);
         EXPECT_EQ(prefs.getString(c.key), c.found ? "Complete" : "");
@@ -192,7 +192,9 @@ TEST_F(PreferencesTest, AFailedWriteKeepsTheValueForThisRunAndTheNextWriteSavesI
 // A kill at any moment of a write leaves a complete store: the one before the write or the
 // one after it. The child counts up, writing a payload that belongs to its count each time.
 TEST_F(PreferencesTest, AKillDuringWritesLeavesTheOldOrTheNewStore) {
-    auto payload = [](int n) { return std::to_string(n) + ":" + std::string(16 * 1024, static_cast<char>('a' + n % 26)); };
+    auto payload = [](int n) {
+        return std::to_string(n) + ":" + std::string(16 * 1024, static_cast<char>('a' + n % 26));
+    };
     std::mt19937 random(20240601);
     std::uniform_int_distribution<int> killAfterMicroseconds(0, 15000);
 
@@ -219,7 +221,8 @@ TEST_F(PreferencesTest, AKillDuringWritesLeavesTheOldOrTheNewStore) {
         std::string text = prefs.getString("payload");
         ASSERT_GE(count, lastCount) << "a finished write was lost";
         // The payload of a count is written just before the count itself.
-        ASSERT_TRUE(count == 0 ? (text.empty() || text == payload(1)) : (text == payload(count) || text == payload(count + 1)))
+        ASSERT_TRUE(count == 0 ? (text.empty() || text == payload(1))
+                               : (text == payload(count) || text == payload(count + 1)))
             << "count " << count << " with payload " << text.substr(0, 12);
         lastCount = count;
     }

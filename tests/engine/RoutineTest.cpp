@@ -152,10 +152,8 @@ TEST_F(RoutineTest, WaitForSecondsCountsScaledTime) {
         std::uint64_t framesToResume;
     };
     const Case cases[] = {
-        {"a tenth of a second is six frames", 0.1, 1, 6},
-        {"one second is sixty frames", 1.0, 1, 60},
-        {"no time at all still waits for the next frame", 0, 1, 1},
-        {"half speed doubles the frames", 0.1, 0.5f, 12},
+        {"a tenth of a second is six frames", 0.1, 1, 6},           {"one second is sixty frames", 1.0, 1, 60},
+        {"no time at all still waits for the next frame", 0, 1, 1}, {"half speed doubles the frames", 0.1, 0.5f, 12},
         {"a time scale of 0 holds the wait", 0.1, 0, kNever},
     };
     for (const auto& c : cases) {
@@ -216,7 +214,8 @@ TEST_F(RoutineTest, ACustomWaitIsAskedOncePerFrameFromTheNextFrame) {
 TEST_F(RoutineTest, WaitUntilResumesInTheFrameItsTestFirstHoldsButNeverAtOnce) {
     auto& board = record(make("Board"));
     bool downloaded = true;
-    board.startRoutine("already", untilFlag(journal, [&] { return downloaded; }, engine.time()));
+    board.startRoutine("already", untilFlag(
+                                      journal, [&] { return downloaded; }, engine.time()));
     EXPECT_EQ(take("resumed"), Journal{});
     engine.runFrame();
     EXPECT_EQ(take("resumed"), (Journal{"resumed@1"}));
@@ -225,7 +224,8 @@ TEST_F(RoutineTest, WaitUntilResumesInTheFrameItsTestFirstHoldsButNeverAtOnce) {
     board.on["update"] = [&] {
         if (frame() == 4) downloaded = true;
     };
-    board.startRoutine("later", untilFlag(journal, [&] { return downloaded; }, engine.time()));
+    board.startRoutine("later", untilFlag(
+                                    journal, [&] { return downloaded; }, engine.time()));
     engine.runFrames(5);
     EXPECT_EQ(take("resumed"), (Journal{"resumed@4"}));
 }

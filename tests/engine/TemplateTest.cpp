@@ -30,8 +30,9 @@ TEST_F(TemplateTest, APathIsFoundWhateverItsLetterCase) {
         bool found;
     };
     const Case cases[] = {
-        {"Prefabs/Grid/Grid6x5", true},  {"Prefabs/Grid/Grid6X5", true}, {"prefabs/grid/grid6x5", true},
-        {"PREFABS/GRID/GRID6X5", true},  {"Prefabs/Grid/Grid6x", false}, {"Grid6x5", false},
+        {"Prefabs/Grid/Grid6x5", true},   {"Prefabs/Grid/Grid6X5", true},
+        {"prefabs/grid/grid6x5", true},   {"PREFABS/GRID/GRID6X5", true},
+        {"Prefabs/Grid/Grid6x", false},   {"Grid6x5", false},
         {"Prefabs/Grid/Grid6x5/", false}, {"", false},
     };
     for (const auto& c : cases) {

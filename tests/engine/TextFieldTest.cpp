@@ -28,11 +28,13 @@ TEST(TextField, AppendKeepsWholeCharactersWithinTheLimit) {
     const Case cases[] = {
         {"Ada Lovelace", 64, "Ada Lovelace"},
         {"abcdef", 3, "abc"},
-        {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9"},      // the limit counts characters, not bytes
-        {"a\nb\tc\x7F", 64, "abc"},                                 // control characters would break the line
-        {"a\xC3" "b", 64, "ab"},                                    // a cut-off sequence is dropped
-        {"a\xE2\x82", 64, "a"},                                     // ... also at the very end
-        {"\x80x\xFF", 64, "x"},                                     // stray bytes too
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9"},  // the limit counts characters, not bytes
+        {"a\nb\tc\x7F", 64, "abc"},                           // control characters would break the line
+        {"a\xC3"
+         "b",
+         64, "ab"},              // a cut-off sequence is dropped
+        {"a\xE2\x82", 64, "a"},  // ... also at the very end
+        {"\x80x\xFF", 64, "x"},  // stray bytes too
     };
     for (const Case& c : cases) {
         engine::TextField field;

@@ -87,10 +87,13 @@ TEST_F(TimedCallTest, CancellingByNameEndsOnlyTheCallsOfThatName) {
 
 TEST_F(TimedCallTest, ACallMayCancelItself) {
     auto& timer = caller();
-    timer.invokeRepeating("once", [&] {
-        journal.push_back("called");
-        timer.cancelInvoke("once");
-    }, 0, 0.1);
+    timer.invokeRepeating(
+        "once",
+        [&] {
+            journal.push_back("called");
+            timer.cancelInvoke("once");
+        },
+        0, 0.1);
     engine.runFrames(30);
     EXPECT_EQ(take(), (Journal{"called"}));
 }
@@ -107,10 +110,13 @@ TEST_F(TimedCallTest, TheCallsEndWithTheirComponent) {
 }
 
 TEST_F(TimedCallTest, ACallThatThrowsIsLoggedAndKeepsItsSchedule) {
-    caller("Loader").invokeRepeating("load", [&] {
-        journal.push_back("load");
-        throw std::runtime_error("no network");
-    }, 0, 0.1);
+    caller("Loader").invokeRepeating(
+        "load",
+        [&] {
+            journal.push_back("load");
+            throw std::runtime_error("no network");
+        },
+        0, 0.1);
     engine.runFrames(12);
     EXPECT_EQ(take(), (Journal{"load", "load", "load"}));
     EXPECT_TRUE(log.contains("repeating call on 'Loader' threw: no network"));

@@ -44,8 +44,8 @@ public:
         std::filesystem::remove_all(path_, ignored);
     }
     std::filesystem::path write(const std::string& name, const Bytes& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                             static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path_ / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path_ / name;
     }
     const std::filesystem::path& path() const { return path_; }
@@ -121,9 +121,15 @@ TEST_F(WebRequestTest, FailuresAreReportedAsErrorsWithoutBodyOrPicture) {
         {"server error", "/broken.png", Fault::status(500), {}, "HTTP 500"},
         {"closed mid-body", "/cut.png", Fault::closeAfter(1000), {}, "connection closed mid-body"},
         {"slow server", "/slow.png", Fault::delay(3s), {.timeoutSeconds = 0.3}, "timed out"},
-        {"announced body over the limit", "/big.png", {}, {.maxBytes = 4999},
+        {"announced body over the limit",
+         "/big.png",
+         {},
+         {.maxBytes = 4999},
          "body larger than the limit of 4999 bytes"},
-        {"unannounced body over the limit", "/unsized.png", Fault::withoutLength(), {.maxBytes = 4999},
+        {"unannounced body over the limit",
+         "/unsized.png",
+         Fault::withoutLength(),
+         {.maxBytes = 4999},
          "body larger than the limit"},
         {"redirect loop", "/loop.png", Fault::redirect("/loop.png"), {}, "too many redirects"},
         {"nothing listening", "", {}, {}, "could not connect"},

@@ -7,8 +7,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
 
@@ -60,7 +60,8 @@ TEST(SettingsTest, AFileOverridesOnlyTheKeysItNames) {
 }
 
 TEST(SettingsTest, TheExampleFileListsEveryKeyAtItsDefault) {
-    platform::SettingsLoad load = platform::loadSettings(fs::path(LUMAPIP_SOURCE_DIR) / "settings/lumapip.example.json");
+    platform::SettingsLoad load =
+        platform::loadSettings(fs::path(LUMAPIP_SOURCE_DIR) / "settings/lumapip.example.json");
     ASSERT_TRUE(load.settings.has_value()) << load.error;
     EXPECT_EQ(*load.settings, platform::Settings{});
 

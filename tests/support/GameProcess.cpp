@@ -19,8 +19,8 @@ namespace {
 
 std::vector<std::string> gameArguments(const std::filesystem::path& dataDir, const std::vector<std::string>& extra,
                                        unsigned seed) {
-    std::vector<std::string> args{LUMAPIP_EXECUTABLE, "--headless", "--data-dir", dataDir.string(), "--seed",
-                                  std::to_string(seed)};
+    std::vector<std::string> args{LUMAPIP_EXECUTABLE, "--headless", "--data-dir",
+                                  dataDir.string(),   "--seed",     std::to_string(seed)};
     args.insert(args.end(), extra.begin(), extra.end());
     return args;
 }
@@ -88,7 +88,8 @@ ScriptRun runScript(const std::filesystem::path& dataDir, const std::vector<std:
     const int pid = spawn(args, nullptr, &fromGame);
     std::string output;
     char buffer[4096];
-    for (ssize_t n; (n = read(fromGame, buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(fromGame, buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
     close(fromGame);
     ScriptRun run;
     run.exitStatus = waitFor(pid);
@@ -115,7 +116,8 @@ Conversation::~Conversation() {
 
 nlohmann::ordered_json Conversation::ask(const std::string& command) {
     const std::string line = command + "\n";
-    if (write(toGame_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) throw std::runtime_error("write failed");
+    if (write(toGame_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        throw std::runtime_error("write failed");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
         if (auto newline = pending_.find('\n'); newline != std::string::npos) {
@@ -123,7 +125,8 @@ nlohmann::ordered_json Conversation::ask(const std::string& command) {
             pending_.erase(0, newline + 1);
             return answer;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) throw std::runtime_error("no answer to '" + command + "'");
         pollfd fd{fromGame_, POLLIN, 0};
         if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) continue;

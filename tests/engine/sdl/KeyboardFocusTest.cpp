@@ -86,10 +86,10 @@ TEST_F(KeyboardFocusTest, APressLandsOnTheTopmostThingDrawnThereAndItsButton) {
     button("Locked", {100, 900, 200, 100}, &canvas).pressable = false;
 
     const std::pair<engine::Vec2, const char*> cases[] = {
-        {{110, 110}, "Play"},       {{200, 150}, "Play"},        // under its label
-        {{270, 120}, "Play"},       {{299, 199}, "Play"},        // under its icon; its last pixel
-        {{300, 150}, "(none)"},     {{200, 450}, "(none)"},      // beside it; a pop-up covers that one
-        {{200, 750}, "UnderVeil"},  {{200, 950}, "Locked"},      // an invisible image lets presses through
+        {{110, 110}, "Play"},      {{200, 150}, "Play"},    // under its label
+        {{270, 120}, "Play"},      {{299, 199}, "Play"},    // under its icon; its last pixel
+        {{300, 150}, "(none)"},    {{200, 450}, "(none)"},  // beside it; a pop-up covers that one
+        {{200, 750}, "UnderVeil"}, {{200, 950}, "Locked"},  // an invisible image lets presses through
         {{10, 10}, "(none)"},
     };
     for (const auto& [point, expected] : cases) {
@@ -108,11 +108,11 @@ TEST_F(KeyboardFocusTest, ArrowsWalkTheBoardRowByRowAndStopAtItsEnds) {
              {FocusKey::Right, "Tile3"},  // on into the next row, as reading does
              {FocusKey::Right, "Tile4"},
              {FocusKey::Up, "Tile1"},
-             {FocusKey::Up, "Tile1"},     // no row above
+             {FocusKey::Up, "Tile1"},  // no row above
              {FocusKey::Down, "Tile4"},
-             {FocusKey::Down, "Tile4"},   // no row below
+             {FocusKey::Down, "Tile4"},  // no row below
              {FocusKey::Left, "Tile3"},
-             {FocusKey::Left, "Tile2"},   // back to the end of the row above
+             {FocusKey::Left, "Tile2"},  // back to the end of the row above
              {FocusKey::Right, "Tile3"},
              {FocusKey::Right, "Tile4"},
              {FocusKey::Right, "Tile5"},

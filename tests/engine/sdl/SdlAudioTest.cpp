@@ -60,7 +60,8 @@ protected:
 
     int errorsMentioning(const std::string& text) {
         int count = 0;
-        for (const auto& line : log.lines()) count += line.starts_with("[error]") && line.find(text) != std::string::npos;
+        for (const auto& line : log.lines())
+            count += line.starts_with("[error]") && line.find(text) != std::string::npos;
         return count;
     }
 

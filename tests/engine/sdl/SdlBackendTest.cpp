@@ -143,8 +143,8 @@ protected:
 using Heard = std::vector<std::string>;
 
 std::vector<int> rgbAt(const engine::Picture& picture, int x, int y) {
-    const auto px = picture.rgba().subspan((static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width()) +
-                                            static_cast<std::size_t>(x)) * 4);
+    const auto px = picture.rgba().subspan(
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width()) + static_cast<std::size_t>(x)) * 4);
     return {px[0], px[1], px[2]};
 }
 

@@ -32,7 +32,9 @@ struct Rgb {
     int r = 0, g = 0, b = 0;
 };
 
-std::ostream& operator<<(std::ostream& out, const Rgb& c) { return out << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
 
 // Blending and scaling round differently from one SDL build to the next; a few steps of 255
 // are not a fault.
@@ -41,8 +43,8 @@ bool near(const Rgb& a, const Rgb& b, int tolerance = 3) {
 }
 
 Rgb pixel(const Picture& picture, int x, int y) {
-    const auto p = picture.rgba().subspan((static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width()) +
-                                           static_cast<std::size_t>(x)) * 4);
+    const auto p = picture.rgba().subspan(
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width()) + static_cast<std::size_t>(x)) * 4);
     return {p[0], p[1], p[2]};
 }
 
@@ -57,7 +59,8 @@ std::shared_ptr<Picture> solid(int w, int h, std::function<Rgb(int x, int y)> co
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const Rgb c = colour(x, y);
-            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+            const std::size_t i =
+                (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
             px[i] = static_cast<std::uint8_t>(c.r);
             px[i + 1] = static_cast<std::uint8_t>(c.g);
             px[i + 2] = static_cast<std::uint8_t>(c.b);
@@ -136,7 +139,9 @@ TEST_F(SdlRendererTest, ImagesAndPicturesLandWhereTheirRectanglesSay) {
     const Color red{1, 0, 0, 1};
     const std::vector<Case> cases = {
         {"a plain image fills exactly its rectangle",
-         [&] { box("Red", {100, 200, 50, 40}, red); },
+         [&] {
+             box("Red", {100, 200, 50, 40}, red);
+         },
          {{100, 200, kRed}, {149, 239, kRed}, {150, 239, {}}, {99, 200, {}}, {100, 240, {}}}},
         {"a child sits at its parent's position plus its own",
          [&] {
@@ -148,10 +153,14 @@ TEST_F(SdlRendererTest, ImagesAndPicturesLandWhereTheirRectanglesSay) {
          },
          {{175, 185, kBlue}, {25, 35, {}}, {75, 85, {}}}},
         {"fill amount 0.5 leaves the right half undrawn",
-         [&] { box("Bar", {0, 0, 200, 20}, {0, 1, 0, 1}).getComponent<Image>()->fillAmount = 0.5f; },
+         [&] {
+             box("Bar", {0, 0, 200, 20}, {0, 1, 0, 1}).getComponent<Image>()->fillAmount = 0.5f;
+         },
          {{0, 10, kGreen}, {99, 10, kGreen}, {100, 10, {}}, {199, 10, {}}}},
         {"fill amount 0 draws nothing",
-         [&] { box("Bar", {0, 0, 200, 20}, red).getComponent<Image>()->fillAmount = 0; },
+         [&] {
+             box("Bar", {0, 0, 200, 20}, red).getComponent<Image>()->fillAmount = 0;
+         },
          {{0, 10, {}}, {100, 10, {}}}},
         {"an object hidden itself or through its parent is not drawn",
          [&] {
@@ -164,7 +173,9 @@ TEST_F(SdlRendererTest, ImagesAndPicturesLandWhereTheirRectanglesSay) {
          },
          {{25, 25, {}}, {110, 10, {}}, {140, 40, {}}, {210, 10, kRed}}},
         {"alpha 0 is invisible, as a matched pair becomes",
-         [&] { box("Faded", {0, 0, 50, 50}, {1, 0, 0, 0}); },
+         [&] {
+             box("Faded", {0, 0, 50, 50}, {1, 0, 0, 0});
+         },
          {{25, 25, {}}}},
         {"half alpha blends with what lies beneath",
          [&] {
@@ -179,7 +190,9 @@ TEST_F(SdlRendererTest, ImagesAndPicturesLandWhereTheirRectanglesSay) {
          },
          {{25, 50, kRed}, {75, 50, kBlue}, {125, 50, kBlue}}},
         {"rounded corners leave the corners undrawn",
-         [&] { box("Round", {0, 0, 100, 100}, red).getComponent<Image>()->cornerRadius = 30; },
+         [&] {
+             box("Round", {0, 0, 100, 100}, red).getComponent<Image>()->cornerRadius = 30;
+         },
          {{2, 2, {}}, {97, 97, {}}, {50, 50, kRed}, {50, 1, kRed}, {1, 50, kRed}}},
         {"a picture is stretched over the rectangle and tinted by the colour",
          [&] {
@@ -264,20 +277,39 @@ TEST_F(SdlRendererTest, TextDrawsInsideItsRectangleWrappedAndAligned) {
         std::function<void(const Rect& ink, const Rect& rect)> check;
     };
     const std::vector<Case> cases = {
-        {"a short line, centred", "Hello", {100, 100, 300, 80}, engine::TextAlign::Center, 36,
+        {"a short line, centred",
+         "Hello",
+         {100, 100, 300, 80},
+         engine::TextAlign::Center,
+         36,
          [](const Rect& ink, const Rect& r) {
              EXPECT_NEAR(ink.x + ink.w / 2, r.x + r.w / 2, 6) << "centred across";
              EXPECT_NEAR(ink.y + ink.h / 2, r.y + r.h / 2, 8) << "centred down";
          }},
         {"a long line wraps onto several lines inside the box",
-         "Come and play this exciting game, I have won this level", {100, 100, 200, 400}, engine::TextAlign::Center, 30,
+         "Come and play this exciting game, I have won this level",
+         {100, 100, 200, 400},
+         engine::TextAlign::Center,
+         30,
          [](const Rect& ink, const Rect&) { EXPECT_GT(ink.h, 30 * 2.5f) << "more than two lines"; }},
-        {"left aligned starts at the left edge", "Hi", {100, 100, 500, 80}, engine::TextAlign::Left, 36,
+        {"left aligned starts at the left edge",
+         "Hi",
+         {100, 100, 500, 80},
+         engine::TextAlign::Left,
+         36,
          [](const Rect& ink, const Rect& r) { EXPECT_LT(ink.x, r.x + 10); }},
-        {"right aligned ends at the right edge", "Hi", {100, 100, 500, 80}, engine::TextAlign::Right, 36,
+        {"right aligned ends at the right edge",
+         "Hi",
+         {100, 100, 500, 80},
+         engine::TextAlign::Right,
+         36,
          [](const Rect& ink, const Rect& r) { EXPECT_GT(ink.x + ink.w, r.x + r.w - 10); }},
-        {"a word too long for the box is drawn smaller to fit", "Congratulations", {100, 100, 150, 60},
-         engine::TextAlign::Center, 40, [](const Rect&, const Rect&) {}},
+        {"a word too long for the box is drawn smaller to fit",
+         "Congratulations",
+         {100, 100, 150, 60},
+         engine::TextAlign::Center,
+         40,
+         [](const Rect&, const Rect&) {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,13 +352,15 @@ TEST_F(SdlRendererTest, ButtonsLookPressedOrDimmedAndTheFocusRingIsADoubleOutlin
     const Rgb pressed = pixel(*shot, 350, 130);
     const Rgb locked = pixel(*shot, 550, 130);
     EXPECT_TRUE(near(normal, {255, 196, 87})) << normal;
-    EXPECT_LT(pressed.r + pressed.g + pressed.b, normal.r + normal.g + normal.b - 60) << "held looks darker: " << pressed;
+    EXPECT_LT(pressed.r + pressed.g + pressed.b, normal.r + normal.g + normal.b - 60)
+        << "held looks darker: " << pressed;
     EXPECT_FALSE(near(locked, normal, 20)) << "a locked button looks different: " << locked;
     EXPECT_FALSE(near(locked, pressed, 20)) << "and unlike a held one: " << locked;
 
     // Around the focused button: white right at its edge, dark outside that.
     for (const auto& [x, y] : {std::pair{298, 430}, {401, 430}, {350, 398}, {350, 461}}) {
-        EXPECT_TRUE(near(pixel(*shot, x, y), kWhite)) << "inner ring at " << x << "," << y << ": " << pixel(*shot, x, y);
+        EXPECT_TRUE(near(pixel(*shot, x, y), kWhite))
+            << "inner ring at " << x << "," << y << ": " << pixel(*shot, x, y);
     }
     for (const auto& [x, y] : {std::pair{293, 430}, {406, 430}, {350, 393}, {350, 466}}) {
         const Rgb c = pixel(*shot, x, y);

@@ -42,7 +42,8 @@ struct RecordingAds : platform::BannerAdService {
         return view;
     }
     std::size_t shown() const {
-        return static_cast<std::size_t>(std::count_if(banners.begin(), banners.end(), [](auto& b) { return b->isShown(); }));
+        return static_cast<std::size_t>(
+            std::count_if(banners.begin(), banners.end(), [](auto& b) { return b->isShown(); }));
     }
 };
 
@@ -63,7 +64,8 @@ TEST_F(BannerTest, StartingALevelRequestsOneBottomBannerAndEveryEndRemovesIt) {
         const char* mode;
         const char* how;
     };
-    for (const Case& c : {Case{"NoTimeLimit", "won"}, Case{"LimitedTries", "out of moves"}, Case{"TimeChallenge", "out of time"}}) {
+    for (const Case& c :
+         {Case{"NoTimeLimit", "won"}, Case{"LimitedTries", "out of moves"}, Case{"TimeChallenge", "out of time"}}) {
         ads.banners.clear();
         play(c.mode, 1);
         ASSERT_EQ(ads.banners.size(), 1u) << c.mode;
@@ -72,7 +74,8 @@ TEST_F(BannerTest, StartingALevelRequestsOneBottomBannerAndEveryEndRemovesIt) {
         EXPECT_EQ(banner.size, platform::BannerSize::AdaptiveFullWidth);
         EXPECT_EQ(banner.position, platform::BannerPosition::Bottom);
         ASSERT_EQ(banner.loads.size(), 1u);
-        EXPECT_TRUE(banner.loads[0].keywords.empty() && banner.loads[0].testDeviceIds.empty() && banner.loads[0].extras.empty())
+        EXPECT_TRUE(banner.loads[0].keywords.empty() && banner.loads[0].testDeviceIds.empty() &&
+                    banner.loads[0].extras.empty())
             << "a default request, nothing added";
 
         if (std::string(c.how) == "won") {

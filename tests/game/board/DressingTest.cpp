@@ -76,7 +76,7 @@ TEST_F(DressingTest, TheCharacterAndLogoFollowTheModeAndNoTimeLimitKeepsTheScene
         engine::GameObject* footer = engine->find("Footer");
         const std::string player = footer->findChild("Player")->getComponent<engine::Image>()->picture->name();
         const std::string logo = footer->findChild("Logo")->getComponent<engine::Image>()->picture->name();
-        const std::string expected = std::string(mode) == "TimeChallenge" ? "time"
+        const std::string expected = std::string(mode) == "TimeChallenge"  ? "time"
                                      : std::string(mode) == "LimitedTries" ? "moves"
                                                                            : "scene";
         EXPECT_EQ(player, expected + " player") << mode;

@@ -49,9 +49,14 @@ TEST_F(LevelEndTest, StarThresholdsFollowTheNumberOfPairs) {
         int level, score, minScore, maxScore, stars;
     };
     const std::vector<Case> cases = {
-        {1, 7, 8, 8, 1},     {1, 8, 8, 8, 3},
-        {2, 20, 20, 64, 1},  {2, 22, 20, 64, 2},   {2, 64, 20, 64, 3},
-        {10, 124, 124, INT_MAX, 1}, {10, 126, 124, INT_MAX, 2}, {10, INT_MAX - 1, 124, INT_MAX, 2},
+        {1, 7, 8, 8, 1},
+        {1, 8, 8, 8, 3},
+        {2, 20, 20, 64, 1},
+        {2, 22, 20, 64, 2},
+        {2, 64, 20, 64, 3},
+        {10, 124, 124, INT_MAX, 1},
+        {10, 126, 124, INT_MAX, 2},
+        {10, INT_MAX - 1, 124, INT_MAX, 2},
         {10, INT_MAX, 124, INT_MAX, 3},  // only the score that stopped at the top reaches it
     };
     for (const auto& c : cases) {
@@ -124,7 +129,8 @@ TEST_F(LevelEndTest, TheLastMoveWinsWhenItCompletesTheBoardAndLosesWhenPairsAreL
         EXPECT_EQ(ui().Header->activeSelf(), c.won);
         engine->runFrame();
         if (!c.won) {
-            EXPECT_EQ(ui().LoosePopUp->findPath("LosePopUp/Score")->getComponent<engine::Text>()->text, std::to_string(score));
+            EXPECT_EQ(ui().LoosePopUp->findPath("LosePopUp/Score")->getComponent<engine::Text>()->text,
+                      std::to_string(score));
         }
         seconds(0.55);
         EXPECT_EQ(ui().TriviaScreen->activeSelf(), c.won);

@@ -167,9 +167,10 @@ TEST_F(PlayerSimulationTest, ACarefulPlayerWinsEveryLevelAndACarelessOneLosesNea
             carelessTime += careless("TimeChallenge", level, seed).won;
         }
         std::cout << fmt::format("| {} | {} | {} | {} | {}/{}/{}/{} | {:.0f}/{:.0f} | {:.0f} % | {:.0f} % |\n", level,
-                                 t.gridName, t.noOfMoves, t.timerValue, percentile(presses, 0), percentile(presses, 0.5),
-                                 percentile(presses, 0.9), percentile(presses, 1), percentile(times, 0.5),
-                                 percentile(times, 1), 100.0 * carelessMoves / seeds, 100.0 * carelessTime / seeds);
+                                 t.gridName, t.noOfMoves, t.timerValue, percentile(presses, 0),
+                                 percentile(presses, 0.5), percentile(presses, 0.9), percentile(presses, 1),
+                                 percentile(times, 0.5), percentile(times, 1), 100.0 * carelessMoves / seeds,
+                                 100.0 * carelessTime / seeds);
         EXPECT_EQ(t.noOfMoves % 2, 0) << "a pair takes two presses: an odd last move is wasted";
         // Whatever the deal, the careful player needs at most 4 x pairs - 2 presses.
         EXPECT_GE(t.noOfMoves, 4 * t.pairs() - 2) << "level " << level;

@@ -31,7 +31,8 @@ TEST_F(PressTest, AMissStaysFaceUpUntilTheNextPressTurnsItBackAndOpensTheNextAtt
     EXPECT_TRUE(pressable(a) && pressable(b));
     EXPECT_TRUE(faceUp(c));
     EXPECT_EQ(clips().back(), "Grid4X3:unmatch");
-    EXPECT_EQ(board().previouslySlctdTile.get(), &tileObject(c)) << "the third press is the first pick of the next attempt";
+    EXPECT_EQ(board().previouslySlctdTile.get(), &tileObject(c))
+        << "the third press is the first pick of the next attempt";
     EXPECT_EQ(board().tilesCurrentlyActive.size(), 1u);
 
     press(pairs[2].second);

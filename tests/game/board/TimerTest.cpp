@@ -10,7 +10,7 @@ using gametest::GameSceneTest;
 
 TEST(TimerFormat, ShowsTwoDigitMinutesAndWholeSeconds) {
     const std::vector<std::pair<float, const char*>> cases = {
-        {75.0f, "01:15"}, {5.2f, "00:05"}, {59.0f, "00:59"}, {59.99f, "00:59"}, {60.0f, "01:00"},
+        {75.0f, "01:15"}, {5.2f, "00:05"},   {59.0f, "00:59"},  {59.99f, "00:59"},  {60.0f, "01:00"},
         {0.0f, "00:00"},  {-0.01f, "00:00"}, {600.0f, "10:00"}, {3599.5f, "59:59"},
     };
     for (const auto& [seconds, shown] : cases) EXPECT_EQ(Timer::format(seconds), shown) << seconds;

@@ -33,7 +33,8 @@ TEST_F(FetchTexturesTest, TheBoardReceivesTheThirtyTwoPicturesInFileOrder) {
         ASSERT_TRUE(expected);
         const auto& picture = *list[static_cast<std::size_t>(n - 1)];
         EXPECT_EQ(picture.width(), expected->width);
-        EXPECT_TRUE(std::equal(picture.rgba().begin(), picture.rgba().end(), expected->rgba.begin(), expected->rgba.end()))
+        EXPECT_TRUE(
+            std::equal(picture.rgba().begin(), picture.rgba().end(), expected->rgba.begin(), expected->rgba.end()))
             << "entry " << n - 1 << " is not file " << n;
     }
     EXPECT_EQ(fetcher().Grid.get(), &board().gameObject());

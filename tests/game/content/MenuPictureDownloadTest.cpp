@@ -23,8 +23,9 @@ TEST_F(MenuPicturesTest, AFreshInstallFillsTheBarPictureByPictureAndThenOffersSi
         std::string status;
     };
     std::vector<AtCompletion> completions;
-    pictures().subscribeDownloadComplete(
-        [&] { completions.push_back({fill(), bar().activeSelf(), downloadStatus()}); });
+    pictures().subscribeDownloadComplete([&] {
+        completions.push_back({fill(), bar().activeSelf(), downloadStatus()});
+    });
 
     std::vector<float> steps{fill()};
     while (downloading()) {

@@ -78,8 +78,8 @@ protected:
         services = {};
         services.settings = &settings;
         services.fileStores = stores.get();
-        engine = std::make_unique<engine::Engine>(backend, log,
-                                                  engine::EngineOptions{paths, 7, /*waitForServices=*/true});
+        engine =
+            std::make_unique<engine::Engine>(backend, log, engine::EngineOptions{paths, 7, /*waitForServices=*/true});
         engine->addIdleProbe([this] { return stores->idle(); });
         scenes::registerScenes(*engine);
     }

@@ -35,7 +35,8 @@ protected:
         Globals::reset();
         platform::services() = {};
         platform::services().tree = &tree;
-        engine.registerScene("Data", [](engine::GameObject& root) { root.addChild("DataController").addComponent<DataController>(); });
+        engine.registerScene(
+            "Data", [](engine::GameObject& root) { root.addChild("DataController").addComponent<DataController>(); });
         engine.loadSceneNow("Data");
         engine.runFrame();
     }
@@ -82,9 +83,9 @@ protected:
 
 TEST_F(DataControllerTest, NewPlayerGetsThreeRecordsThreeEntriesAndALoad) {
     createPlayer("p1");
-    const Json record = {{"Email", "p1@example.org"}, {"StarStatus", "||||||||||"}, {"Name", "Ada"}, {"Level", 0},
-                         {"Score", 0},          {"HintInAppStatus", 0},        {"TimeInAppStatus", 0},
-                         {"MovesInAppStatus", 0}};
+    const Json record = {
+        {"Email", "p1@example.org"}, {"StarStatus", "||||||||||"}, {"Name", "Ada"},        {"Level", 0}, {"Score", 0},
+        {"HintInAppStatus", 0},      {"TimeInAppStatus", 0},       {"MovesInAppStatus", 0}};
     for (const char* mode : {"NoTimeLimitMode", "TimeLimitMode", "LimitedMovesMode"}) {
         SCOPED_TRACE(mode);
         EXPECT_EQ(at(std::string("Player/p1/") + mode), record);
@@ -219,7 +220,9 @@ TEST_F(DataControllerTest, LeadersKeepTheFiveBest) {
         {"empty node", "null", 40, withNew({}, 40)},
         {"lower than all five", five, 5, entries({10, 20, 20, 30, 50})},
         {"equal to the lowest replaces it", five, 10, withNew({20, 20, 30, 50}, 10)},
-        {"first of equal lowest goes", "[{\"email\":\"x\",\"score\":30},{\"email\":\"x\",\"score\":20},{\"email\":\"x\",\"score\":20},{\"email\":\"x\",\"score\":40},{\"email\":\"x\",\"score\":50}]",
+        {"first of equal lowest goes",
+         "[{\"email\":\"x\",\"score\":30},{\"email\":\"x\",\"score\":20},{\"email\":\"x\",\"score\":20},{\"email\":"
+         "\"x\",\"score\":40},{\"email\":\"x\",\"score\":50}]",
          25, withNew({30, 20, 40, 50}, 25)},
         {"four entries take any score", entries({10, 20, 30, 40}).dump(), 1, withNew({10, 20, 30, 40}, 1)},
     };

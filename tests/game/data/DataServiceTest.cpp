@@ -131,11 +131,11 @@ TEST_F(RecordStoreTest, JournalsOfAnEarlierStoreAreNotReplayedIntoTheCopy) {
 // The first copy is the only moment the store's file is written outside SQLite. A game
 // killed at any instant of it leaves no store (the next start copies again) or a whole one.
 TEST_F(RecordStoreTest, AKillDuringTheFirstCopyNeverLeavesATornStore) {
-    constexpr int fillerBytes = 8'000'000;   // so that the copy takes some milliseconds
+    constexpr int fillerBytes = 8'000'000;  // so that the copy takes some milliseconds
     {
         Sqlite big(folders.packaged());
-        big.exec("CREATE TABLE Filler (b BLOB); INSERT INTO Filler VALUES (randomblob(" +
-                 std::to_string(fillerBytes) + "));");
+        big.exec("CREATE TABLE Filler (b BLOB); INSERT INTO Filler VALUES (randomblob(" + std::to_string(fillerBytes) +
+                 "));");
     }
     auto removeStore = [&] {
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(folders.store().string() + suffix);

@@ -57,7 +57,8 @@ protected:
     /// A player's entry under LeaderBoard/{mode}/{id}, as sign-in and won levels leave it.
     void put(const std::string& mode, const std::string& id, const std::string& name, int score, int level = 1,
              const std::string& picUrl = "") {
-        putJson(mode, id, nlohmann::json{{"Name", name}, {"PicUrl", picUrl}, {"Level", level}, {"Rank", 0}, {"Score", score}});
+        putJson(mode, id,
+                nlohmann::json{{"Name", name}, {"PicUrl", picUrl}, {"Level", level}, {"Rank", 0}, {"Score", score}});
     }
     void putJson(const std::string& mode, const std::string& id, const nlohmann::json& entry) {
         std::string error;
@@ -81,7 +82,7 @@ protected:
         return done();
     }
 
-    std::vector<std::string> column(engine::Handle<engine::Text> LeaderboardDetailBox::* field) {
+    std::vector<std::string> column(engine::Handle<engine::Text> LeaderboardDetailBox::*field) {
         std::vector<std::string> values;
         for (auto* row : handler().shownRows()) values.push_back((row->*field)->text);
         return values;

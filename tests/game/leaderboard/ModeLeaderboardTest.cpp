@@ -18,7 +18,7 @@ TEST_F(LeaderboardTest, ShowsTheFiveBestBestFirstWithTheirLevels) {
         const char* name;
         int score;
         int level;
-    } players[] = {{"p1", "Ann", 0, 0},  {"p2", "Bo", 3, 1},   {"p3", "Cy", 9, 2},  {"p4", "Di", 9, 3},
+    } players[] = {{"p1", "Ann", 0, 0}, {"p2", "Bo", 3, 1},   {"p3", "Cy", 9, 2},   {"p4", "Di", 9, 3},
                    {"p5", "Ed", 12, 4}, {"p6", "Flo", 40, 6}, {"p7", "Gus", 55, 10}};
     for (const auto& p : players) put("NoTimeLimitMode", p.id, p.name, p.score, p.level);
 
@@ -34,7 +34,8 @@ TEST_F(LeaderboardTest, ShowsTheFiveBestBestFirstWithTheirLevels) {
     // Stacked top-down in that order.
     const auto rows = handler().shownRows();
     for (std::size_t i = 1; i < rows.size(); ++i) {
-        EXPECT_GT(rows[i]->gameObject().rect.y, rows[i - 1]->gameObject().rect.y + rows[i - 1]->gameObject().rect.h - 1);
+        EXPECT_GT(rows[i]->gameObject().rect.y,
+                  rows[i - 1]->gameObject().rect.y + rows[i - 1]->gameObject().rect.h - 1);
     }
 }
 

@@ -89,10 +89,8 @@ TEST_F(ProfilePictureTest, WhatDoesNotArriveAsAPictureLeavesThePlaceholder) {
         const char* path;
         const char* logged;
     } cases[] = {
-        {"/missing.png?token=s3cret", "HTTP 404"},
-        {"/words.png", "not a PNG"},
-        {"/large.png", "larger than the limit"},
-        {"/slow.png", "timed out"},
+        {"/missing.png?token=s3cret", "HTTP 404"}, {"/words.png", "not a PNG"},
+        {"/large.png", "larger than the limit"},   {"/slow.png", "timed out"},
         {"/cut.png", "closed mid-body"},
     };
     for (const auto& c : cases) {

@@ -42,7 +42,8 @@ TEST_F(ShowTriviaMsgTest, EveryShowingDrawsAMessageFromTheList) {
     const std::vector<std::string> facts = {"a", "b", "c", "d", "e"};
     const auto shown = showTimes(facts, 30);
     std::set<std::string> distinct(shown.begin(), shown.end());
-    for (const auto& message : distinct) EXPECT_NE(std::find(facts.begin(), facts.end(), message), facts.end()) << message;
+    for (const auto& message : distinct)
+        EXPECT_NE(std::find(facts.begin(), facts.end(), message), facts.end()) << message;
     EXPECT_GE(distinct.size(), 3u) << "the message is drawn anew each time";
 }
 

@@ -13,8 +13,10 @@ protected:
     SoundManager& sounds() {
         engine->registerScene("Sounds", [](engine::GameObject& root) {
             auto& manager = root.addChild("Sounds").addComponent<SoundManager>();
-            for (auto [clip, name] : {std::pair{&manager.click, "click"}, {&manager.match, "match"},
-                                      {&manager.unmatch, "unmatch"}, {&manager.levelUp, "levelUp"}}) {
+            for (auto [clip, name] : {std::pair{&manager.click, "click"},
+                                      {&manager.match, "match"},
+                                      {&manager.unmatch, "unmatch"},
+                                      {&manager.levelUp, "levelUp"}}) {
                 *clip = std::make_shared<engine::AudioClip>(engine::AudioClip{name, name});
             }
         });
@@ -50,8 +52,8 @@ TEST_F(SoundManagerTest, TheObjectsNameAndTheWordChooseTheClipAndOtherwiseTheLas
         {"Grid4X3", "", "Grid4X3:unmatch"},
         {"WinScreen", "", "WinScreen:levelUp"},
         {"WinScreenButton", "", "WinScreenButton:click"},  // "WinScreen" must be the whole name
-        {"ButtonGrid", "unmatch", "ButtonGrid:unmatch"},    // the later rule wins
-        {"grid", "match", "grid:unmatch"},                  // letter case counts
+        {"ButtonGrid", "unmatch", "ButtonGrid:unmatch"},   // the later rule wins
+        {"grid", "match", "grid:unmatch"},                 // letter case counts
         {"Grid4X3", "MATCH", "Grid4X3:unmatch"},
     };
     Globals::sound = true;

@@ -62,7 +62,8 @@ TEST_F(AdManagerTest, TheFilledBannerRunsAlongTheBottomAndTheWinTakesItAway) {
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0]->rect, (engine::Rect{0, engine::kScreenHeight - scenes::kHouseBannerHeight, engine::kScreenWidth,
                                             scenes::kHouseBannerHeight}));
-    EXPECT_EQ(drawn[0]->findChild("Text")->getComponent<engine::Text>()->text, "Lumapip \xE2\x80\x94 a new board every day");
+    EXPECT_EQ(drawn[0]->findChild("Text")->getComponent<engine::Text>()->text,
+              "Lumapip \xE2\x80\x94 a new board every day");
     EXPECT_TRUE(log.contains("HandleAdLoaded event received"));
 
     playMatches("MMM");
@@ -96,7 +97,8 @@ struct QuietView : platform::BannerView {
 struct QuietAds : platform::BannerAdService {
     std::vector<std::shared_ptr<QuietView>> views;
     void initialize(std::string_view) override {}
-    std::shared_ptr<platform::BannerView> createBanner(std::string_view, platform::BannerSize, platform::BannerPosition) override {
+    std::shared_ptr<platform::BannerView> createBanner(std::string_view, platform::BannerSize,
+                                                       platform::BannerPosition) override {
         return views.emplace_back(std::make_shared<QuietView>());
     }
 };

@@ -80,8 +80,8 @@ TEST_F(FileStoresTest, LocalFolderResolvesBucketLocationsToFileUrlsAndRefusesThe
         {"Images/5.png", five},
         {"/Images/5.png", five},
         {"gs://lumapip-pictures/Images/7.png", Code::ObjectNotFound},
-        {"gs://lumapip-pictures/Images/sub", Code::ObjectNotFound},    // a folder is not an object
-        {"gs://lumapip-pictures/Other/5.png", Code::ObjectNotFound},   // only Images/ is kept here
+        {"gs://lumapip-pictures/Images/sub", Code::ObjectNotFound},   // a folder is not an object
+        {"gs://lumapip-pictures/Other/5.png", Code::ObjectNotFound},  // only Images/ is kept here
         {"gs://other-bucket/Images/5.png", Code::UnknownBucket},
         {"https://example.com/Images/5.png", Code::UnknownBucket},
         {"http://lumapip-pictures/Images/5.png", Code::UnknownBucket},

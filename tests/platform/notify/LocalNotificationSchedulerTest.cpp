@@ -44,7 +44,8 @@ protected:
     void TearDown() override { fs::remove_all(root); }
 
     LocalNotificationScheduler make() {
-        return LocalNotificationScheduler(data, log, [this] { return now; }, DesktopNotifications::Off);
+        return LocalNotificationScheduler(
+            data, log, [this] { return now; }, DesktopNotifications::Off);
     }
 
     // What the game does when it goes to the background, and when it comes back.
@@ -164,7 +165,8 @@ TEST_F(LocalNotificationSchedulerTest, DesktopNotificationsGetTheTextAsArguments
     ::setenv("DISPLAY", ":0", 1);
 
     fs::path marker = root / "pwned";
-    LocalNotificationScheduler scheduler(data, log, [this] { return now; }, DesktopNotifications::WhenAvailable);
+    LocalNotificationScheduler scheduler(
+        data, log, [this] { return now; }, DesktopNotifications::WhenAvailable);
     scheduler.registerChannel(reminderChannel());
     std::string title = "-h $(touch " + marker.string() + ")";
     std::string text = "it's; `touch " + marker.string() + "` \"24 Hours\"";

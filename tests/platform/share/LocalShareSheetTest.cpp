@@ -53,9 +53,8 @@ TEST_F(LocalShareSheetTest, SharesGoOutWithTheFilesThatExistAndAreRecordedOneLin
     sheet.setObserver([&](const ShareRecord& record) { seen.push_back(record); });
     EXPECT_FALSE(sheet.lastRequest());
 
-    sheet.share({{{picture, ""}, {root / "missing.png", "image/png"}, {root, "inode/directory"}},
-                 "",
-                 "I have won this level"});
+    sheet.share(
+        {{{picture, ""}, {root / "missing.png", "image/png"}, {root, "inode/directory"}}, "", "I have won this level"});
     sheet.share({{}, "Lumapip", "Come Play this amazing memory game! \n https://store.test/lumapip \"now\""});
 
     ASSERT_EQ(seen.size(), 2u);
@@ -73,8 +72,7 @@ TEST_F(LocalShareSheetTest, SharesGoOutWithTheFilesThatExistAndAreRecordedOneLin
     auto first = nlohmann::json::parse(written[0]);
     EXPECT_EQ(first["time"], "2026-12-23T05:34:09.250Z");
     EXPECT_EQ(first["subject"], "");
-    EXPECT_EQ(first["files"], nlohmann::json::parse(R"([{"path":")" + picture.string() +
-                                                    R"(","type":"","size":5}])"));
+    EXPECT_EQ(first["files"], nlohmann::json::parse(R"([{"path":")" + picture.string() + R"(","type":"","size":5}])"));
     auto second = nlohmann::json::parse(written[1]);
     EXPECT_EQ(second["text"], "Come Play this amazing memory game! \n https://store.test/lumapip \"now\"");
     EXPECT_EQ(second["files"], nlohmann::json::array());

@@ -75,9 +75,11 @@ TEST_F(EmbeddedTreeClientTest, ReadsSeeTheClientsOwnWritesAtOnce) {
     engine::MainThreadQueue otherQueue;
     EmbeddedTreeDatabase other(store, otherQueue, log);
     bool seen = false;
-    other.reference("Player").child("id1").child("NoTimeLimitMode").child("Name").getValueOnce([&](const ReadResult& r) {
-        seen = r.completed && r.snapshot.asText() == "Ann";
-    });
+    other.reference("Player")
+        .child("id1")
+        .child("NoTimeLimitMode")
+        .child("Name")
+        .getValueOnce([&](const ReadResult& r) { seen = r.completed && r.snapshot.asText() == "Ann"; });
     otherQueue.runPending();
     EXPECT_TRUE(seen);
 
@@ -270,8 +272,10 @@ TEST_F(EmbeddedTreeClientTest, TransactionStoresOrLeavesTheValueAsItsFunctionAns
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto leaders = database.reference("Leaders");
-        if (c.initial) leaders.setRawJson(c.initial);
-        else leaders.setValue(nullptr);
+        if (c.initial)
+            leaders.setRawJson(c.initial);
+        else
+            leaders.setValue(nullptr);
 
         int calls = 0;
         std::optional<TransactionOutcome> outcome;

@@ -52,7 +52,8 @@ TEST(EmbeddedTreeDurability, ReopenedStoreHoldsWhatWasWritten) {
         EmbeddedTreeStore store(file, log);
         ASSERT_TRUE(store.persistent());
         store.setJsonAt("Leaders", R"([{"score":40,"email":"a@x"},{"score":10,"email":"b@x"}])");
-        store.setJsonAt("Player/id1/NoTimeLimitMode", R"({"Name":"Zoë","StarStatus":"1|||||||||","Level":1,"Score":2.5})");
+        store.setJsonAt("Player/id1/NoTimeLimitMode",
+                        R"({"Name":"Zoë","StarStatus":"1|||||||||","Level":1,"Score":2.5})");
         store.setValue({"Player", "id1", "Raw"}, std::string("\xff\xfe not UTF-8", 13));
         store.setValue({"Player", "id1", "Gone"}, 1);
         store.setValue({"Player", "id1", "Gone"}, nullptr);
@@ -84,7 +85,8 @@ TEST(EmbeddedTreeDurability, JournalIsFoldedIntoASnapshotAsItGrows) {
     }
     EmbeddedTreeStore reopened(file, log, options);
     for (int p = 0; p < 50; ++p)
-        EXPECT_EQ(reopened.read({"LeaderBoard", "NoTimeLimitMode", "p" + std::to_string(p), "Score"}), TreeValue(450 + p));
+        EXPECT_EQ(reopened.read({"LeaderBoard", "NoTimeLimitMode", "p" + std::to_string(p), "Score"}),
+                  TreeValue(450 + p));
     EXPECT_FALSE(log.contains("[error]"));
 }
 
@@ -197,14 +199,18 @@ TEST(EmbeddedTreeDurability, DamagedFilesAreSetAsideAndWhatCanBeKeptIsKept) {
     const Case cases[] = {
         {"unfinished last record",
          [](const fs::path&, const fs::path& journal) { fs::resize_file(journal, fs::file_size(journal) - 3); },
-         {0, 1, 2, 10}, "unfinished", 0},
+         {0, 1, 2, 10},
+         "unfinished",
+         0},
         {"zeros after the last record (power loss)",
          [](const fs::path&, const fs::path& journal) {
              auto bytes = readBytes(journal);
              bytes.resize(bytes.size() + 512, 0);
              writeBytes(journal, bytes);
          },
-         {0, 1, 2, 3, 10}, "unfinished", 0},
+         {0, 1, 2, 3, 10},
+         "unfinished",
+         0},
         {"a damaged record inside the journal",
          [](const fs::path&, const fs::path& journal) {
              auto bytes = readBytes(journal);
@@ -212,19 +218,32 @@ TEST(EmbeddedTreeDurability, DamagedFilesAreSetAsideAndWhatCanBeKeptIsKept) {
              bytes[8 + record + record / 2] ^= 0x40;  // inside the second record
              writeBytes(journal, bytes);
          },
-         {0, 10}, "damaged", 1},
+         {0, 10},
+         "damaged",
+         1},
         {"a journal that is not ours",
-         [](const fs::path&, const fs::path& journal) { writeBytes(journal, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}); },
-         {10}, "not one of ours", 1},
+         [](const fs::path&, const fs::path& journal) {
+             writeBytes(journal, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
+         },
+         {10},
+         "not one of ours",
+         1},
         {"a damaged snapshot",
          [](const fs::path& snapshot, const fs::path&) {
              auto bytes = readBytes(snapshot);
              bytes[bytes.size() / 2] ^= 0x01;
              writeBytes(snapshot, bytes);
          },
-         {}, "damaged tree aside", 2},
+         {},
+         "damaged tree aside",
+         2},
         {"a snapshot that is not ours",
-         [](const fs::path& snapshot, const fs::path&) { writeBytes(snapshot, {'{', '}'}); }, {}, "damaged tree aside", 2},
+         [](const fs::path& snapshot, const fs::path&) {
+             writeBytes(snapshot, {'{', '}'});
+         },
+         {},
+         "damaged tree aside",
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

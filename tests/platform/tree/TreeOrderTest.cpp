@@ -52,10 +52,14 @@ TEST(TreeKeyValidity, RefusesEmptyKeysAndReservedCharacters) {
         bool valid;
     };
     const Case cases[] = {
-        {"Player", true},       {"-1", true},          {"a b", true},        {"\xc3\xa9t\xc3\xa9", true},
-        {"uid:1234_x@y", true}, {"", false},           {"a.b", false},       {"a$b", false},
-        {"a#b", false},         {"a[b", false},        {"a]b", false},       {"a/b", false},
-        {"/", false},           {std::string("a\0b", 3), false}, {"tab\t", false}, {"\x1f", false},
+        {"Player", true},       {"-1", true},
+        {"a b", true},          {"\xc3\xa9t\xc3\xa9", true},
+        {"uid:1234_x@y", true}, {"", false},
+        {"a.b", false},         {"a$b", false},
+        {"a#b", false},         {"a[b", false},
+        {"a]b", false},         {"a/b", false},
+        {"/", false},           {std::string("a\0b", 3), false},
+        {"tab\t", false},       {"\x1f", false},
         {"\x7f", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isValidTreeKey(c.key), c.valid) << '"' << c.key << '"';
@@ -82,14 +86,14 @@ TEST(TreeQueryOrder, ByChildNullsThenBoolsNumbersTextsRecordsTiesByKey) {
     });
     TreeQueryParams query{{"Board"}, "v", std::nullopt};
     auto result = query.evaluate(TreeValue::record({{"Board", node}}));
-    EXPECT_EQ(keysOf(result), (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "2", "g", "k", "bigd", "big", "h",
-                                                         "i", "j"}));
+    EXPECT_EQ(keysOf(result),
+              (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "2", "g", "k", "bigd", "big", "h", "i", "j"}));
 }
 
 TEST(TreeQueryOrder, LimitToLastKeepsTheHighestInAscendingOrder) {
     // Seven players with scores 0, 3, 9, 9, 12, 40, 55, stored under ids in another order.
-    const std::vector<std::pair<std::string, int>> players = {
-        {"p5", 9}, {"p1", 55}, {"p7", 0}, {"p3", 12}, {"p2", 9}, {"p6", 3}, {"p4", 40}};
+    const std::vector<std::pair<std::string, int>> players = {{"p5", 9}, {"p1", 55}, {"p7", 0}, {"p3", 12},
+                                                              {"p2", 9}, {"p6", 3},  {"p4", 40}};
     TreeValue board;
     for (const auto& [id, score] : players)
         board.setChild(id, TreeValue::record({{"Name", id}, {"Score", score}, {"Level", 1}}));
@@ -121,8 +125,14 @@ TEST(TreeQueryOrder, KeptOrderMatchesAFreshEvaluationAfterEveryWrite) {
     std::mt19937 random(99);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     const TreePath node = {"LeaderBoard", "TimeLimitMode"};
-    const TreeValue scores[] = {TreeValue(), TreeValue(3), TreeValue(3.5), TreeValue(-1), TreeValue("7"),
-                                TreeValue(true), TreeValue::record({{"x", 1}}), TreeValue(100)};
+    const TreeValue scores[] = {TreeValue(),
+                                TreeValue(3),
+                                TreeValue(3.5),
+                                TreeValue(-1),
+                                TreeValue("7"),
+                                TreeValue(true),
+                                TreeValue::record({{"x", 1}}),
+                                TreeValue(100)};
 
     for (std::optional<int> limit : {std::optional<int>(3), std::optional<int>()}) {
         TreeQueryParams query{node, "Score", limit};
@@ -134,30 +144,32 @@ TEST(TreeQueryOrder, KeptOrderMatchesAFreshEvaluationAfterEveryWrite) {
             TreePath path;
             TreeValue value;
             switch (pick(6)) {
-            case 0:  // a player's score
-                path = {"LeaderBoard", "TimeLimitMode", player, "Score"};
-                value = scores[pick(8)];
-                break;
-            case 1:  // another field of a player
-                path = {"LeaderBoard", "TimeLimitMode", player, "Name"};
-                value = pick(2) ? TreeValue("n" + std::to_string(step)) : TreeValue();
-                break;
-            case 2:  // a whole player record, or its removal
-                path = {"LeaderBoard", "TimeLimitMode", player};
-                value = pick(3) ? TreeValue::record({{"Score", scores[pick(8)]}, {"Level", 1}}) : TreeValue();
-                break;
-            case 3:  // the node itself replaced
-                path = node;
-                value = pick(2) ? TreeValue::record({{"p1", TreeValue::record({{"Score", 5}})}, {"q", 1}}) : TreeValue();
-                break;
-            case 4:  // above the node
-                path = {"LeaderBoard"};
-                value = pick(4) ? TreeValue() : TreeValue::record({{"TimeLimitMode", TreeValue::record({{"a", 2}})}});
-                break;
-            default:  // next door: no change of the node
-                path = {"LeaderBoard", "NoTimeLimitMode", player, "Score"};
-                value = 1;
-                break;
+                case 0:  // a player's score
+                    path = {"LeaderBoard", "TimeLimitMode", player, "Score"};
+                    value = scores[pick(8)];
+                    break;
+                case 1:  // another field of a player
+                    path = {"LeaderBoard", "TimeLimitMode", player, "Name"};
+                    value = pick(2) ? TreeValue("n" + std::to_string(step)) : TreeValue();
+                    break;
+                case 2:  // a whole player record, or its removal
+                    path = {"LeaderBoard", "TimeLimitMode", player};
+                    value = pick(3) ? TreeValue::record({{"Score", scores[pick(8)]}, {"Level", 1}}) : TreeValue();
+                    break;
+                case 3:  // the node itself replaced
+                    path = node;
+                    value = pick(2) ? TreeValue::record({{"p1", TreeValue::record({{"Score", 5}})}, {"q", 1}})
+                                    : TreeValue();
+                    break;
+                case 4:  // above the node
+                    path = {"LeaderBoard"};
+                    value =
+                        pick(4) ? TreeValue() : TreeValue::record({{"TimeLimitMode", TreeValue::record({{"a", 2}})}});
+                    break;
+                default:  // next door: no change of the node
+                    path = {"LeaderBoard", "NoTimeLimitMode", player, "Score"};
+                    value = 1;
+                    break;
             }
             if (treePathsOverlap(path, node)) index.beforeWrite(root, path);
             root.setAt(path, value);

@@ -30,9 +30,9 @@ TEST(TreeValueJson, ListsRoundTripAndEmptyNodesDisappear) {
          R"([{"email":"a@b","score":40},{"email":"c@d","score":10}])"},
         {R"({"0":"x","1":"y","2":"z"})", R"(["x","y","z"])"},  // keys 0..n-1 read back as a list
         {R"({"1":"x","2":"y"})", R"({"1":"x","2":"y"})"},      // not starting at 0: a record
-        {R"([1,null,3])", R"({"0":1,"2":3})"},                  // a hole: no longer a list
+        {R"([1,null,3])", R"({"0":1,"2":3})"},                 // a hole: no longer a list
         {R"({"0":"x","01":"y"})", R"({"0":"x","01":"y"})"},    // "01" is a name, not an index
-        {R"({"a":{},"b":[],"c":null,"d":{"e":{}}})", "null"},   // nothing but empty nodes
+        {R"({"a":{},"b":[],"c":null,"d":{"e":{}}})", "null"},  // nothing but empty nodes
         {R"({"a":{"b":null},"k":1})", R"({"k":1})"},
         {R"([])", "null"},
         {R"({"n":-3,"big":9223372036854775807,"f":2.5,"t":true,"s":"\u00e9"})",
