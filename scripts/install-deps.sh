@@ -10,8 +10,8 @@ packages=(
   libsqlite3-dev sqlite3 libpng-dev libcurl4-openssl-dev nlohmann-json3-dev libfmt-dev
   libcli11-dev libssl-dev libspdlog-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev googletest libbenchmark-dev python3 curl
+  # tests, benchmarks and the format check
+  libgtest-dev libgmock-dev googletest libbenchmark-dev python3 curl clang-format
   # window tests without a display, fonts, sound generation
   xvfb xauth fonts-comfortaa fonts-dejavu-core sox
 )
