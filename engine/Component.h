@@ -10,6 +10,8 @@
 //   onDisable    every time its object stops being active in the scene
 //   onDestroy    once, when it is destroyed (only if it was awake)
 //   onApplicationPause   when the application goes to the background or comes back
+//   onApplicationFocus   when the game's window loses the player's focus (another window
+//                        in front, minimised) or gets it back
 //
 // A hook that throws is logged and the game goes on.
 
@@ -55,6 +57,7 @@ protected:
     virtual void onDisable() {}
     virtual void onDestroy() {}
     virtual void onApplicationPause(bool /*paused*/) {}
+    virtual void onApplicationFocus(bool /*focused*/) {}
 
 private:
     friend class Engine;

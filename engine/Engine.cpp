@@ -517,6 +517,20 @@ void Engine::queuePress(Button& button) { presses_.push_back({Handle<Button>(&bu
 
 void Engine::queueApplicationPause(bool paused) { pauses_.push_back(paused); }
 
+void Engine::queueFocusChange(bool focused) { focusChanges_.push_back(focused); }
+
+void Engine::notifyActive(const char* hook, const std::function<void(Component&)>& notify) {
+    // Collect first: a listener may show, hide or build objects.
+    std::vector<Handle<Component>> listeners;
+    visitActive([&](GameObject& object) {
+        for (std::size_t i = 0; i < object.componentCount(); ++i) listeners.emplace_back(object.component(i));
+        return true;
+    });
+    for (auto& listener : listeners) {
+        if (Component* c = listener.get()) guarded(*c, hook, [&] { notify(*c); });
+    }
+}
+
 void Engine::deliverInput() {
     backend_.pollInput(*this);
     auto presses = std::move(presses_);
@@ -527,15 +541,12 @@ void Engine::deliverInput() {
     auto pauses = std::move(pauses_);
     pauses_.clear();
     for (bool paused : pauses) {
-        std::vector<Handle<Component>> listeners;
-        visitActive([&](GameObject& object) {
-            for (std::size_t i = 0; i < object.componentCount(); ++i) listeners.emplace_back(object.component(i));
-            return true;
-        });
-        for (auto& listener : listeners) {
-            if (Component* c = listener.get())
-                guarded(*c, "onApplicationPause", [&] { c->onApplicationPause(paused); });
-        }
+        notifyActive("onApplicationPause", [paused](Component& c) { c.onApplicationPause(paused); });
+    }
+    auto focusChanges = std::move(focusChanges_);
+    focusChanges_.clear();
+    for (bool focused : focusChanges) {
+        notifyActive("onApplicationFocus", [focused](Component& c) { c.onApplicationFocus(focused); });
     }
 }
 

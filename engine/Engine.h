@@ -6,7 +6,7 @@
 //
 // One frame, in order:
 //   1. run what other threads posted to the main-thread queue
-//   2. deliver input (button presses) and application pause/resume
+//   2. deliver input (button presses), application pause/resume and window focus changes
 //   3. start hooks of components that have not started
 //   4. per-frame updates, in scene order
 //   5. resume routines whose waits are over; run due repeating calls
@@ -134,6 +134,9 @@ public:
     void queuePress(Button& button);
     /// Deliver the application pause (true) or resume (false) notification next frame.
     void queueApplicationPause(bool paused);
+    /// Deliver the window's loss (false) or return (true) of the player's focus next frame,
+    /// after any pause notification queued with it.
+    void queueFocusChange(bool focused);
 
     // --- frames -------------------------------------------------------------------------
     /// Tell the engine how to see that a service has no work in flight (see
@@ -183,6 +186,7 @@ private:
     void runTimedCalls();
 
     void deliverInput();
+    void notifyActive(const char* hook, const std::function<void(Component&)>& notify);
     void startPending();
     void runUpdates();
     void layOut();
@@ -213,6 +217,7 @@ private:
     std::vector<Handle<Component>> pendingStart_;
     std::vector<Press> presses_;
     std::vector<bool> pauses_;
+    std::vector<bool> focusChanges_;
 
     std::vector<std::unique_ptr<RoutineSlot>> routines_;
     std::vector<std::unique_ptr<TimedCall>> timedCalls_;

@@ -291,11 +291,12 @@ void SdlBackend::pollInput(Engine& engine) {
         }
     }
     // Minimised or in another window's shadow, the game is in the background: the same
-    // notification a phone sends when the player switches apps.
+    // notifications a phone sends when the player switches apps, the pause and the focus.
     const bool background = p.minimised || p.unfocused;
     if (background != p.inBackground) {
         p.inBackground = background;
         engine.queueApplicationPause(background);
+        engine.queueFocusChange(!background);
     }
 }
 

@@ -3,9 +3,9 @@
 // frames paced by the display's refresh (or by sleeping to 60 Hz where vsync is missing),
 // mouse and touch presses, keyboard play, sound, and the drawn frame read back.
 // Implements: frame timing, input (presses on release over the same button, like a phone;
-// arrows, Enter/Space and Escape through KeyboardFocus), application pause when the window
-// is minimised or loses focus, drawing, screen read-back, audio (SdlAudio), window close.
-// No SDL header here: the app includes it.
+// arrows, Enter/Space and Escape through KeyboardFocus), application pause and focus loss
+// when the window is minimised or loses focus (and their return), drawing, screen read-back, audio (SdlAudio), window
+// close. No SDL header here: the app includes it.
 
 #include <memory>
 #include <string>

@@ -24,7 +24,7 @@ namespace enginetest {
 using Journal = std::vector<std::string>;
 
 /// Writes "<object>.<hook>" into the journal on each hook, then runs `on[hook]` if set
-/// (hooks: awake, onEnable, start, update, onDisable, onDestroy, pause, resume).
+/// (hooks: awake, onEnable, start, update, onDisable, onDestroy, pause, resume, focus, blur).
 class Recorder : public engine::Component {
 public:
     explicit Recorder(Journal& journal) : journal_(journal) {}
@@ -39,6 +39,7 @@ protected:
     void onDisable() override { note("onDisable"); }
     void onDestroy() override { note("onDestroy"); }
     void onApplicationPause(bool paused) override { note(paused ? "pause" : "resume"); }
+    void onApplicationFocus(bool focused) override { note(focused ? "focus" : "blur"); }
 
 private:
     void note(std::string_view hook) {

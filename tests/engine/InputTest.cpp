@@ -35,7 +35,7 @@ TEST_F(InputTest, APressArrivesInTheNextFrameBeforeStartsAndUpdates) {
     EXPECT_EQ(take(), (Journal{"press@3", "Fresh.start", "Clicker.update", "Fresh.update"}));
 }
 
-TEST_F(InputTest, PauseAndResumeReachEveryShownComponentInOrder) {
+TEST_F(InputTest, PauseResumeAndFocusChangesReachEveryShownComponentInOrder) {
     record(make("Game"));
     GameObject& panel = make("Panel");
     record(make("Inside", &panel));
@@ -45,12 +45,15 @@ TEST_F(InputTest, PauseAndResumeReachEveryShownComponentInOrder) {
     engine.runFrame();
     take();
 
+    engine.queueFocusChange(false);
     engine.queueApplicationPause(true);
     engine.queueApplicationPause(false);
+    engine.queueFocusChange(true);
     EXPECT_EQ(take(), Journal{}) << "nothing before the next frame";
     engine.runFrame();
-    EXPECT_EQ(take(),
-              (Journal{"Game.pause", "Inside.pause", "Game.resume", "Inside.resume", "Game.update", "Inside.update"}));
+    // The pauses first, then the focus changes, each in the order queued.
+    EXPECT_EQ(take(), (Journal{"Game.pause", "Inside.pause", "Game.resume", "Inside.resume", "Game.blur", "Inside.blur",
+                               "Game.focus", "Inside.focus", "Game.update", "Inside.update"}));
 }
 
 TEST_F(InputTest, APressForAButtonDestroyedMeanwhileIsDropped) {

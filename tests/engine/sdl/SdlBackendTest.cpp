@@ -47,6 +47,7 @@ public:
 
 protected:
     void onApplicationPause(bool paused) override { heard_.push_back(paused ? "pause" : "resume"); }
+    void onApplicationFocus(bool focused) override { heard_.push_back(focused ? "focus gained" : "focus lost"); }
 
 private:
     std::vector<std::string>& heard_;
@@ -185,17 +186,25 @@ TEST_F(SdlBackendTest, ArrowKeysMoveTheFocusAndEnterPresses) {
     EXPECT_EQ(backend->keyboardFocus().current(*engine)->name(), "Settings");
 }
 
-TEST_F(SdlBackendTest, TheWindowGoingToTheBackgroundPausesTheGameOnce) {
+TEST_F(SdlBackendTest, TheWindowGoingToTheBackgroundPausesTheGameAndTakesItsFocusOnce) {
     windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     windowEvent(SDL_WINDOWEVENT_MINIMIZED);
     engine->runFrame();
-    EXPECT_EQ(take(), Heard{"pause"});
+    EXPECT_EQ(take(), (Heard{"pause", "focus lost"}));
     windowEvent(SDL_WINDOWEVENT_RESTORED);
     engine->runFrame();
     EXPECT_EQ(take(), Heard{}) << "still without focus";
     windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     engine->runFrame();
-    EXPECT_EQ(take(), Heard{"resume"});
+    EXPECT_EQ(take(), (Heard{"resume", "focus gained"}));
+
+    // Minimised alone is in the background too.
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    engine->runFrame();
+    EXPECT_EQ(take(), (Heard{"pause", "focus lost"}));
+    windowEvent(SDL_WINDOWEVENT_RESTORED);
+    engine->runFrame();
+    EXPECT_EQ(take(), (Heard{"resume", "focus gained"}));
 
     SDL_Event quit{};
     quit.type = SDL_QUIT;
