@@ -31,6 +31,10 @@ public:
 
     /// Layout rectangle relative to the parent, in logical units.
     Rect rect;
+    /// Drawn scaled by this about the centre of `rect`, children with it (a tile's flip
+    /// narrows it to an edge). Only the drawing: layout, presses and the focus ring keep
+    /// `rect`. A text keeps its font size and wraps inside the scaled box.
+    Vec2 scale{1, 1};
 
     // --- hierarchy ------------------------------------------------------------------
     GameObject* parent() const { return parent_; }

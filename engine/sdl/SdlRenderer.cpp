@@ -93,7 +93,7 @@ void SdlRenderer::draw(Engine& engine, const FrameHighlights& highlights) {
     for (GameObject* root : {&engine.sceneRoot(), &engine.survivorRoot()}) {
         const Vec2 origin{root->rect.x, root->rect.y};
         for (std::size_t i = 0; i < root->childCount(); ++i) {
-            if (root->child(i)->activeSelf()) drawObject(*root->child(i), origin, highlights);
+            if (root->child(i)->activeSelf()) drawObject(*root->child(i), origin, Placement{}, highlights);
         }
     }
     if (highlights.focused) drawFocusRing(*highlights.focused);
@@ -103,9 +103,21 @@ void SdlRenderer::draw(Engine& engine, const FrameHighlights& highlights) {
     shapes_.sweep();
 }
 
-void SdlRenderer::drawObject(GameObject& object, Vec2 parentOrigin, const FrameHighlights& highlights) {
+void SdlRenderer::drawObject(GameObject& object, Vec2 parentOrigin, Placement placement,
+                             const FrameHighlights& highlights) {
     const Vec2 origin{parentOrigin.x + object.rect.x, parentOrigin.y + object.rect.y};
-    const SDL_FRect rect{origin.x, origin.y, object.rect.w, object.rect.h};
+    if (object.scale != Vec2{1, 1}) {
+        // Scaling about the centre c: x -> c + s (x - c), then the ancestors' placement.
+        const Vec2 centre{origin.x + object.rect.w / 2, origin.y + object.rect.h / 2};
+        placement.b.x += placement.a.x * centre.x * (1 - object.scale.x);
+        placement.b.y += placement.a.y * centre.y * (1 - object.scale.y);
+        placement.a.x *= object.scale.x;
+        placement.a.y *= object.scale.y;
+    }
+    const SDL_FRect rect{origin.x * placement.a.x + placement.b.x, origin.y * placement.a.y + placement.b.y,
+                         object.rect.w * placement.a.x, object.rect.h * placement.a.y};
+    // Squeezed to nothing, as a turning tile is for an instant: nothing of it shows.
+    if (!(placement.a.x > 0) || !(placement.a.y > 0)) return;
 
     Color tint = kWhite;
     if (const auto* button = object.getComponent<Button>()) {
@@ -155,7 +167,7 @@ void SdlRenderer::drawObject(GameObject& object, Vec2 parentOrigin, const FrameH
     }
     for (std::size_t i = 0; i < object.childCount(); ++i) {
         GameObject* child = object.child(i);
-        if (child->activeSelf()) drawObject(*child, origin, highlights);
+        if (child->activeSelf()) drawObject(*child, origin, placement, highlights);
     }
 }
 

@@ -4,7 +4,8 @@
 // scaled to the target with its aspect kept and the rest letterboxed in a soft colour.
 //
 // What is drawn, walking objects active in the scene in scene order (parents under their
-// children, later siblings over earlier ones):
+// children, later siblings over earlier ones), each object scaled by its own and its
+// ancestors' scale about the centre of its rectangle:
 //   Image          plain colour (rounded when cornerRadius > 0) or a picture, stretched
 //                  or tiled at the picture's own size; fillAmount < 1 draws that share
 //                  from the left
@@ -55,7 +56,12 @@ public:
     static constexpr Color kScreenBase = Color::rgb(248, 249, 252);
 
 private:
-    void drawObject(GameObject& object, Vec2 parentOrigin, const FrameHighlights& highlights);
+    /// From the layout's screen units to where they are drawn: x' = x * a.x + b.x, and so for y.
+    struct Placement {
+        Vec2 a{1, 1};
+        Vec2 b{0, 0};
+    };
+    void drawObject(GameObject& object, Vec2 parentOrigin, Placement placement, const FrameHighlights& highlights);
     void drawImage(const Image& image, const SDL_FRect& rect, Color tint);
     void drawPictureDisplay(const PictureDisplay& display, const SDL_FRect& rect, Color tint);
     void drawText(const Text& text, const SDL_FRect& rect);

@@ -218,6 +218,30 @@ TEST_F(SdlRendererTest, ImagesAndPicturesLandWhereTheirRectanglesSay) {
              image->drawMode = engine::DrawMode::Tiled;
          },
          {{2, 5, kRed}, {7, 5, kBlue}, {12, 5, kRed}, {17, 5, kBlue}, {32, 5, kRed}, {36, 5, {}}}},
+        {"a scale narrows an object about its centre, its children with it",
+         [&] {
+             // 100 wide at half scale: drawn from 125 to 175; the child's left half lands at 125-150.
+             GameObject& card = box("Card", {100, 0, 100, 40}, red);
+             card.scale = {0.5f, 1};
+             box("Left", {0, 0, 50, 40}, {0, 0, 1, 1}, &card);
+         },
+         {{110, 20, {}}, {130, 20, kBlue}, {160, 20, kRed}, {190, 20, {}}}},
+        {"scales multiply down the tree, and a scale above 1 grows past the rectangle",
+         [&] {
+             GameObject& outer = make("Outer");
+             outer.rect = {0, 100, 200, 100};
+             outer.scale = {2, 2};  // about (100, 150)
+             GameObject& inner = box("Inner", {50, 25, 100, 50}, {0, 1, 0, 1}, &outer);
+             inner.scale = {0.5f, 0.5f};  // about its own centre, which is the outer's
+         },
+         {{45, 150, {}}, {60, 120, {}}, {55, 150, kGreen}, {145, 170, kGreen}, {155, 150, {}}}},
+        {"a scale of 0 draws nothing of the object or its children",
+         [&] {
+             GameObject& card = box("Edge", {0, 0, 100, 100}, red);
+             card.scale = {0, 1};
+             box("Face", {10, 10, 80, 80}, {0, 0, 1, 1}, &card);
+         },
+         {{50, 50, {}}, {49, 50, {}}}},
         {"a picture display shows its picture tinted, and nothing without one",
          [&] {
              GameObject& face = make("Face");
