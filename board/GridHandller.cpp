@@ -12,6 +12,7 @@
 #include <climits>
 #include <string>
 
+#include "board/LooseScreen.h"
 #include "board/Tile.h"
 #include "board/Timer.h"
 #include "content/FallbackFace.h"
@@ -43,7 +44,8 @@ int addToScore(int score, int points) {
 
 int doubleScore(int score) { return score > INT_MAX / 2 ? INT_MAX : score * 2; }
 
-// A tile is face up exactly while its first child, the picture, is shown.
+// A tile is face up exactly while its first child, the picture, is shown. Presses turn
+// tiles through Tile::Turn, which also flips them on screen; the hint shows faces at once.
 void setFaceUp(GameObject& tile, bool up) {
     if (GameObject* picture = tile.child(0)) picture->setActive(up);
 }
@@ -197,15 +199,22 @@ void GridHandller::MatchTiles(GameObject& tile) {
         engine().log().error("board '{}': '{}' is not a tile", gameObject().name(), tile.name());
         return;
     }
+    // Between a loss and its card the board is still in view, but the level is over.
+    if (levelOver_) return;
     if (Explosion1) Explosion1->destroy();
     if (Explosion2) Explosion2->destroy();
     Explosion1.reset();
     Explosion2.reset();
 
     if (soundManager) soundManager->PlaySound(tile, "");
-    // The first press starts the clock, and so does the first press after a pause.
+    // The first press starts the clock; the first press after a pause starts it again
+    // from the time it showed, so a pause never refills a countdown.
     if (Timer* timer = clock(); timer && !timer->startTimer) {
-        timer->SetFlag(true, ProgressBar.get(), &gameObject(), timerValue);
+        if (timer->wasStarted()) {
+            timer->Resume();
+        } else {
+            timer->SetFlag(true, ProgressBar.get(), &gameObject(), timerValue);
+        }
     }
     const bool limitedTries = Globals::gameMode == "LimitedTries";
     if (limitedTries) {
@@ -215,7 +224,7 @@ void GridHandller::MatchTiles(GameObject& tile) {
 
     currentlySlctdTile = &tile;
     pressed->isClicked = true;
-    setFaceUp(tile, true);
+    pressed->Turn(true);
     setPressable(tile, false);
     clickedTile.emplace_back(&tile);
     tilesCurrentlyActive.emplace_back(&tile);
@@ -226,7 +235,7 @@ void GridHandller::MatchTiles(GameObject& tile) {
         for (std::size_t i = 0; i < 2; ++i) {
             if (GameObject* missed = tilesCurrentlyActive[i].get()) {
                 setPressable(*missed, true);
-                setFaceUp(*missed, false);
+                if (Tile* t = missed->getComponent<Tile>()) t->Turn(false);
             }
         }
         matchTiles.clear();
@@ -265,7 +274,15 @@ void GridHandller::MatchTiles(GameObject& tile) {
 // ---------------------------------------------------------------- match effect and hint
 
 engine::Routine GridHandller::AfterEffects(Handle<GameObject> P1, Handle<GameObject> P2) {
-    co_await engine::WaitForSeconds{0.1};
+    // The pair hops together once the second tile has turned, and bursts after the hop.
+    // With motion reduced there is neither flip nor hop, and the burst comes as before.
+    float hop = 0;
+    Tile* second = P2 ? P2->getComponent<Tile>() : nullptr;
+    const float turning = second ? second->flipSecondsLeft() : 0.0f;
+    for (const Handle<GameObject>& tile : {P1, P2}) {
+        if (Tile* t = tile ? tile->getComponent<Tile>() : nullptr) hop = std::max(hop, t->Bounce(turning));
+    }
+    co_await engine::WaitForSeconds{hop + 0.1};
     auto burstOn = [this](const Handle<GameObject>& tile) -> Handle<GameObject> {
         if (!tile) return {};
         Handle<GameObject> burst = engine().instantiate("Prefabs/TileExplosion", tile.get());
@@ -319,13 +336,12 @@ void GridHandller::ScoringSystem() {
     PreviouslySlctdTileID = 0;
     if (matchesAchieved != targetMatch) return;
 
+    levelOver_ = true;
     hideBanner();
     if (Timer* timer = clock()) timer->SetFlag(false, ProgressBar.get(), &gameObject(), timerValue);
     startRoutine("ShowPopUp", ShowPopUp());
     if (ProgressBar && ProgressBar->activeSelf()) ProgressBar->setActive(false);
-    if (uiHandler && uiHandler->UIPanel) {
-        if (GameObject* level = uiHandler->UIPanel->findChild("LevelNo")) level->setActive(false);
-    }
+    hideLevelChip();
     if (soundManager && uiHandler && uiHandler->WinPopUp) soundManager->PlaySound(*uiHandler->WinPopUp, "");
     if (Score) Score->text = std::to_string(tries);
     Globals::levelScore = tries;
@@ -404,12 +420,35 @@ void GridHandller::sendProgress(int level, int mode) {
 
 void GridHandller::CheckMovesLeft() {
     if (noOfMoves > 0 || matchesAchieved == targetMatch) return;
+    LoseLevel(LossReason::OutOfMoves);
+}
+
+void GridHandller::LoseLevel(LossReason why) {
+    if (levelOver_) return;
+    levelOver_ = true;
     // Lost: nothing is written but the score the lose screen shows.
     hideBanner();
-    gameObject().setActive(false);
     Globals::levelScore = tries;
-    if (uiHandler && uiHandler->LoosePopUp) uiHandler->LoosePopUp->setActive(true);
-    if (uiHandler && uiHandler->Header) uiHandler->Header->setActive(false);
+    hideLevelChip();
+    startRoutine("ShowLoseCard", ShowLoseCard(why));
+}
+
+engine::Routine GridHandller::ShowLoseCard(LossReason why) {
+    co_await engine::WaitForSeconds{kLoseBeatSeconds};
+    // Hiding the board ends its routines once this one reaches its end, which is below.
+    gameObject().setActive(false);
+    if (ProgressBar && ProgressBar->activeSelf()) ProgressBar->setActive(false);
+    if (!uiHandler) co_return;
+    if (GameObject* card = uiHandler->LoosePopUp.get()) {
+        if (auto* lose = card->getComponent<LooseScreen>()) lose->SayWhy(why);
+        card->setActive(true);
+    }
+    if (uiHandler->Header) uiHandler->Header->setActive(false);
+}
+
+void GridHandller::hideLevelChip() {
+    if (!uiHandler || !uiHandler->UIPanel) return;
+    if (GameObject* level = uiHandler->UIPanel->findChild("LevelNo")) level->setActive(false);
 }
 
 engine::Routine GridHandller::ShowPopUp() {

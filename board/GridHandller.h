@@ -1,11 +1,13 @@
 #pragma once
 // The board of one level, on the board template's top object: it deals the pictures,
 // judges the presses two at a time, keeps the running score, and ends the level, won or
-// lost by moves. Its tiles are the object's direct children.
+// lost (by moves, or by time when the clock says so). Its tiles are the object's direct
+// children.
 
 #include <memory>
 #include <vector>
 
+#include "board/LossReason.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Routine.h"
@@ -89,6 +91,15 @@ public:
     void CalculationForStar();
     /// "LimitedTries": with no press left and pairs still open, the level is lost.
     void CheckMovesLeft();
+    /// The level is lost: the board takes no more presses, stays in view for a beat so
+    /// that the last press is seen, then gives way to the lose card, which says why.
+    /// Only the first call counts.
+    void LoseLevel(LossReason why);
+    /// Won or lost: the board is only waiting for its pop-up.
+    bool levelOver() const { return levelOver_; }
+
+    /// Seconds the lost board stays in view before the lose card.
+    static constexpr double kLoseBeatSeconds = 0.6;
 
     /// The board's start has run (the header is prepared and the banner requested).
     bool hasStarted() const { return started_; }
@@ -100,6 +111,8 @@ private:
     void SetUI();
     engine::Routine AfterEffects(engine::Handle<engine::GameObject> P1, engine::Handle<engine::GameObject> P2);
     engine::Routine ShowPopUp();
+    engine::Routine ShowLoseCard(LossReason why);
+    void hideLevelChip();
     Timer* clock() const;
     void showMoves();
     void hideBanner();
@@ -107,4 +120,5 @@ private:
     void sendProgress(int level, int mode);
 
     bool started_ = false;
+    bool levelOver_ = false;
 };

@@ -7,3 +7,7 @@
 void LooseScreen::start() {
     if (score) score->text = std::to_string(Globals::levelScore);
 }
+
+void LooseScreen::SayWhy(LossReason why) {
+    if (reason) reason->text = lossMessage(why);
+}

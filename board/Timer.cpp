@@ -9,8 +9,6 @@
 #include "engine/Engine.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "screens/UIHandller.h"
-#include "services/AdManager.h"
 #include "state/Globals.h"
 
 namespace {
@@ -28,6 +26,7 @@ bool Timer::SetFlag(bool timeFlag, engine::GameObject* timeBar, engine::GameObje
     TimeBar = timeBar;
     gridHandler = grid;
     startTimer = timeFlag;
+    wasStarted_ = wasStarted_ || timeFlag;
     return timeFlag;
 }
 
@@ -58,18 +57,13 @@ std::string Timer::format(float seconds) {
 
 void Timer::CheckTimeLeft() {
     if (Globals::gameMode != "TimeChallenge" || !startTimer || timer > kTimeUp) return;
-    // Every step leaves the screen as it is when repeated, and the clock keeps running, so
-    // this runs again on every later frame without further effect.
-    if (gridHandler) {
-        gridHandler->setActive(false);
-        if (auto* grid = gridHandler->getComponent<GridHandller>()) Globals::levelScore = grid->tries;
+    // The clock keeps running, so this runs again on every later frame; the board counts
+    // only the first loss.
+    auto* grid = gridHandler ? gridHandler->getComponent<GridHandller>() : nullptr;
+    if (!grid) {
+        engine().log().error("the countdown ran out with no board to lose; the clock stops");
+        startTimer = false;
+        return;
     }
-    engine::GameObject* uiObject = engine().find("UIHandler");
-    UIHandller* ui = uiObject ? uiObject->getComponent<UIHandller>() : nullptr;
-    if (ui && ui->LoosePopUp) ui->LoosePopUp->setActive(true);
-    if (engine::GameObject* ads = engine().find("ADManager")) {
-        if (auto* ad = ads->getComponent<AdManager>()) ad->HideAd();
-    }
-    if (ui && ui->Header) ui->Header->setActive(false);
-    if (TimeBar) TimeBar->setActive(false);
+    grid->LoseLevel(LossReason::TimeUp);
 }

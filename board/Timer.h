@@ -7,7 +7,8 @@
 /// The level clock, on the object of the clock text. "TimeChallenge" counts down from the
 /// board's full time, drains the time bar and loses the level at zero; "NoTimeLimit"
 /// counts the elapsed time up; "LimitedTries" does not count. The board starts it with
-/// the first press and stops it with a win; the pause stops it directly.
+/// the first press and stops it with a win; the pause stops it directly, and the next
+/// press goes on from the time it showed.
 class Timer : public engine::Component {
 public:
     /// Time left ("TimeChallenge") or elapsed ("NoTimeLimit"), in seconds.
@@ -21,6 +22,10 @@ public:
     /// Start (true) or stop (false) the clock for the board `grid` with the bar `timeBar`.
     /// In "TimeChallenge" the clock is set to `seconds`, so a win shows the full time again.
     bool SetFlag(bool timeFlag, engine::GameObject* timeBar, engine::GameObject* grid, float seconds);
+    /// Whether a board has started this clock; a pause only stops it.
+    bool wasStarted() const { return wasStarted_; }
+    /// Start a stopped clock again from the time it shows.
+    void Resume() { startTimer = true; }
     /// Loses the level once a running countdown has reached zero.
     void CheckTimeLeft();
 
@@ -30,4 +35,7 @@ public:
 protected:
     void start() override;
     void update() override;
+
+private:
+    bool wasStarted_ = false;
 };

@@ -240,12 +240,16 @@ void buildGameScene(GameObject& root) {
 
     GameObject& lose = dimmedScreen(canvas, "LoseScreen");
     GameObject& loseCard = panel(lose, "LosePopUp", {60, 380, 600, 520}, kCard, 32);
-    text(loseCard, "Title", {0, 40, 600, 70}, "So close!", 44, true);
-    text(loseCard, "Label", {0, 130, 600, 40}, "SCORE", 26);
-    engine::Text& loseScore = text(loseCard, "Score", {0, 170, 600, 90}, "0", 64, true);
+    text(loseCard, "Title", {0, 30, 600, 60}, "So close!", 44, true);
+    // The board fills this in as it shows the card: out of moves, or out of time.
+    engine::Text& loseReason = text(loseCard, "Reason", {0, 92, 600, 44}, "", 32);
+    text(loseCard, "Label", {0, 150, 600, 36}, "SCORE", 26);
+    engine::Text& loseScore = text(loseCard, "Score", {0, 184, 600, 90}, "0", 64, true);
     button(loseCard, "Restart", {100, 300, 400, 90}, "Try again");
     button(loseCard, "Home", {100, 410, 400, 90}, "Home", kit::kSecondary);
-    lose.addComponent<LooseScreen>().score = &loseScore;
+    auto& loseLines = lose.addComponent<LooseScreen>();
+    loseLines.score = &loseScore;
+    loseLines.reason = &loseReason;
 
     // --- the screen controller ----------------------------------------------------------
     auto& ui = root.addChild("UIHandler").addComponent<UIHandller>();

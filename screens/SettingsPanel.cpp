@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/ui/AudioSource.h"
 #include "state/Globals.h"
+#include "state/ReduceMotion.h"
 
 namespace {
 void showFace(const engine::Handle<engine::GameObject>& on, const engine::Handle<engine::GameObject>& off, bool isOn) {
@@ -15,13 +16,18 @@ void SettingsPanel::awake() {
     // The faces are set when the panel is first shown; the switches' own presses swap them after.
     SetSoundBtn();
     SetMusicBtn();
+    SetMotionBtn();
 }
 
 void SettingsPanel::SetSoundBtn() { showFace(SoundOn, SoundOff, Globals::sound); }
 
 void SettingsPanel::SetMusicBtn() { showFace(MusicOn, MusicOff, Globals::music); }
 
+void SettingsPanel::SetMotionBtn() { showFace(MotionOn, MotionOff, !ReduceMotion::isOn(engine())); }
+
 void SettingsPanel::SetSound(bool status) { Globals::sound = !status; }
+
+void SettingsPanel::SetMotion(bool status) { ReduceMotion::set(engine(), status); }
 
 void SettingsPanel::SetMusic(bool status) {
     Globals::music = !status;

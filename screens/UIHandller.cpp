@@ -119,7 +119,8 @@ void UIHandller::ButtonClicked(engine::GameObject& btn) {
 }
 
 void UIHandller::hint() {
-    if (hintCount < 1) return;
+    // A hint on a won or lost board would spend one for nothing.
+    if (hintCount < 1 || (gridHandler && gridHandler->levelOver())) return;
     if (gridHandler) gridHandler->AllImages();
     hintCount -= 1;
     if (HintText) HintText->text = "0" + std::to_string(hintCount);
@@ -203,6 +204,16 @@ void UIHandller::onApplicationPause(bool paused) {
     } catch (const std::exception& e) {
         engine().log().warning("the return reminder could not be scheduled: {}", e.what());
     }
+}
+
+void UIHandller::onApplicationFocus(bool focused) {
+    // A player who switches windows comes back to the pause screen, not to a lost countdown.
+    if (!focused && boardInPlay()) GamePause(gameObject());
+}
+
+bool UIHandller::boardInPlay() const {
+    if (!gridHandler || !gridHandler->gameObject().activeInScene() || gridHandler->levelOver()) return false;
+    return !(PausePopUp && PausePopUp->activeInScene());
 }
 
 void UIHandller::closeSigninPanel() {

@@ -6,7 +6,8 @@
 // Nearly every button of both scenes is wired to ButtonClicked, which decides what to do
 // from the button's object name (exactly, letter case included); "Home" and "Back" decide
 // from the name of the panel that holds the button. It also counts the board's hints, makes
-// the pause screen, and schedules the return reminder when the game goes to the background.
+// the pause screen (also when the window loses focus during a board), and schedules the
+// return reminder when the game goes to the background.
 
 #include <map>
 #include <memory>
@@ -85,10 +86,13 @@ public:
 protected:
     void awake() override;
     void onApplicationPause(bool paused) override;
+    /// The window lost the player's focus during a board: paused as the pause button does.
+    void onApplicationFocus(bool focused) override;
 
 private:
     void chooseMode(const std::string& mode);
     void chooseLevel(engine::GameObject& btn, int level);
     void hint();
+    bool boardInPlay() const;
     void showModeLeaderboard(const std::string& pictureName);
 };

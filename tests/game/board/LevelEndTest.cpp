@@ -1,5 +1,5 @@
 // The end of a level: the win with its score, stars and record, the trivia screen after
-// it, and the loss by moves in "LimitedTries", which writes nothing.
+// it, and the loss by moves in "LimitedTries", which writes nothing and says why.
 
 #include <climits>
 
@@ -123,17 +123,30 @@ TEST_F(LevelEndTest, TheLastMoveWinsWhenItCompletesTheBoardAndLosesWhenPairsAreL
         const int score = playMatches(c.play).back();
         EXPECT_EQ(board().noOfMoves, 0);
         EXPECT_EQ(Globals::levelScore, score);
-        // A loss shows at once; a win after half a second.
-        EXPECT_EQ(ui().LoosePopUp->activeSelf(), !c.won);
-        EXPECT_EQ(board().gameObject().activeSelf(), c.won);
-        EXPECT_EQ(ui().Header->activeSelf(), c.won);
-        engine->runFrame();
+        EXPECT_TRUE(board().levelOver());
+        // Either way the last press stays in view for a moment, without the level chip.
+        EXPECT_TRUE(board().gameObject().activeSelf());
+        EXPECT_FALSE(ui().LoosePopUp->activeSelf());
+        EXPECT_FALSE(ui().UIPanel->findChild("LevelNo")->activeSelf());
         if (!c.won) {
-            EXPECT_EQ(ui().LoosePopUp->findPath("LosePopUp/Score")->getComponent<engine::Text>()->text,
-                      std::to_string(score));
+            const std::size_t other = openPairs().at(0).first;
+            press(other);
+            EXPECT_FALSE(faceUp(other)) << "a lost board takes no more presses";
         }
-        seconds(0.55);
+        seconds(GridHandller::kLoseBeatSeconds);
+        // Then the lose card, which says why; or the trivia of a win.
+        EXPECT_FALSE(board().gameObject().activeSelf());
+        EXPECT_FALSE(ui().Header->activeSelf());
+        EXPECT_EQ(ui().LoosePopUp->activeSelf(), !c.won);
         EXPECT_EQ(ui().TriviaScreen->activeSelf(), c.won);
+        if (!c.won) {
+            engine->runFrame();
+            auto line = [&](const char* path) {
+                return ui().LoosePopUp->findPath(path)->getComponent<engine::Text>()->text;
+            };
+            EXPECT_EQ(line("LosePopUp/Score"), std::to_string(score));
+            EXPECT_EQ(line("LosePopUp/Reason"), "Out of moves");
+        }
         EXPECT_EQ(storedRecord<LimitedMoves>(2)->Star, c.won ? 3 : starsBefore) << "a lost level writes nothing";
     }
 }

@@ -33,7 +33,7 @@ TEST_F(TimerTest, ACountdownOfAMinuteShows59AndDrainsItsBarOneSecondAfterTheFirs
     EXPECT_NEAR(bar().fillAmount, 0.5, 1e-3) << "the bar falls linearly";
 }
 
-TEST_F(TimerTest, RunningOutOfTimeLosesTheLevelAndWritesNothing) {
+TEST_F(TimerTest, RunningOutOfTimeLosesTheLevelSaysSoAfterABeatAndWritesNothing) {
     useRecordStore();
     play("TimeChallenge", 2);
     board().timerValue = 3;
@@ -41,12 +41,19 @@ TEST_F(TimerTest, RunningOutOfTimeLosesTheLevelAndWritesNothing) {
     seconds(2.9);
     EXPECT_TRUE(board().gameObject().activeSelf());
     seconds(0.2);
+    // Lost: the board stays in view at 00:00 for a beat, without its level chip.
+    EXPECT_TRUE(board().levelOver());
+    EXPECT_EQ(Globals::levelScore, 2);
+    EXPECT_EQ(shown().text, "00:00");
+    EXPECT_TRUE(board().gameObject().activeSelf());
+    EXPECT_FALSE(ui().LoosePopUp->activeSelf());
+    EXPECT_FALSE(ui().UIPanel->findChild("LevelNo")->activeSelf()) << "the level chip goes, as on a win";
+    seconds(GridHandller::kLoseBeatSeconds);
     EXPECT_FALSE(board().gameObject().activeSelf());
     EXPECT_TRUE(ui().LoosePopUp->activeSelf());
     EXPECT_FALSE(ui().Header->activeSelf());
     EXPECT_FALSE(board().ProgressBar->activeSelf());
-    EXPECT_EQ(Globals::levelScore, 2);
-    EXPECT_EQ(shown().text, "00:00");
+    EXPECT_EQ(ui().LoosePopUp->findPath("LosePopUp/Reason")->getComponent<engine::Text>()->text, "Time's up");
     seconds(1);
     EXPECT_EQ(ui().LoosePopUp->findPath("LosePopUp/Score")->getComponent<engine::Text>()->text, "2");
     EXPECT_EQ(storedRecord<TImeLimit>(2)->Star, 0);
@@ -66,12 +73,13 @@ TEST_F(TimerTest, OnlyTheCountdownEverRunsOut) {
     EXPECT_EQ(clock().timer, 0.0f) << "\"LimitedTries\" does not count";
 }
 
-TEST_F(TimerTest, AfterAPauseTheNextPressRestartsTheClock) {
+TEST_F(TimerTest, AfterAPauseTheNextPressGoesOnFromTheTimeTheClockShowed) {
     struct Case {
         const char* mode;
-        float afterRestart;
+        float atPause, afterRestart;
     };
-    for (const Case& c : {Case{"NoTimeLimit", 2.0f}, Case{"TimeChallenge", 30.0f}}) {
+    // A countdown that started again from full would make every level winnable by pausing.
+    for (const Case& c : {Case{"NoTimeLimit", 2.0f, 3.0f}, Case{"TimeChallenge", 28.0f, 27.0f}}) {
         play(c.mode, 2);
         board().timerValue = 30;
         const auto [a, b] = missPair();
@@ -79,10 +87,12 @@ TEST_F(TimerTest, AfterAPauseTheNextPressRestartsTheClock) {
         seconds(2);
         clock().startTimer = false;  // what the pause does
         seconds(3);
+        EXPECT_NEAR(clock().timer, c.atPause, 0.05) << c.mode << ": a stopped clock does not move";
         press(b);
-        // Elapsed time goes on from where it stopped; a countdown starts again from full.
         EXPECT_TRUE(clock().startTimer) << c.mode;
+        seconds(1);
         EXPECT_NEAR(clock().timer, c.afterRestart, 0.05) << c.mode;
+        EXPECT_EQ(clock().actualTime, 30.0f) << c.mode << ": the bar still measures the full time";
     }
 }
 

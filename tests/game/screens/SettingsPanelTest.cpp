@@ -1,10 +1,13 @@
-// The sound and music switches: the settings panel's faces and presses, the music on
-// "Main Camera", and which way back from a board keeps the player's switches.
+// The sound, music and motion switches: the settings panel's faces and presses, the music
+// on "Main Camera", which way back from a board keeps the player's switches, and the
+// reduce-motion setting kept on the device.
 
 #include <string>
 
+#include "engine/Preferences.h"
 #include "engine/ui/AudioSource.h"
 #include "screens/SettingsPanel.h"
+#include "state/ReduceMotion.h"
 #include "tests/game/screens/MenuFixture.h"
 
 namespace {
@@ -148,6 +151,30 @@ TEST_F(SettingsPanelTest, TheSwitchesSurviveTheGameSceneHomeButThePauseScreenHom
     EXPECT_TRUE(Globals::flag) << "the pause screen leaves the flag as it is";
     EXPECT_FALSE(Globals::sound);
     EXPECT_FALSE(musicPlaying());
+}
+
+TEST_F(SettingsPanelTest, TheMotionSwitchKeepsTheReduceMotionSettingOnTheDevice) {
+    openMenu();
+    openSettings();
+    SettingsPanel& panel = settingsPanel();
+    EXPECT_TRUE(panel.MotionOn->activeSelf() && !panel.MotionOff->activeSelf()) << "tiles flip unless asked not to";
+    EXPECT_FALSE(engine.preferences().hasKey("ReduceMotion"));
+
+    press("SettingPanel/MotionOn");
+    EXPECT_EQ(engine.preferences().getInt("ReduceMotion"), 1);
+    EXPECT_TRUE(ReduceMotion::isOn(engine));
+    EXPECT_TRUE(panel.MotionOff->activeSelf() && !panel.MotionOn->activeSelf());
+
+    // Unlike sound and music, a later menu shows what the device kept.
+    openMenu();
+    openSettings();
+    EXPECT_TRUE(settingsPanel().MotionOff->activeSelf() && !settingsPanel().MotionOn->activeSelf());
+    EXPECT_EQ(engine::Preferences(engine.preferences().file(), log).getInt("ReduceMotion"), 1)
+        << "written to the store's file";
+
+    press("SettingPanel/MotionOff");
+    EXPECT_FALSE(ReduceMotion::isOn(engine));
+    EXPECT_TRUE(settingsPanel().MotionOn->activeSelf());
 }
 
 }  // namespace

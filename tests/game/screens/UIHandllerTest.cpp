@@ -1,6 +1,7 @@
 // The screen controller on the real scenes: the dispatcher's names, "Home" and "Back" by the
-// panel that holds them, the mode carousel, the hints, pause and resume, moving on to the
-// next level, and the reminder scheduled on the way to the background.
+// panel that holds them, the mode carousel, the hints, pause and resume (also when the
+// window loses focus), moving on to the next level, and the reminder scheduled on the way
+// to the background.
 
 #include <optional>
 #include <string>
@@ -393,6 +394,63 @@ TEST_F(UIHandllerTest, PausingAndResumingTwiceLeavesTwoHiddenPauseScreensAndOneB
     // The next tile press starts the clock again.
     press(*board.gameObject().child(1));
     EXPECT_TRUE(clock.startTimer);
+}
+
+TEST_F(UIHandllerTest, LosingTheWindowsFocusDuringABoardPausesItAsThePauseButtonDoes) {
+    struct Case {
+        const char* name;
+        std::function<void(GridHandller&)> before;
+        bool paused;
+    };
+    const std::vector<Case> cases = {
+        {"a board being played", [&](GridHandller& board) { press(*board.gameObject().child(0)); }, true},
+        {"a board before its first press", [](GridHandller&) {}, true},
+        {"a board already paused", [&](GridHandller&) { press("Pause"); }, false},
+        {"a lost board waiting for its card", [](GridHandller& board) { board.LoseLevel(LossReason::TimeUp); }, false},
+        {"the trivia after a win",
+         [&](GridHandller& board) {
+             board.gameObject().setActive(false);
+             ui().TriviaScreen->setActive(true);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openGame("TimeChallenge", 2);
+        GridHandller& board = *engine.findComponent<GridHandller>();
+        Timer& clock = *board.timerText->gameObject().getComponent<Timer>();
+        c.before(board);
+        const engine::Handle<engine::GameObject> earlier = ui().PausePopUp;
+
+        // The window sends the application pause with the focus loss.
+        engine.queueApplicationPause(true);
+        engine.queueFocusChange(false);
+        engine.runFrame();
+        EXPECT_EQ(notifications.pending().size(), 1u) << "the reminder is set as before";
+        const bool newScreen = ui().PausePopUp && !(ui().PausePopUp == earlier.get());
+        EXPECT_EQ(newScreen, c.paused);
+        if (c.paused) {
+            EXPECT_TRUE(ui().PausePopUp->activeInScene());
+            EXPECT_FALSE(clock.startTimer);
+            EXPECT_TRUE(frameUntil([&] { return ads.shownBanners().empty(); })) << "the pause removes the banner";
+        }
+
+        // Coming back finds the pause screen still up.
+        engine.queueApplicationPause(false);
+        engine.queueFocusChange(true);
+        engine.runFrame();
+        EXPECT_TRUE(notifications.pending().empty());
+        if (c.paused) {
+            EXPECT_TRUE(ui().PausePopUp->activeInScene());
+            EXPECT_FALSE(clock.startTimer);
+        }
+    }
+
+    // The menu has no board to pause.
+    openMenu();
+    engine.queueFocusChange(false);
+    engine.runFrame();
+    EXPECT_FALSE(ui().PausePopUp);
 }
 
 TEST_F(UIHandllerTest, NextLevelMovesOnWithTheUpperCaseNameAndThereIsNoneAfterTheLast) {
