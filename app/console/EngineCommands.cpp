@@ -1,5 +1,6 @@
 // Commands that read and drive the engine itself: frames and time, presses, the
-// application pause, the scene, any object, the preference store and the log.
+// application pause, the window's focus, the scene, any object, the preference store and
+// the log.
 
 #include <cmath>
 
@@ -66,6 +67,17 @@ Json applicationPause(ConsoleContext& ctx, bool paused) {
     ctx.engine.queueApplicationPause(paused);
     ctx.engine.runFrame();
     return Json{{"paused", paused}};
+}
+
+// The notification the window sends when it loses or regains the player's focus (the
+// window sends the application pause with it; `pause` and `resume` send that one alone).
+Json focus(ConsoleContext& ctx, const Arguments& args) {
+    needArguments(args, 1);
+    if (args[0] != "lost" && args[0] != "gained") throw UsageError();
+    const bool focused = args[0] == "gained";
+    ctx.engine.queueFocusChange(focused);
+    ctx.engine.runFrame();
+    return Json{{"focused", focused}};
 }
 
 Json scene(ConsoleContext& ctx, const Arguments& args) {
@@ -143,6 +155,10 @@ void addEngineCommands(Console& console) {
                      needArguments(args, 0);
                      return applicationPause(ctx, false);
                  }});
+    console.add(
+        {"focus", "focus lost|gained",
+         R"(the window's loss or return of the player's focus, in the frame it runs; answers {"focused":false|true})",
+         focus});
     console.add({"scene", "scene", R"(the loaded scene; answers {"scene":NAME})", scene});
     console.add({"object", "object NAME|PATH",
                  "an object's name and active flags, and text, fill, pressable, alpha and stars where it has them",

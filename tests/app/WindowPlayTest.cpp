@@ -1,11 +1,11 @@
 // The game in its real window, under a virtual X display, driven through the console over
 // a pipe the way a player would go: the loading screen, the sign-in panel closed, the
 // menu, and a level of each mode played to its end by presses, with screenshots of the
-// menu, a board half played and the win screen checked for what must be on them. And a
-// level won with the keyboard alone.
+// menu, a board half played and the win screen checked for what must be on them, and of
+// a tile mid flip and the lose card. And a level won with the keyboard alone.
 //
-// Set LUMAPIP_SCREENSHOT_DIR to keep the three screenshots there, shrunk to 360 x 640
-// (menu.png, board.png, win.png).
+// Set LUMAPIP_SCREENSHOT_DIR to keep the screenshots there, shrunk to 360 x 640
+// (menu.png, board.png, win.png, flip.png, lose.png).
 //
 // Index
 //   the game in a window
@@ -416,9 +416,16 @@ TEST(WindowPlay, EachModeIsPlayedToItsEndByPressesAndTheScreenshotsShowIt) {
     keepSmallCopy(win, "win.png");
     backToTheMenu(game);
 
-    // The countdown, level 1, to the win.
+    // The countdown, level 1, to the win; its first tile photographed as it turns.
     Board timed = startLevel(game, "TimeChallenge", "Grid3X2");
-    matchPairs(game, timed, 3);
+    pressTile(game, timed.pairs[0][0]);
+    game.ask("frames 1");
+    keepSmallCopy(screenshot(game, dir / "flip.png"), "flip.png");
+    pressTile(game, timed.pairs[0][1]);
+    for (std::size_t p = 1; p < timed.pairs.size(); ++p) {
+        pressTile(game, timed.pairs[p][0]);
+        pressTile(game, timed.pairs[p][1]);
+    }
     closeTrivia(game);
     backToTheMenu(game);
     // Two won levels of the relaxed mode opened its level 3; level 4 waits behind its padlock.
@@ -433,8 +440,13 @@ TEST(WindowPlay, EachModeIsPlayedToItsEndByPressesAndTheScreenshotsShowIt) {
     const int budget = limited.answer["noOfMoves"].get<int>();
     // A miss every time: one tile of each picture in turn, so no two presses in a row match.
     for (int press = 0; press < budget; ++press) pressTile(game, limited.pairs[static_cast<std::size_t>(press % 3)][0]);
+    // The last press is seen for a moment; then the card says why.
+    EXPECT_FALSE(shows(game.ask("panels"), "LoosePopUp"));
+    game.ask("step 0.6");
     EXPECT_TRUE(shows(game.ask("panels"), "LoosePopUp"));
     EXPECT_EQ(game.ask("board")["active"], false);
+    EXPECT_EQ(game.ask("object LosePopUp/Reason")["text"], "Out of moves");
+    keepSmallCopy(screenshot(game, dir / "lose.png"), "lose.png");
     EXPECT_EQ(game.finish(), 0) << game.errors();
 }
 

@@ -1,0 +1,169 @@
+// How the board feels, through the console of the real game: a turning tile is drawn mid
+// flip (and not with the reduce-motion setting), losing the window's focus pauses a
+// countdown that then goes on from where it stood, and a lost level shows its last press
+// before a card that says why.
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/AtomicFile.h"
+#include "engine/Engine.h"
+#include "engine/KeyboardFocus.h"
+#include "engine/Log.h"
+#include "engine/Png.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "engine/ui/GridLayout.h"
+#include "scenes/Scenes.h"
+#include "support/GameProcess.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using testing_support::Conversation;
+
+// Where the first tile of a board lies on the 720 x 1280 screen, from the board's own
+// template laid out by its grid.
+engine::Rect firstTileRect(const std::string& gridName) {
+    const auto dir = testing_support::freshFolder("layout");
+    engine::Log log;
+    engine::HeadlessBackend backend;
+    engine::Engine engine(backend, log, engine::EngineOptions{{dir, dir, dir}, 1});
+    scenes::registerBoardTemplates(engine);
+    // Under a hidden canvas the board is only laid out: nothing of it starts.
+    engine::GameObject& canvas = engine.createObject("Canvas");
+    canvas.setActive(false);
+    auto board = engine.instantiate("Prefabs/Grid/" + gridName, &canvas);
+    if (!board) return {};
+    board->getComponent<engine::GridLayout>()->arrange();
+    return engine::screenRectOf(*board->child(0));
+}
+
+// Pixels of `area` whose colour differs between the two screenshots.
+int differingPixels(const std::filesystem::path& a, const std::filesystem::path& b, engine::Rect area) {
+    auto first = engine::readFile(a), second = engine::readFile(b);
+    if (!first || !second) {
+        ADD_FAILURE() << "no screenshot " << a << " or " << b;
+        return -1;
+    }
+    auto one = engine::decodePng(*first), other = engine::decodePng(*second);
+    if (!one || !other || one->width != other->width || one->height != other->height) {
+        ADD_FAILURE() << "screenshots that cannot be compared";
+        return -1;
+    }
+    int differing = 0;
+    for (int y = static_cast<int>(area.y); y < static_cast<int>(area.y + area.h); ++y) {
+        for (int x = static_cast<int>(area.x); x < static_cast<int>(area.x + area.w); ++x) {
+            const std::size_t i =
+                (static_cast<std::size_t>(y) * static_cast<std::size_t>(one->width) + static_cast<std::size_t>(x)) * 4;
+            for (std::size_t c = 0; c < 3; ++c) {
+                if (one->rgba[i + c] != other->rgba[i + c]) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+    return differing;
+}
+
+// The tiles of each picture, from the console's `board`.
+std::vector<std::vector<int>> pairsOf(const Json& board) {
+    std::map<int, std::vector<int>> byPicture;
+    for (const auto& tile : board["tiles"])
+        byPicture[tile["instanceId"].get<int>()].push_back(tile["index"].get<int>());
+    std::vector<std::vector<int>> pairs;
+    for (auto& [picture, tiles] : byPicture) pairs.push_back(tiles);
+    return pairs;
+}
+
+TEST(BoardFeel, AScreenshotOneFrameIntoATurnShowsTheFlipUnlessMotionIsReduced) {
+    const engine::Rect tile = firstTileRect("Grid3X2");
+    ASSERT_GT(tile.w, 0.0f);
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "motion reduced" : "motion on");
+        const auto dir = testing_support::freshFolder(reduced ? "reduced" : "moving");
+        const auto data = dir / "data";
+        std::filesystem::create_directories(data);
+        if (reduced) std::ofstream(data / "prefs.json") << R"({"ReduceMotion":1})";
+        const auto down = dir / "down.png", mid = dir / "mid.png", up = dir / "up.png";
+        Conversation game(data);
+        ASSERT_EQ(game.ask("play NoTimeLimit 1")["scene"], "GameScene");
+        ASSERT_TRUE(game.ask("screenshot " + down.string()).contains("screenshot"));
+        ASSERT_EQ(game.ask("tile 0")["pressed"], 0);
+        EXPECT_EQ(game.ask("board")["tiles"][0]["faceUp"], true) << "face up from the press on";
+        game.ask("frames 1");
+        ASSERT_TRUE(game.ask("screenshot " + mid.string()).contains("screenshot"));
+        game.ask("step 0.5");
+        ASSERT_TRUE(game.ask("screenshot " + up.string()).contains("screenshot"));
+        EXPECT_EQ(game.ask("quit")["quit"], true);
+        EXPECT_EQ(game.finish(), 0);
+
+        const int area = static_cast<int>(tile.w * tile.h);
+        EXPECT_GT(differingPixels(down, up, tile), area / 4) << "a face-up tile looks unlike a face-down one";
+        if (reduced) {
+            EXPECT_EQ(differingPixels(mid, up, tile), 0) << "no flip: the face is there at once";
+        } else {
+            EXPECT_GT(differingPixels(mid, down, tile), area / 10) << "mid flip is not the face-down tile";
+            EXPECT_GT(differingPixels(mid, up, tile), area / 10) << "mid flip is not the face-up tile";
+        }
+    }
+}
+
+TEST(BoardFeel, LosingTheWindowsFocusPausesTheCountdownAndItGoesOnFromWhereItStood) {
+    const auto dir = testing_support::freshFolder("data");
+    Conversation game(dir);
+    ASSERT_EQ(game.ask("play TimeChallenge 2")["scene"], "GameScene");
+    const auto pairs = pairsOf(game.ask("board"));
+    ASSERT_GE(pairs.size(), 2u);
+    game.ask("tile " + std::to_string(pairs[0][0]));
+    const float left = game.ask("board")["timer"].get<float>();
+    ASSERT_LT(left, 30.0f) << "the press started the countdown";
+
+    EXPECT_EQ(game.ask("focus lost")["focused"], false);
+    game.ask("step 40");
+    EXPECT_EQ(game.ask("focus gained")["focused"], true);
+    const Json board = game.ask("board");
+    EXPECT_EQ(board["active"], true) << "the level is not lost";
+    EXPECT_EQ(board["timer"].get<float>(), left) << "the clock has not moved";
+    EXPECT_EQ(game.ask("object PauseScreen")["activeInScene"], true) << "the pause screen is up on return";
+    EXPECT_EQ(game.ask("object LoseScreen")["activeInScene"], false);
+
+    // Resumed, the next press starts the clock from the time that was left.
+    EXPECT_EQ(game.ask("press PausePopUp")["pressed"], "PausePopUp");
+    game.ask("tile " + std::to_string(pairs[1][0]));
+    game.ask("step 1");
+    EXPECT_NEAR(game.ask("board")["timer"].get<float>(), left - 1, 0.05);
+    EXPECT_EQ(game.ask("focus wandered")["error"], "usage: focus lost|gained");
+    game.ask("quit");
+    EXPECT_EQ(game.finish(), 1) << "the one usage error";
+}
+
+TEST(BoardFeel, ALostLevelShowsItsLastPressThenACardThatSaysWhy) {
+    const auto dir = testing_support::freshFolder("data");
+    Conversation game(dir);
+    ASSERT_EQ(game.ask("play LimitedTries 1")["scene"], "GameScene");
+    const Json board = game.ask("board");
+    const auto pairs = pairsOf(board);
+    const int budget = board["noOfMoves"].get<int>();
+    // One tile of each picture in turn: no two presses in a row match.
+    for (int press = 0; press < budget; ++press) {
+        game.ask("tile " + std::to_string(pairs[static_cast<std::size_t>(press % 3)][0]));
+    }
+    EXPECT_EQ(game.ask("board")["active"], true) << "the last press stays in view";
+    EXPECT_EQ(game.ask("object LoseScreen")["activeInScene"], false);
+    EXPECT_EQ(game.ask("object LevelNo")["activeInScene"], false) << "the level chip goes, as on a win";
+    game.ask("step 0.6");
+    EXPECT_EQ(game.ask("board")["active"], false);
+    EXPECT_EQ(game.ask("object LoseScreen")["activeInScene"], true);
+    EXPECT_EQ(game.ask("object LosePopUp/Reason")["text"], "Out of moves");
+    game.ask("quit");
+    EXPECT_EQ(game.finish(), 0);
+}
+
+}  // namespace
