@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "support/GameProcess.h"
+#include "support/TempFolder.h"
 
-using testing_support::runScript;
+using testsupport::runScript;
 
 TEST(Console, ScriptAgainstTheDemoSceneAnswersOneLinePerCommand) {
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder dir("data");
     auto run = runScript(dir,
                          {
                              "# a comment, then a blank line",
@@ -64,7 +65,7 @@ TEST(Console, FailedCommandsAnswerWithAnErrorAndTheScriptGoesOn) {
         {"press Home", "no pressable button 'Home'"},  // exists, but its panel is hidden
         {"object Nowhere", "no object 'Nowhere'"},
     };
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder dir("data");
     std::vector<std::string> lines;
     for (const auto& c : cases) lines.push_back(c.command);
     lines.push_back("scene");
@@ -82,8 +83,8 @@ TEST(Console, FailedCommandsAnswerWithAnErrorAndTheScriptGoesOn) {
 }
 
 TEST(Console, AnswersEachLineAsItArrives) {
-    const auto dir = testing_support::freshFolder("data");
-    testing_support::Conversation game(dir, {"--scene", "EngineDemo"});
+    const testsupport::TempFolder dir("data");
+    testsupport::Conversation game(dir, {"--scene", "EngineDemo"});
     EXPECT_EQ(game.ask("scene")["scene"], "EngineDemo");
     // The next command depends on the answer to the previous one.
     const int before = std::stoi(game.ask("object Counter")["text"].get<std::string>());

@@ -41,7 +41,7 @@
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/ui/GridLayout.h"
 #include "scenes/Scenes.h"
-#include "support/GameProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -276,7 +276,7 @@ void keepSmallCopy(const Shot& shot, const std::string& name) {
 // Where the tiles of a board lie on the screen, from the board's own template laid out by
 // its grid, as the game places it under the scene's canvas.
 std::vector<engine::Rect> tileRects(const std::string& gridName) {
-    const auto dir = testing_support::freshFolder("layout");
+    const testsupport::TempFolder dir("layout");
     engine::Log log;
     engine::HeadlessBackend backend;
     engine::Engine engine(backend, log, engine::EngineOptions{{dir, dir, dir}, 1});
@@ -352,7 +352,7 @@ void backToTheMenu(WindowGame& game) {
 
 TEST(WindowPlay, EachModeIsPlayedToItsEndByPressesAndTheScreenshotsShowIt) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
-    const auto dir = testing_support::freshFolder("window");
+    const testsupport::TempFolder dir("window");
     WindowGame game(dir, 5);
 
     // Loading, then the sign-in panel of a first start, closed by playing without signing in.
@@ -475,7 +475,7 @@ void pressWithKeys(WindowGame& game, const std::string& target) {
 
 TEST(WindowPlay, ALevelIsWonWithTheKeyboardAlone) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
-    const auto dir = testing_support::freshFolder("keyboard");
+    const testsupport::TempFolder dir("keyboard");
     WindowGame game(dir, 9);
     ASSERT_TRUE(game.askUntil("panels", [](const Json& p) { return shows(p, "SignInPanel"); })) << game.errors();
 

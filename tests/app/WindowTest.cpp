@@ -14,6 +14,7 @@
 #include "engine/AtomicFile.h"
 #include "engine/Png.h"
 #include "support/GameProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ constexpr Rgb kButtonOrange{255, 196, 87};
 
 TEST(Window, TheConsoleDrivesTheRealWindowAndReadsItsPixels) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    const auto dir = testing_support::freshFolder("window");
+    const testsupport::TempFolder dir("window");
     const auto shot = dir / "window.png";
     int status = -1;
     const auto answers = runInWindow(dir,
@@ -142,18 +143,19 @@ TEST(Window, TheConsoleDrivesTheRealWindowAndReadsItsPixels) {
 }
 
 TEST(Window, AHeadlessRunDrawsItsScreenshotsInMemory) {
-    const auto dir = testing_support::freshFolder("data");
-    const auto first = dir.parent_path() / "first.png";
-    const auto spaced = dir.parent_path() / "with a space.png";
-    auto run = testing_support::runScript(dir,
-                                          {
-                                              "screenshot " + first.string(),
-                                              "key right",
-                                              "screenshot " + spaced.string(),
-                                              "key jump",
-                                              "screenshot",
-                                          },
-                                          {"--scene", "EngineDemo"});
+    const testsupport::TempFolder folder("window");
+    const auto dir = folder / "data";
+    const auto first = folder / "first.png";
+    const auto spaced = folder / "with a space.png";
+    auto run = testsupport::runScript(dir,
+                                      {
+                                          "screenshot " + first.string(),
+                                          "key right",
+                                          "screenshot " + spaced.string(),
+                                          "key jump",
+                                          "screenshot",
+                                      },
+                                      {"--scene", "EngineDemo"});
     ASSERT_EQ(run.answers.size(), 5u);
     EXPECT_EQ(run.answers[0]["width"], 720);
     EXPECT_EQ(run.answers[0]["height"], 1280);

@@ -1,6 +1,5 @@
 #include "engine/Preferences.h"
 
-#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 
 #include "engine/AtomicFile.h"
 #include "engine/Log.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,14 +22,7 @@ namespace {
 
 class PreferencesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static std::atomic<int> counter{0};
-        folder_ = fs::temp_directory_path() /
-                  ("lumapip-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(folder_);
-        file_ = folder_ / "prefs.json";
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { file_ = folder_ / "prefs.json"; }
 
     std::vector<std::string> warnings() {
         std::vector<std::string> found;
@@ -47,7 +40,7 @@ protected:
         return found;
     }
 
-    fs::path folder_;
+    testsupport::TempFolder folder_{"prefs"};
     fs::path file_;
     engine::Log log_;
 };

@@ -16,7 +16,7 @@
 #include "engine/sdl/SdlBackend.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "tests/engine/EngineFixture.h"
+#include "support/TempFolder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -63,7 +63,7 @@ protected:
         systemLibrariesRun(true);
         backend = engine::SdlBackend::create(log, &error);
         ASSERT_TRUE(backend) << error;
-        engine = std::make_unique<engine::Engine>(*backend, log, engine::EngineOptions{folders.paths, 1});
+        engine = std::make_unique<engine::Engine>(*backend, log, engine::EngineOptions{paths, 1});
         GameObject& canvas = engine->createObject("Canvas");
         canvas.rect = {0, 0, 720, 1280};
         canvas.addComponent<PauseListener>(heard);
@@ -132,7 +132,8 @@ protected:
     }
     std::vector<std::string> take() { return std::exchange(heard, {}); }
 
-    enginetest::TempFolders folders;
+    testsupport::TempFolder folder{"sdl"};
+    engine::Paths paths = folder.enginePaths();
     engine::Log log;
     std::unique_ptr<engine::SdlBackend> backend;
     std::unique_ptr<engine::Engine> engine;
