@@ -27,4 +27,12 @@ Rgb rgbAt(const engine::Picture& picture, int x, int y) { return rgbAt(picture.r
 
 Rgb rgbAt(const engine::DecodedImage& image, int x, int y) { return rgbAt(image.rgba, image.width, x, y); }
 
+int alphaAt(const engine::Picture& picture, int x, int y) {
+    assert(x >= 0 && x < picture.width() && y >= 0 && y < picture.height() && "alphaAt: the point lies outside");
+    return picture.rgba()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width()) +
+                           static_cast<std::size_t>(x)) *
+                              4 +
+                          3];
+}
+
 }  // namespace testsupport

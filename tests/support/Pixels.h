@@ -28,5 +28,7 @@ bool near(const Rgb& a, const Rgb& b, int tolerance);
 Rgb rgbAt(std::span<const std::uint8_t> rgba, int width, int x, int y);
 Rgb rgbAt(const engine::Picture& picture, int x, int y);
 Rgb rgbAt(const engine::DecodedImage& image, int x, int y);
+/// The opacity (0-255) at (x, y) of a picture; the point must lie inside.
+int alphaAt(const engine::Picture& picture, int x, int y);
 
 }  // namespace testsupport
