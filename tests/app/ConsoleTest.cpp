@@ -106,7 +106,7 @@ TEST(Console, AnswersEachLineAsItArrives) {
 }
 
 TEST(Console, HelpListsEveryCommandWithItsUsageAndDescription) {
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder dir("data");
     auto run = runScript(dir, {"help", "help play", "help"}, {"--scene", "EngineDemo"});
     ASSERT_EQ(run.answers.size(), 3u);
     const auto& commands = run.answers[0]["commands"];
@@ -172,7 +172,7 @@ TEST(Console, TheReadmeTableShowsEveryCommandWithTheUsageHelpGives) {
     }
     ASSERT_FALSE(readme.empty()) << "no command table in the README's automation console section";
 
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder dir("data");
     auto run = runScript(dir, {"help"}, {"--scene", "EngineDemo"});
     ASSERT_EQ(run.answers.size(), 1u);
     std::map<std::string, std::string> help;
