@@ -1,5 +1,6 @@
 #include "engine/Preferences.h"
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -189,7 +190,9 @@ TEST_F(PreferencesTest, AKillDuringWritesLeavesTheOldOrTheNewStore) {
         return std::to_string(n) + ":" + std::string(16 * 1024, static_cast<char>('a' + n % 26));
     };
     std::mt19937 random(20240601);
-    std::uniform_int_distribution<int> killAfterMicroseconds(0, 15000);
+    // On a busy machine one flushed write can take longer than the first kill window: a kill
+    // that found no new write widens the window, so the kills keep landing inside writes.
+    int killWindowMicroseconds = 15000;
 
     int lastCount = 0;
     for (int kill = 0; kill < 50; ++kill) {
@@ -203,7 +206,7 @@ TEST_F(PreferencesTest, AKillDuringWritesLeavesTheOldOrTheNewStore) {
                 prefs.setInt("count", n);
             }
         }
-        ::usleep(static_cast<useconds_t>(killAfterMicroseconds(random)));
+        ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, killWindowMicroseconds)(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -217,6 +220,7 @@ TEST_F(PreferencesTest, AKillDuringWritesLeavesTheOldOrTheNewStore) {
         ASSERT_TRUE(count == 0 ? (text.empty() || text == payload(1))
                                : (text == payload(count) || text == payload(count + 1)))
             << "count " << count << " with payload " << text.substr(0, 12);
+        if (count == lastCount) killWindowMicroseconds = std::min(2 * killWindowMicroseconds, 1'000'000);
         lastCount = count;
     }
     EXPECT_GT(lastCount, 0) << "the child never finished a write; the kills proved nothing";
