@@ -239,7 +239,7 @@ int runMain(int argc, char** argv) {
         {settings.storageBucket, settings.storageHttpBase, paths.streamingAssets / "Images"}, log);
     platform::LocalShareSheet shareSheet(paths.persistentData, log);
     platform::LocalNotificationScheduler notifications(paths.persistentData, log);
-    platform::HouseBannerService ads(engine.mainThread(), log, settings.adFillDelaySeconds);
+    platform::HouseBannerService ads(engine.mainThread(), engine.time(), log, settings.adFillDelaySeconds);
     platform::Services& services = platform::services();
     services = {&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications};
     engine.addIdleProbe([&fileStores] { return fileStores.idle(); });
