@@ -239,7 +239,7 @@ int runMain(int argc, char** argv) {
         {settings.storageBucket, settings.storageHttpBase, paths.streamingAssets / "Images"}, log);
     platform::LocalShareSheet shareSheet(paths.persistentData, log);
     platform::LocalNotificationScheduler notifications(paths.persistentData, log);
-    platform::HouseBannerService ads(engine.mainThread(), log, settings.adFillDelaySeconds);
+    platform::HouseBannerService ads(engine.mainThread(), engine.time(), log, settings.adFillDelaySeconds);
     engine.addIdleProbe([&fileStores] { return fileStores.idle(); });
     // Sign-in: the accounts of this machine, answered by the console's "signin" command.
     platform::LocalAccounts accounts(paths.persistentData, log);

@@ -10,6 +10,7 @@
 #include "engine/WebRequest.h"
 #include "platform/Services.h"
 #include "platform/tree/TreeDatabase.h"
+#include "platform/tree/TreeKey.h"
 #include "state/Globals.h"
 
 namespace {
@@ -373,8 +374,12 @@ void DataController::AddScore(int score) {
     engine::Handle<DataController> self(this);
     tree->reference("Leaders").runTransaction(
         [score, email](platform::MutableData& data) {
+            // Entries under numbered keys, also when a number is missing (0, 1, 3): a list
+            // with a gap still holds its entries.
             std::vector<platform::TreeValue> entries;
-            if (data.value().isList()) entries = data.value().listItems();
+            for (const auto& [key, entry] : data.value().children()) {
+                if (platform::treeKeyAsInteger(key).value_or(-1) >= 0) entries.push_back(entry);
+            }
             if (static_cast<int>(entries.size()) >= MaxScores) {
                 std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
                 std::optional<std::size_t> lowestEntry;

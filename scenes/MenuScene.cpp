@@ -241,11 +241,14 @@ void buildMenuScene(GameObject& root) {
     auto* fill = panel(bar, "fill", {0, 0, 500, 36}, kAccent, 18).getComponent<engine::Image>();
     fill->fillAmount = 0;
     engine::Text& loadingNote = text(loading, "Note", {60, 820, 600, 120}, "", 30);
-    GameObject& retry = button(loading, "Retry", {210, 960, 300, 100}, "Retry");
+    GameObject& retry = button(loading, "Retry", {60, 960, 290, 100}, "Retry");
     retry.setActive(false);
+    GameObject& playAnyway = button(loading, "PlayAnyway", {370, 960, 290, 100}, "Play anyway");
+    playAnyway.setActive(false);
     pictures.loadingBar = &bar;
     pictures.loadingNote = &loadingNote;
     pictures.retryButton = &retry;
+    pictures.continueButton = &playAnyway;
     engine::Handle<FirebaseHandler> picturesHandle(&pictures);
     retry.getComponent<engine::Button>()->addPressAction(
         [picturesHandle] { picturesHandle->DownloadPngsFromFirebase(); });
@@ -380,7 +383,12 @@ void buildMenuScene(GameObject& root) {
     modeImage.picture = ui._mode[1];
     // Coming back from a board hides the loading screen before its image check is created.
     loading.addComponent<LoadingActivation>();
-    loading.addComponent<DownloadTextures>().uiHandler = &ui;
+    auto& imageCheck = loading.addComponent<DownloadTextures>();
+    imageCheck.uiHandler = &ui;
+    engine::Handle<DownloadTextures> imageCheckHandle(&imageCheck);
+    playAnyway.getComponent<engine::Button>()->addPressAction([imageCheckHandle] {
+        if (imageCheckHandle) imageCheckHandle->PlayAnyway();
+    });
     wireToDispatcher(canvas, ui);
     engine::Handle<UIHandller> uiHandle(&ui);
     skip.getComponent<engine::Button>()->addPressAction([uiHandle] { uiHandle->closeSigninPanel(); });

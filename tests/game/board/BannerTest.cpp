@@ -128,7 +128,7 @@ TEST_F(BannerTest, WithoutABannerServiceTheLevelPlaysAndSaysSoOnce) {
 }
 
 TEST_F(BannerTest, TheHouseBannerIsOnTheScreenDuringPlayAndGoneAfterTheWin) {
-    platform::HouseBannerService house(engine->mainThread(), log, 0.0);
+    platform::HouseBannerService house(engine->mainThread(), engine->time(), log, 0.0);
     const platform::ServicesScope withHouse({.settings = &settings, .ads = &house});
     play("NoTimeLimit", 1);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);

@@ -99,12 +99,16 @@ protected:
     bool loadingShown() { return ui().loadingPanel->activeSelf(); }
     const std::string& note() { return pictures().loadingNote->text; }
     bool retryShown() { return pictures().retryButton->activeInScene(); }
-    void pressRetry() {
-        engine->queuePress(*pictures().retryButton->getComponent<engine::Button>());
+    bool playAnywayShown() { return pictures().continueButton->activeInScene(); }
+    void press(engine::GameObject& button) {
+        engine->queuePress(*button.getComponent<engine::Button>());
         engine->runFrame();
     }
+    void pressRetry() { press(*pictures().retryButton); }
+    void pressPlayAnyway() { press(*pictures().continueButton); }
     bool downloading() {
-        return pictures().isRoutineRunning("test") || pictures().isRoutineRunning("DownloadingPngsUsingURL");
+        return pictures().isRoutineRunning("test") || pictures().isRoutineRunning("DownloadingPngsUsingURL") ||
+               pictures().isRoutineRunning("repair");
     }
     std::string downloadStatus() { return engine->preferences().getString("DownloadStatus"); }
     void step(double seconds) { engine->runFrames(static_cast<std::uint64_t>(seconds * 60.0 + 0.5)); }

@@ -199,6 +199,9 @@ TEST_F(DataControllerTest, LeadersKeepTheFiveBest) {
          "\"x\",\"score\":40},{\"email\":\"x\",\"score\":50}]",
          25, withNew({30, 20, 40, 50}, 25)},
         {"four entries take any score", entries({10, 20, 30, 40}).dump(), 1, withNew({10, 20, 30, 40}, 1)},
+        {"a list with a gap keeps its entries",
+         R"({"0":{"email":"x","score":10},"1":{"email":"x","score":20},"3":{"email":"x","score":30}})", 40,
+         withNew({10, 20, 30}, 40)},
     };
     signIn("p1");
     for (const auto& c : cases) {

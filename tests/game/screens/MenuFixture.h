@@ -139,7 +139,7 @@ protected:
     platform::LocalShareSheet shareSheet{folders.paths.persistentData, log};
     platform::LocalNotificationScheduler notifications{
         folders.paths.persistentData, log, std::chrono::system_clock::now, platform::DesktopNotifications::Off};
-    platform::HouseBannerService ads{engine.mainThread(), log, 0.0};
+    platform::HouseBannerService ads{engine.mainThread(), engine.time(), log, 0.0};
     const platform::ServicesScope services{{&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications}};
 };
 

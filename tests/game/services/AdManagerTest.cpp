@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(AdManagerTest, TheFilledBannerRunsAlongTheBottomAndTheWinTakesItAway) {
-    platform::HouseBannerService house(engine->mainThread(), log, 0.0);
+    platform::HouseBannerService house(engine->mainThread(), engine->time(), log, 0.0);
     const platform::ServicesScope withHouse({.settings = &settings, .ads = &house});
     play("NoTimeLimit", 1);
     untilDrawn(house);
@@ -73,7 +73,7 @@ TEST_F(AdManagerTest, TheFilledBannerRunsAlongTheBottomAndTheWinTakesItAway) {
 }
 
 TEST_F(AdManagerTest, PausingAndResumingTwiceLeavesOneBanner) {
-    platform::HouseBannerService house(engine->mainThread(), log, 0.0);
+    platform::HouseBannerService house(engine->mainThread(), engine->time(), log, 0.0);
     const platform::ServicesScope withHouse({.settings = &settings, .ads = &house});
     play("TimeChallenge", 2);
     untilDrawn(house);
