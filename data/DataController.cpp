@@ -238,38 +238,27 @@ void fromLastRecord(const platform::DataSnapshot& node, const char* key, int& he
 }
 }  // namespace
 
-int DataController::GetHintInAppStatus() {
+int DataController::boostRead(const char* key, int DataController::*status, bool& globalFlag) {
     if (auto player = playerNode(playerInfoRef); player.valid()) {
-        readChildRecords(player, false, [](DataController& c, const platform::DataSnapshot& node) {
-            fromLastRecord(node, "HintInAppStatus", c.hintStatus);
+        bool* flag = &globalFlag;  // one of Globals' flags: static, so it outlives the read
+        readChildRecords(player, false, [key, status, flag](DataController& c, const platform::DataSnapshot& node) {
+            fromLastRecord(node, key, c.*status);
             // The shop stores an owned boost beside the mode records.
-            if (ownedUnderPlayer(node, "HintInAppStatus")) c.hintStatus = 1;
-            if (c.hintStatus == 1) Globals::isHintIncreased = true;
+            if (ownedUnderPlayer(node, key)) c.*status = 1;
+            if (c.*status == 1) *flag = true;
         });
     }
-    return hintStatus;
+    return this->*status;
 }
 
+int DataController::GetHintInAppStatus() {
+    return boostRead("HintInAppStatus", &DataController::hintStatus, Globals::isHintIncreased);
+}
 int DataController::GetTimeInAppStatus() {
-    if (auto player = playerNode(playerInfoRef); player.valid()) {
-        readChildRecords(player, false, [](DataController& c, const platform::DataSnapshot& node) {
-            fromLastRecord(node, "TimeInAppStatus", c.timeStatus);
-            if (ownedUnderPlayer(node, "TimeInAppStatus")) c.timeStatus = 1;
-            if (c.timeStatus == 1) Globals::istimeIncrease = true;
-        });
-    }
-    return timeStatus;
+    return boostRead("TimeInAppStatus", &DataController::timeStatus, Globals::istimeIncrease);
 }
-
 int DataController::GetMovesInAppStatus() {
-    if (auto player = playerNode(playerInfoRef); player.valid()) {
-        readChildRecords(player, false, [](DataController& c, const platform::DataSnapshot& node) {
-            fromLastRecord(node, "MovesInAppStatus", c.movesStatus);
-            if (ownedUnderPlayer(node, "MovesInAppStatus")) c.movesStatus = 1;
-            if (c.movesStatus == 1) Globals::ismoveIncrease = true;
-        });
-    }
-    return movesStatus;
+    return boostRead("MovesInAppStatus", &DataController::movesStatus, Globals::ismoveIncrease);
 }
 
 int DataController::GetPreviousScore() {

@@ -103,6 +103,9 @@ private:
     void levelWrite(const char* modeNode, int level, int starValue, bool status);
     void CalculateStarValue(int Levelno, int starValue);
     void boostWrite(const char* key, int status, bool& globalFlag);
+    /// The boost read: returns the held `status` and refreshes it from the player node;
+    /// an owned boost also sets `globalFlag`.
+    int boostRead(const char* key, int DataController::*status, bool& globalFlag);
     /// The player's node, or an invalid reference (with no write) when nobody signed in.
     platform::TreeRef playerNode(const platform::TreeRef& base) const;
     template <class Apply>
