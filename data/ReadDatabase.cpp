@@ -1,7 +1,9 @@
 #include "data/ReadDatabase.h"
 
+#include <type_traits>
+
 #include "engine/Engine.h"
-#include "state/Globals.h"
+#include "state/GameMode.h"
 
 namespace {
 
@@ -18,7 +20,10 @@ void ReadDatabase::start() {
         engine().log().error("ReadDatabase found no DatabaseManager; the level records stay as they were");
         return;
     }
-    replaceWhenRead(Globals::NolimitList, db->ReadTable<NoLimit>());
-    replaceWhenRead(Globals::TimeLimitList, db->ReadTable<TImeLimit>());
-    replaceWhenRead(Globals::limitedMoves, db->ReadTable<LimitedMoves>());
+    for (const GameMode* mode : kGameModes) {
+        mode->visitRecords([this](auto& list) {
+            using Record = typename std::decay_t<decltype(list)>::value_type::element_type;
+            replaceWhenRead(list, db->ReadTable<Record>());
+        });
+    }
 }
