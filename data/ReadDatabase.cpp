@@ -1,7 +1,5 @@
 #include "data/ReadDatabase.h"
 
-#include <type_traits>
-
 #include "engine/Engine.h"
 #include "state/GameMode.h"
 
@@ -21,9 +19,7 @@ void ReadDatabase::start() {
         return;
     }
     for (const GameMode* mode : kGameModes) {
-        mode->visitRecords([this](auto& list) {
-            using Record = typename std::decay_t<decltype(list)>::value_type::element_type;
-            replaceWhenRead(list, db->ReadTable<Record>());
-        });
+        mode->visitRecords(
+            [this](auto& list) { replaceWhenRead(list, db->ReadTable<LevelRecordOf<decltype(list)>>()); });
     }
 }

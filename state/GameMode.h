@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -17,6 +18,9 @@
 /// One of Globals' three lists of local level records; each mode has a record type of its own.
 using LevelRecordList = std::variant<std::vector<std::shared_ptr<NoLimit>>*, std::vector<std::shared_ptr<TImeLimit>>*,
                                      std::vector<std::shared_ptr<LimitedMoves>>*>;
+/// The record type of a list that GameMode::visitRecords hands on.
+template <class List>
+using LevelRecordOf = typename std::remove_cvref_t<List>::value_type::element_type;
 
 struct GameMode {
     std::string_view name;  ///< the mode button's name and the value of Globals::gameMode

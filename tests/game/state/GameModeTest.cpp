@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <initializer_list>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "state/GameMode.h"
@@ -48,8 +47,7 @@ TEST(GameModeTest, LookupsFindOnlyExactNames) {
 TEST(GameModeTest, EachModeVisitsTheRecordsOfItsOwnTable) {
     for (const GameMode* mode : kGameModes) {
         mode->visitRecords([&](auto& list) {
-            using Record = typename std::decay_t<decltype(list)>::value_type::element_type;
-            EXPECT_EQ(std::string_view(Record::tableName), mode->recordTable) << mode->name;
+            EXPECT_EQ(std::string_view(LevelRecordOf<decltype(list)>::tableName), mode->recordTable) << mode->name;
         });
     }
 }
