@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/GameProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -14,7 +15,8 @@ namespace {
 int framesUntilTheBannerShows() {
     std::vector<std::string> script{"play NoTimeLimit 1"};
     for (int i = 0; i < 60; ++i) script.insert(script.end(), {"frames 1", "object HouseBanner"});
-    const auto run = testing_support::runScript(testing_support::freshFolder("banner"), script);
+    const testsupport::TempFolder dir{"banner"};
+    const auto run = testsupport::runScript(dir, script);
     for (std::size_t i = 2; i < run.answers.size(); i += 2) {
         if (run.answers[i].contains("activeInScene")) return static_cast<int>(i / 2);
     }

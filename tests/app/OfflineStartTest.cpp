@@ -11,6 +11,7 @@
 #include "engine/Preferences.h"
 #include "support/GameProcess.h"
 #include "support/LocalHttpServer.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ std::filesystem::path offlineSettings(const std::filesystem::path& dir) {
 }
 
 TEST(OfflineStart, ACacheMarkedCompleteThatLostAPictureStillReachesSignInAndThePlayersBoard) {
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder root{"offline"};
+    const auto dir = root / "data";
+    std::filesystem::create_directories(dir);
     std::filesystem::create_directories(dir / "Textures");
     for (int n = 1; n <= 32; ++n) {
         if (n == 7) continue;
@@ -40,7 +43,7 @@ TEST(OfflineStart, ACacheMarkedCompleteThatLostAPictureStillReachesSignInAndTheP
         engine::Log quiet;
         engine::Preferences(dir / "prefs.json", quiet).setString("DownloadStatus", "Complete");
     }
-    testing_support::Conversation game(dir, {"--settings", offlineSettings(dir).string()});
+    testsupport::Conversation game(dir, {"--settings", offlineSettings(dir).string()});
     EXPECT_EQ(game.ask("step 10.2")["frame"], 612);
     auto panels = game.ask("panels");
     EXPECT_EQ(panels["SignInPanel"], true);
@@ -54,8 +57,10 @@ TEST(OfflineStart, ACacheMarkedCompleteThatLostAPictureStillReachesSignInAndTheP
 }
 
 TEST(OfflineStart, AFirstStartOffersToPlayAnywayAndThatLeadsToSignIn) {
-    const auto dir = testing_support::freshFolder("data");
-    testing_support::Conversation game(dir, {"--settings", offlineSettings(dir).string()});
+    const testsupport::TempFolder root{"offline"};
+    const auto dir = root / "data";
+    std::filesystem::create_directories(dir);
+    testsupport::Conversation game(dir, {"--settings", offlineSettings(dir).string()});
     game.ask("frames 100");
     EXPECT_EQ(game.ask("object Note")["text"],
               "32 pictures could not be downloaded. Check your connection and try again.");
