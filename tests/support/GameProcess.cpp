@@ -65,6 +65,8 @@ int waitFor(int pid) {
 
 }  // namespace
 
+std::filesystem::path gameExecutable() { return LUMAPIP_EXECUTABLE; }
+
 std::filesystem::path freshFolder(const std::string& name) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string test = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
@@ -109,7 +111,7 @@ Conversation::Conversation(const std::filesystem::path& dataDir, const std::vect
 
 Conversation::~Conversation() {
     if (pid_ > 0) {
-        kill(pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
         finish();
     }
 }
@@ -135,6 +137,11 @@ nlohmann::ordered_json Conversation::ask(const std::string& command) {
         if (n <= 0) throw std::runtime_error("the game ended before answering '" + command + "'");
         pending_.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+void Conversation::kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    finish();
 }
 
 int Conversation::finish() {

@@ -40,6 +40,7 @@ protected:
         settings.adFillDelaySeconds = 0;
         platform::services() = {&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications};
         engine.addIdleProbe([this] { return fileStores.idle(); });
+        engine.addIdleProbe([this] { return tree->idle(); });
         scenes::registerScenes(engine);
         engine.registerScene("Nothing", [](engine::GameObject&) {});
     }
