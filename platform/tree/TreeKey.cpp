@@ -39,21 +39,20 @@ std::string keyForMessage(std::string_view key) {
 
 }  // namespace
 
-std::optional<std::string> treeKeyProblem(std::string_view key) {
-    if (key.empty()) return "an empty key may not name a node";
-    if (key.size() > maxTreeKeyBytes)
-        return fmt::format("the key \"{}\" is {} bytes long; a key may have at most {}", keyForMessage(key), key.size(),
-                           maxTreeKeyBytes);
-    for (char c : key)
-        if (isForbiddenKeyByte(c)) return fmt::format("the key \"{}\" may not name a node", keyForMessage(key));
-    return std::nullopt;
-}
-
 bool isValidTreeKey(std::string_view key) {
     if (key.empty() || key.size() > maxTreeKeyBytes) return false;
     for (char c : key)
         if (isForbiddenKeyByte(c)) return false;
     return true;
+}
+
+std::optional<std::string> treeKeyProblem(std::string_view key) {
+    if (isValidTreeKey(key)) return std::nullopt;
+    if (key.empty()) return "an empty key may not name a node";
+    if (key.size() > maxTreeKeyBytes)
+        return fmt::format("the key \"{}\" is {} bytes long; a key may have at most {}", keyForMessage(key), key.size(),
+                           maxTreeKeyBytes);
+    return fmt::format("the key \"{}\" may not name a node", keyForMessage(key));
 }
 
 std::optional<std::string> firstInvalidTreeKey(std::span<const std::string> path) {
