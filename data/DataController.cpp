@@ -390,8 +390,23 @@ void DataController::AddScore(int score) {
 }
 
 void DataController::boostWrite(const char* key, int status, bool& globalFlag) {
-    if (auto player = playerNode(playerInfoRef); player.valid()) player.child(key).setValue(status);
-    if (status == 1) globalFlag = true;
+    auto player = playerNode(playerInfoRef);
+    if (!player.valid()) {
+        // Nobody signed in: there is nowhere to keep it, and it holds for this run only.
+        if (status == 1) globalFlag = true;
+        return;
+    }
+    // The boost counts as bought once its flag is stored, so a crash right after the shop shows
+    // it cannot take it back. The flag lives in the global state, which outlives this scene.
+    engine::Handle<DataController> self(this);
+    bool* flag = &globalFlag;
+    player.child(key).setValue(status, [self, flag, status, key](const std::optional<std::string>& error) {
+        if (!error) {
+            if (status == 1) *flag = true;
+        } else if (DataController* c = self.get()) {
+            c->engine().log().warning("the boost {} was not stored: {}", key, *error);
+        }
+    });
 }
 
 void DataController::UpdateHintInApp(int status) { boostWrite("HintInAppStatus", status, Globals::isHintIncreased); }

@@ -67,6 +67,8 @@ int waitFor(int pid) {
 
 }  // namespace
 
+std::filesystem::path gameExecutable() { return LUMAPIP_EXECUTABLE; }
+
 ScriptRun runScript(const std::filesystem::path& dataDir, const std::vector<std::string>& lines,
                     const std::vector<std::string>& extraArguments, unsigned seed) {
     // The script lives beside the run, never inside the game's data folder, and goes with it.
@@ -104,7 +106,7 @@ Conversation::Conversation(const std::filesystem::path& dataDir, const std::vect
 
 Conversation::~Conversation() {
     if (pid_ > 0) {
-        kill(pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
         finish();
     }
 }
@@ -130,6 +132,11 @@ nlohmann::ordered_json Conversation::ask(const std::string& command) {
         if (n <= 0) throw std::runtime_error("the game ended before answering '" + command + "'");
         pending_.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+void Conversation::kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    finish();
 }
 
 int Conversation::finish() {

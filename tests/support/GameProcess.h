@@ -32,6 +32,8 @@ public:
     nlohmann::ordered_json ask(const std::string& command);
     /// Close the game's input and wait for it to end; its exit status.
     int finish();
+    /// End the game with SIGKILL at once, as a crash or the system would.
+    void kill();
 
 private:
     int pid_ = -1;
@@ -39,5 +41,8 @@ private:
     int fromGame_ = -1;
     std::string pending_;
 };
+
+/// The lumapip executable the tests run.
+std::filesystem::path gameExecutable();
 
 }  // namespace testsupport

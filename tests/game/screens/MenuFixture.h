@@ -40,6 +40,7 @@ protected:
         Globals::reset();
         settings.adFillDelaySeconds = 0;
         engine.addIdleProbe([this] { return fileStores.idle(); });
+        engine.addIdleProbe([this] { return tree->idle(); });
         scenes::registerScenes(engine);
         engine.registerScene("Nothing", [](engine::GameObject&) {});
     }
