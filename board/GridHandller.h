@@ -21,6 +21,7 @@ class SoundManager;
 class DataController;
 class DatabaseManager;
 class Timer;
+struct GameMode;
 
 class GridHandller : public engine::Component {
 public:
@@ -117,7 +118,7 @@ private:
     void showMoves();
     void hideBanner();
     void saveLevelRecord();
-    void sendProgress(int level, int mode);
+    void sendProgress(int level, const GameMode& mode);
 
     bool started_ = false;
     bool levelOver_ = false;

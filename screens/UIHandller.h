@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Component.h"
@@ -27,6 +28,7 @@ class SoundManager;
 class DataController;
 class GridHandller;
 class NativeShareHandler;
+struct GameMode;
 
 class UIHandller : public engine::Component {
 public:
@@ -90,9 +92,9 @@ protected:
     void onApplicationFocus(bool focused) override;
 
 private:
-    void chooseMode(const std::string& mode);
+    void chooseMode(const GameMode& mode);
     void chooseLevel(engine::GameObject& btn, int level);
     void hint();
     bool boardInPlay() const;
-    void showModeLeaderboard(const std::string& pictureName);
+    void showModeLeaderboard(std::string_view pictureName);
 };

@@ -21,19 +21,21 @@
 #include "engine/ui/GridLayout.h"
 #include "scenes/Scenes.h"
 #include "support/GameProcess.h"
+#include "support/Pixels.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-using testing_support::Conversation;
+using testsupport::Conversation;
 
 // Where the first tile of a board lies on the 720 x 1280 screen, from the board's own
 // template laid out by its grid.
 engine::Rect firstTileRect(const std::string& gridName) {
-    const auto dir = testing_support::freshFolder("layout");
+    const testsupport::TempFolder dir("layout");
     engine::Log log;
     engine::HeadlessBackend backend;
-    engine::Engine engine(backend, log, engine::EngineOptions{{dir, dir, dir}, 1});
+    engine::Engine engine(backend, log, engine::EngineOptions{dir.enginePaths(), 1});
     scenes::registerBoardTemplates(engine);
     // Under a hidden canvas the board is only laid out: nothing of it starts.
     engine::GameObject& canvas = engine.createObject("Canvas");
@@ -59,14 +61,7 @@ int differingPixels(const std::filesystem::path& a, const std::filesystem::path&
     int differing = 0;
     for (int y = static_cast<int>(area.y); y < static_cast<int>(area.y + area.h); ++y) {
         for (int x = static_cast<int>(area.x); x < static_cast<int>(area.x + area.w); ++x) {
-            const std::size_t i =
-                (static_cast<std::size_t>(y) * static_cast<std::size_t>(one->width) + static_cast<std::size_t>(x)) * 4;
-            for (std::size_t c = 0; c < 3; ++c) {
-                if (one->rgba[i + c] != other->rgba[i + c]) {
-                    ++differing;
-                    break;
-                }
-            }
+            differing += testsupport::rgbAt(*one, x, y) != testsupport::rgbAt(*other, x, y);
         }
     }
     return differing;
@@ -87,7 +82,7 @@ TEST(BoardFeel, AScreenshotOneFrameIntoATurnShowsTheFlipUnlessMotionIsReduced) {
     ASSERT_GT(tile.w, 0.0f);
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "motion reduced" : "motion on");
-        const auto dir = testing_support::freshFolder(reduced ? "reduced" : "moving");
+        const testsupport::TempFolder dir(reduced ? "reduced" : "moving");
         const auto data = dir / "data";
         std::filesystem::create_directories(data);
         if (reduced) std::ofstream(data / "prefs.json") << R"({"ReduceMotion":1})";
@@ -116,7 +111,7 @@ TEST(BoardFeel, AScreenshotOneFrameIntoATurnShowsTheFlipUnlessMotionIsReduced) {
 }
 
 TEST(BoardFeel, LosingTheWindowsFocusPausesTheCountdownAndItGoesOnFromWhereItStood) {
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder dir("data");
     Conversation game(dir);
     ASSERT_EQ(game.ask("play TimeChallenge 2")["scene"], "GameScene");
     const auto pairs = pairsOf(game.ask("board"));
@@ -145,7 +140,7 @@ TEST(BoardFeel, LosingTheWindowsFocusPausesTheCountdownAndItGoesOnFromWhereItSto
 }
 
 TEST(BoardFeel, ALostLevelShowsItsLastPressThenACardThatSaysWhy) {
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder dir("data");
     Conversation game(dir);
     ASSERT_EQ(game.ask("play LimitedTries 1")["scene"], "GameScene");
     const Json board = game.ask("board");
