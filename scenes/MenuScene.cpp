@@ -306,7 +306,7 @@ void buildMenuScene(GameObject& root) {
     button(levelSelection, "Back", {40, 1160, 300, 90}, "Back", kChip);
     button(levelSelection, "Home", {380, 1160, 300, 90}, "Home", kChip);
 
-    GameObject& settings = overlay(canvas, "SettingPanel", "Settings", {60, 280, 600, 760});
+    GameObject& settings = overlay(canvas, "SettingPanel", "Settings", {60, 300, 600, 680});
     auto& settingsPanel = settings.addComponent<SettingsPanel>();
     engine::Handle<SettingsPanel> settingsHandle(&settingsPanel);
     settingSwitch(settings, "Sound", 430, settingsPanel.SoundOn, settingsPanel.SoundOff,
@@ -316,8 +316,8 @@ void buildMenuScene(GameObject& root) {
     // Off is the reduce-motion setting: tiles turn without flipping.
     settingSwitch(settings, "Motion", 690, settingsPanel.MotionOn, settingsPanel.MotionOff,
                   [settingsHandle](bool status) { settingsHandle->SetMotion(status); });
-    button(settings, "Back", {100, 900, 240, 90}, "Back", kSecondary);
-    button(settings, "Home", {380, 900, 240, 90}, "Home", kSecondary);
+    button(settings, "Back", {100, 850, 240, 90}, "Back", kSecondary);
+    button(settings, "Home", {380, 850, 240, 90}, "Home", kSecondary);
 
     GameObject& shop = overlay(canvas, "ShopPanel", "Shop", {60, 280, 600, 720});
     auto& boosts = shop.addComponent<BoostShop>();
