@@ -132,6 +132,9 @@ TEST_F(LevelEndTest, TheLastMoveWinsWhenItCompletesTheBoardAndLosesWhenPairsAreL
             const std::size_t other = openPairs().at(0).first;
             press(other);
             EXPECT_FALSE(faceUp(other)) << "a lost board takes no more presses";
+            const int hints = ui().hintCount;
+            ui().ButtonClicked(*ui().Header->findChild("Hint"));
+            EXPECT_EQ(ui().hintCount, hints) << "nor spends a hint";
         }
         seconds(GridHandller::kLoseBeatSeconds);
         // Then the lose card, which says why; or the trivia of a win.
