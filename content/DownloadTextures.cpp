@@ -18,6 +18,8 @@ void DownloadTextures::CheckImageExistAtPathOrDownload() {
     const bool complete = engine().preferences().getString("DownloadStatus") == "Complete";
     // A cache marked complete may still have lost a file since: fetch what is missing.
     if (complete && missingPictures(engine().paths().persistentData).empty()) {
+        // Every picture is in: the bar only gives the title a moment, which a player may skip.
+        if (skipButton) skipButton->pressable = true;
         invokeRepeating(
             "ShowManualLoading", [this] { ShowManualLoading(); }, 0.001, 0.1);
         return;
@@ -48,6 +50,14 @@ void DownloadTextures::ShowManualLoading() {
     }
     // Once is enough: the sign-in panel must stay closed after the player closes it.
     cancelInvoke("ShowManualLoading");
+    if (skipButton) skipButton->pressable = false;
+}
+
+void DownloadTextures::SkipManualLoading() {
+    if (!isInvoking("ShowManualLoading")) return;
+    while (_firebase && _firebase->ShowLoading() < 1) {
+    }
+    ShowManualLoading();
 }
 
 void DownloadTextures::CheckDownloadStatus() {

@@ -39,6 +39,7 @@ void LeaderBoardHandller::openModeLeaderboard(std::string_view modeNode) {
     removeRows();
     leaderBoardRecordsData.clear();
     shownMode_ = std::string(modeNode);
+    answered_ = false;
     // Only the shown mode may change the rows: an earlier mode's listener would otherwise
     // put its players under this mode's name at its next change.
     modeListeners_.clear();
@@ -69,6 +70,7 @@ void LeaderBoardHandller::onModeRecords(const std::string& modeNode, const platf
     }
 
     // Each answer is the whole top five: it replaces what the previous one listed.
+    answered_ = true;
     leaderBoardRecordsData.clear();
     for (const auto& record : event.snapshot.children()) {
         const auto score = record.child("Score");
