@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board/GridHandller.h"
 #include "engine/AtomicFile.h"
 #include "engine/FrameRenderer.h"
 #include "engine/Picture.h"
@@ -153,6 +154,8 @@ TEST_F(NativeShareHandlerTest, TheSharedScreenshotLeavesOutTheKeyboardFocusRingT
     CountingRenderer& renderer = *owned;
     backend.setFrameRenderer(std::move(owned));
     openGame("NoTimeLimit", 1);
+    // As after a win: the board's tiles are gone and the win screen is up.
+    engine.findComponent<GridHandller>()->gameObject().setActive(false);
     ui().WinPopUp->setActive(true);
     engine.runFrame();
     // The keyboard player walks to the share button and presses it with Enter.
