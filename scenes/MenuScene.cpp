@@ -288,10 +288,10 @@ void buildMenuScene(GameObject& root) {
         button(signIn, "FacebookSignIn", {110, 670, 500, 100}, "Sign in with Facebook", kFacebookButton);
     facebook.findChild("Label")->getComponent<engine::Text>()->color = Color::rgb(255, 255, 255);
     // A greyed button says why under it: one device keeps to the kind it signed in with.
-    engine::Text& googleReason = text(signIn, "GoogleLockedReason", {90, 624, 540, 40},
-                                      "This device signed in with Facebook before", 24);
-    engine::Text& facebookReason = text(signIn, "FacebookLockedReason", {90, 774, 540, 40},
-                                        "This device signed in with Google before", 24);
+    engine::Text& googleReason =
+        text(signIn, "GoogleLockedReason", {90, 624, 540, 40}, "This device signed in with Facebook before", 24);
+    engine::Text& facebookReason =
+        text(signIn, "FacebookLockedReason", {90, 774, 540, 40}, "This device signed in with Google before", 24);
     for (engine::Text* reason : {&googleReason, &facebookReason}) {
         reason->color = kNote;
         reason->gameObject().setActive(false);

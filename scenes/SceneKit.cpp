@@ -5,9 +5,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "scenes/Toast.h"
 #include "screens/SoundManager.h"
 #include "screens/UIHandller.h"
-#include "scenes/Toast.h"
 #include "services/NativeShareHandler.h"
 
 namespace scenes::kit {

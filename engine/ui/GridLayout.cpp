@@ -25,8 +25,8 @@ void GridLayout::arrange() {
     const float top = (self.rect.h - height) / 2;
     // A last row that is not full sits in the middle, under the rows above it, not at their left.
     const std::size_t lastRowCount = count - static_cast<std::size_t>(rows - 1) * static_cast<std::size_t>(cols);
-    const float lastRowShift = static_cast<float>(static_cast<std::size_t>(cols) - lastRowCount) *
-                               (cellSize.x + spacing.x) / 2;
+    const float lastRowShift =
+        static_cast<float>(static_cast<std::size_t>(cols) - lastRowCount) * (cellSize.x + spacing.x) / 2;
     for (std::size_t i = 0; i < count; ++i) {
         const int col = static_cast<int>(i % static_cast<std::size_t>(cols));
         const int row = static_cast<int>(i / static_cast<std::size_t>(cols));
