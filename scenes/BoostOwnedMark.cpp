@@ -13,6 +13,13 @@ void BoostOwnedMark::follow() {
     shownOwned_ = isOwned;
     if (caption) caption->text = isOwned ? "Owned: " + offer : offer;
     if (tick) tick->setActive(isOwned);
+    if (caption && tick) {
+        // The caption moves right of the tick while it shows, so the two never overlap.
+        const engine::Rect whole = gameObject().rect;
+        const float left = isOwned ? tick->rect.x + tick->rect.w + 8 : 0;
+        const float right = isOwned ? 24 : 0;
+        caption->gameObject().rect = {left, 0, whole.w - left - right, whole.h};
+    }
     if (image) image->color = isOwned ? ownedColor : offerColor_;
 }
 
