@@ -23,7 +23,7 @@
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SdlOffscreenRenderer.h"
-#include "platform/Services.h"
+#include "platform/ServicesScope.h"
 #include "platform/Settings.h"
 #include "platform/ads/HouseBannerService.h"
 #include "platform/auth/LocalAuthService.h"
@@ -239,9 +239,7 @@ int runMain(int argc, char** argv) {
         {settings.storageBucket, settings.storageHttpBase, paths.streamingAssets / "Images"}, log);
     platform::LocalShareSheet shareSheet(paths.persistentData, log);
     platform::LocalNotificationScheduler notifications(paths.persistentData, log);
-    platform::HouseBannerService ads(engine.mainThread(), log, settings.adFillDelaySeconds);
-    platform::Services& services = platform::services();
-    services = {&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications};
+    platform::HouseBannerService ads(engine.mainThread(), engine.time(), log, settings.adFillDelaySeconds);
     engine.addIdleProbe([&fileStores] { return fileStores.idle(); });
     // Sign-in: the accounts of this machine, answered by the console's "signin" command.
     platform::LocalAccounts accounts(paths.persistentData, log);
@@ -257,10 +255,9 @@ int runMain(int argc, char** argv) {
     platform::LocalFacebookLogin facebookLogin(settings, accounts, *accountChooser, log);
     platform::LocalAuthService auth(settings, paths.persistentData, log);
     platform::Reachability reachability(settings);
-    services.auth = &auth;
-    services.googleSignIn = &googleSignIn;
-    services.facebookLogin = &facebookLogin;
-    services.reachability = &reachability;
+    // Installed until this function returns; then no pointer to these locals is left behind.
+    const platform::ServicesScope services({&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications,
+                                            &auth, &googleSignIn, &facebookLogin, &reachability});
     engine.addIdleProbe([&] { return googleSignIn.idle() && facebookLogin.idle() && auth.idle(); });
     // A reminder that falls due while the game runs is shown at once.
     engine.addFrameListener([&notifications, &engine] {

@@ -15,17 +15,20 @@ void DownloadTextures::awake() {
 }
 
 void DownloadTextures::CheckImageExistAtPathOrDownload() {
-    const bool complete = engine().preferences().getString("DownloadStatus") == "Complete";
-    // A cache marked complete may still have lost a file since: fetch what is missing.
-    if (complete && missingPictures(engine().paths().persistentData).empty()) {
-        // Every picture is in: the bar only gives the title a moment, which a player may skip.
-        if (skipButton) skipButton->pressable = true;
-        invokeRepeating(
-            "ShowManualLoading", [this] { ShowManualLoading(); }, 0.001, 0.1);
+    if (engine().preferences().getString("DownloadStatus") != "Complete") {
+        DownloadedTexturesFromServer();
         return;
     }
-    if (complete) engine().log().warning("the picture cache is incomplete; fetching the missing pictures");
-    DownloadedTexturesFromServer();
+    invokeRepeating(
+        "ShowManualLoading", [this] { ShowManualLoading(); }, 0.001, 0.1);
+    // A cache marked complete may have lost a file since: the game goes on with a numbered
+    // face for it while it is fetched again.
+    const auto missing = missingPictures(engine().paths().persistentData);
+    // Every picture is in: the bar only gives the title a moment, which a player may skip.
+    if (skipButton) skipButton->pressable = missing.empty();
+    if (missing.empty() || !_firebase) return;
+    engine().log().warning("the picture cache lost {} pictures; fetching them in the background", missing.size());
+    _firebase->RepairInBackground();
 }
 
 void DownloadTextures::DownloadedTexturesFromServer() {
@@ -54,10 +57,15 @@ void DownloadTextures::ShowManualLoading() {
 }
 
 void DownloadTextures::SkipManualLoading() {
-    if (!isInvoking("ShowManualLoading")) return;
-    while (_firebase && _firebase->ShowLoading() < 1) {
-    }
+    if (!isInvoking("ShowManualLoading") || !missingPictures(engine().paths().persistentData).empty()) return;
+    // The bar fills in steps of a hundredth: a hundred steps at most.
+    while (_firebase && _firebase->ShowLoading() < 1) continue;
     ShowManualLoading();
+}
+
+void DownloadTextures::PlayAnyway() {
+    if (_firebase) _firebase->GoOnWithoutMissingPictures();
+    CheckDownloadStatus();
 }
 
 void DownloadTextures::CheckDownloadStatus() {

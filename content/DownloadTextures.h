@@ -7,7 +7,9 @@ class FirebaseHandler;
 class UIHandller;
 
 /// The start-up image check: with the pictures cached, a timed loading bar of about ten
-/// seconds, which a press or a key skips; without them, the download; then the sign-in panel.
+/// seconds (a lost picture is fetched again meanwhile), which a press or a key skips once
+/// every picture is in; without them, the download; then the sign-in panel, also when the
+/// player chooses to play on without the missing pictures.
 class DownloadTextures : public engine::Component {
 public:
     engine::Handle<FirebaseHandler> _firebase;
@@ -22,6 +24,8 @@ public:
     /// The player pressed or keyed past the timed bar: fill it and go on at once.
     void SkipManualLoading();
     void CheckDownloadStatus();
+    /// The loading screen's "Play anyway": on to sign-in with numbered faces for the missing pictures.
+    void PlayAnyway();
 
 protected:
     void awake() override;

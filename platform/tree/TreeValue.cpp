@@ -237,6 +237,10 @@ std::string TreeValue::toText() const {
             return std::get<std::string>(data_);
         case TreeValueType::Integer:
             return std::to_string(std::get<std::int64_t>(data_));
+        case TreeValueType::Double:
+            // A whole number that a writer stored in decimal form (12.0) reads as one (12).
+            if (auto whole = toInt64()) return std::to_string(*whole);
+            return toJsonText();
         default:
             return toJsonText();
     }

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace testing_support {
+namespace testsupport {
 
 struct ScriptRun {
     std::vector<nlohmann::ordered_json> answers;  ///< one per command, in order
@@ -40,7 +40,4 @@ private:
     std::string pending_;
 };
 
-/// A fresh empty folder under the test temporary folder.
-std::filesystem::path freshFolder(const std::string& name);
-
-}  // namespace testing_support
+}  // namespace testsupport
