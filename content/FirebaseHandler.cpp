@@ -6,6 +6,7 @@
 #include "content/PictureCache.h"
 #include "engine/AtomicFile.h"
 #include "engine/Engine.h"
+#include "engine/Log.h"
 #include "engine/Picture.h"
 #include "engine/Preferences.h"
 #include "engine/WebClient.h"
@@ -67,7 +68,7 @@ void FirebaseHandler::awake() {
             }
         }
     }
-    if (settings) engine().log().info("player data at {}", settings->treeDatabaseUrl);
+    if (settings) engine().log().info("player data at {}", engine::quoted(settings->treeDatabaseUrl));
 }
 
 void FirebaseHandler::InitializeFirebase() {

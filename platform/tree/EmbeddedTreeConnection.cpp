@@ -33,7 +33,8 @@ std::shared_ptr<EmbeddedTreeStore> EmbeddedTreeConnection::store() const {
 
 std::shared_ptr<EmbeddedTreeStore> EmbeddedTreeConnection::storeOrLog(const char* request, const TreePath& path) const {
     auto store = this->store();
-    if (!store) log().warning("tree: refused a {} at {}: the database is closed", request, toSlashPath(path));
+    if (!store)
+        log().warning("tree: refused a {} at {}: the database is closed", request, engine::quoted(toSlashPath(path)));
     return store;
 }
 
@@ -52,7 +53,8 @@ TreeConnection::ListenerId EmbeddedTreeConnection::doAddValueListener(const Tree
                                                                       ValueCallback onValue) {
     std::lock_guard lock(mutex_);
     if (!store_) {
-        log().warning("tree: refused a listener at {}: the database is closed", toSlashPath(query.path));
+        log().warning("tree: refused a listener at {}: the database is closed",
+                      engine::quoted(toSlashPath(query.path)));
         return 0;
     }
     auto state = std::make_shared<ListenerState>(std::move(onValue));
@@ -100,7 +102,7 @@ void EmbeddedTreeConnection::attemptTransaction(const TreePath& path, const Tran
             return;
         }
         if (auto refusal = treeRefusal(path, &data.value())) {
-            log().warning("tree: refused a transaction's value at {}: {}", toSlashPath(path), *refusal);
+            log().warning("tree: refused a transaction's value at {}: {}", engine::quoted(toSlashPath(path)), *refusal);
             done(TransactionOutcome{false, *refusal, DataSnapshot(key, current.value)});
             return;
         }
@@ -114,7 +116,7 @@ void EmbeddedTreeConnection::attemptTransaction(const TreePath& path, const Tran
         }
     }
     auto reason = fmt::format("the node kept changing; gave up after {} attempts", maxTransactionAttempts);
-    log().error("tree: transaction at {} failed: {}", toSlashPath(path), reason);
+    log().error("tree: transaction at {} failed: {}", engine::quoted(toSlashPath(path)), reason);
     done(TransactionOutcome{false, reason, DataSnapshot(key, store->read(path))});
 }
 

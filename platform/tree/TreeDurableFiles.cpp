@@ -225,7 +225,7 @@ TreeDurableFiles::Contents TreeDurableFiles::open() {
     if (!locked) return contents;
 
     auto journal = journalPath();
-    journalFd_ = ::open(journal.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    journalFd_ = ::open(journal.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (journalFd_ < 0) {
         log_.error("tree: cannot open the journal {} ({}); this run keeps its changes in memory only", journal.string(),
                    lastSystemError());
@@ -274,7 +274,7 @@ bool TreeDurableFiles::writeSnapshot(const TreeValue& root, std::uint64_t sequen
     std::vector<std::uint8_t> bytes(snapshotMagic.begin(), snapshotMagic.end());
     appendTreeFrame(bytes, nlohmann::json::to_cbor(record));
     std::string reason;
-    if (!engine::writeFileAtomically(file_, bytes, &reason)) return fail(error, reason);
+    if (!engine::writeFileAtomically(file_, bytes, &reason, engine::FileAccess::OwnerOnly)) return fail(error, reason);
     snapshotSequence_ = sequence;
     snapshotBytes_ = bytes.size();
 
