@@ -19,6 +19,7 @@
 
 #include "app/WindowAccountChooser.h"
 #include "app/console/Console.h"
+#include "engine/AtomicFile.h"
 #include "engine/Engine.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/sdl/SdlBackend.h"
@@ -76,8 +77,7 @@ engine::Paths choosePaths(const Options& options) {
     paths.streamingAssets =
         options.assetsDir.empty() ? executableFolder() / "StreamingAssets" : std::filesystem::path(options.assetsDir);
     std::error_code ec;
-    std::filesystem::create_directories(paths.persistentData, ec);
-    std::filesystem::create_directories(paths.temporaryCache, ec);
+    engine::createOwnerOnlyFolders(paths.temporaryCache, ec);
     return paths;
 }
 
@@ -172,7 +172,7 @@ int runWindow(engine::Engine& engine, Console& console, const std::string& scrip
     const auto patience = std::chrono::milliseconds(fromStdin ? 0 : 1000);
     while (!console.context().quit && !engine.backend().quitRequested()) {
         if (auto line = input.next(patience)) {
-            if (auto answer = console.execute(*line)) std::cout << answer->dump() << '\n' << std::flush;
+            if (auto answer = console.execute(*line)) std::cout << answerText(*answer) << '\n' << std::flush;
         } else if (input.finished()) {
             break;
         } else {
@@ -212,7 +212,8 @@ int runMain(int argc, char** argv) {
     const engine::Paths paths = choosePaths(options);
     engine::Log log;
     log.openFile(paths.persistentData / "lumapip.log");
-    if (std::string error; !platform::resolveSignInTokenKey(settings, paths.persistentData / "signin.key", &error)) {
+    if (std::string error;
+        !platform::resolveSignInTokenKey(settings, paths.persistentData / "signin.key", log, &error)) {
         log.warning("sign-in key: {}", error);
     }
 
@@ -285,7 +286,7 @@ int runMain(int argc, char** argv) {
 
     // No script: a short headless run that shows the game starts, for the README's demo.
     engine.runFrames(120);
-    std::cout << Json{{"scene", engine.sceneName()}, {"frame", engine.time().frameCount}}.dump() << "\n";
+    std::cout << answerText(Json{{"scene", engine.sceneName()}, {"frame", engine.time().frameCount}}) << "\n";
     return 0;
 }
 
