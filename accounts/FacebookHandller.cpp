@@ -91,7 +91,7 @@ void FacebookHandller::OnCredentialSignInFinished(const platform::AuthResult& re
         return;
     }
     const platform::AuthUser& user = result.user;
-    log.info("User signed in successfully: {} ({})", engine::quoted(user.displayName), engine::quoted(user.userId));
+    log.info("User signed in successfully: {} ({})", engine::quote(user.displayName), engine::quote(user.userId));
 
     Globals::logedInUserid = user.email;
     Globals::logedInUsername = user.displayName;

@@ -52,6 +52,6 @@ void FirebaseAuthHandler::SetUserDetails() {
         return;
     }
     // A diagnostic only: the Google sign-in is what sets the player.
-    engine().log().info("The authentication service has {} ({}) signed in", engine::quoted(user->displayName),
-                        engine::quoted(user->userId));
+    engine().log().info("The authentication service has {} ({}) signed in", engine::quote(user->displayName),
+                        engine::quote(user->userId));
 }

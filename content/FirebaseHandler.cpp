@@ -68,7 +68,7 @@ void FirebaseHandler::awake() {
             }
         }
     }
-    if (settings) engine().log().info("player data at {}", engine::quoted(settings->treeDatabaseUrl));
+    if (settings) engine().log().info("player data at {}", engine::quote(settings->treeDatabaseUrl));
 }
 
 void FirebaseHandler::InitializeFirebase() {

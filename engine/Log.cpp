@@ -102,7 +102,7 @@ spdlog::level::level_enum toSpd(LogLevel level) {
 }
 }  // namespace
 
-std::string quoted(std::string_view text, std::size_t maxBytes) {
+std::string quote(std::string_view text, std::size_t maxBytes) {
     std::string out = "\"";
     std::size_t cut = std::min(text.size(), maxBytes);
     // Cut at the start of a character, never inside one.

@@ -23,7 +23,7 @@ enum class LogLevel { Info, Warning, Error };
 /// double quotes, with quotes, backslashes, control characters and bytes that are not
 /// UTF-8 escaped (\n, \", \xff), and cut after `maxBytes` bytes with the full length
 /// noted, so that no value can break a line in two or flood the log. Any thread.
-std::string quoted(std::string_view text, std::size_t maxBytes = 200);
+std::string quote(std::string_view text, std::size_t maxBytes = 200);
 
 class Log {
 public:
@@ -37,8 +37,8 @@ public:
     /// Echo lines to stderr (off by default, so that the console's stdout stays JSON).
     void setEcho(bool echo);
 
-    /// One line; a control character that slipped into the text is escaped as quoted()
-    /// does, so that a line is always one line. Outside text should still go through quoted().
+    /// One line; a control character that slipped into the text is escaped as quote()
+    /// does, so that a line is always one line. Outside text should still go through quote().
     void write(LogLevel level, std::string_view text);
     void info(std::string_view text) { write(LogLevel::Info, text); }
     void warning(std::string_view text) { write(LogLevel::Warning, text); }

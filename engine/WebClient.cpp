@@ -56,7 +56,7 @@ std::string forLog(std::string_view url) {
         auto at = shown.rfind('@', pathStart == std::string::npos ? std::string::npos : pathStart);
         if (at != std::string::npos && at >= authority) shown.erase(authority, at + 1 - authority);
     }
-    return quoted(shown);
+    return quote(shown);
 }
 
 std::string joinSchemes(const std::vector<std::string>& schemes, bool withFile) {

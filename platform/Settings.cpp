@@ -259,8 +259,8 @@ bool resolveSignInTokenKey(Settings& settings, const std::filesystem::path& keyF
         std::filesystem::rename(keyFile, aside, ec);
         log.warning(
             "settings: the sign-in key {} is damaged ({} bytes); {}, and a new key is made",
-            engine::quoted(keyFile.string()), text.size(),
-            ec ? "it cannot be set aside (" + ec.message() + ")" : "set aside as " + engine::quoted(aside.string()));
+            engine::quote(keyFile.string()), text.size(),
+            ec ? "it cannot be set aside (" + ec.message() + ")" : "set aside as " + engine::quote(aside.string()));
     }
     // Missing or damaged: a new key only signs out players of this device, who sign in again.
     unsigned char random[kKeyBytes];

@@ -120,7 +120,7 @@ AuthResult LocalAuthService::check(const AuthCredential& credential) const {
                                                          google ? googleClientId_ : facebookAppId_, clock_());
     if (!checked.claims) {
         log_.warning("auth: refused a {} credential: {}", providerName(credential.provider),
-                     engine::quoted(checked.error));
+                     engine::quote(checked.error));
         return {AuthResult::Status::Failed, "the credential was refused: " + checked.error, {}};
     }
     const SignInClaims& claims = *checked.claims;

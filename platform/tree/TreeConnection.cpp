@@ -12,7 +12,7 @@ namespace platform {
 
 void TreeConnection::setValue(const TreePath& path, TreeValue value) {
     if (auto refusal = treeRefusal(path, &value)) {
-        log_.warning("tree: refused a write at {}: {}", engine::quoted(toSlashPath(path)), *refusal);
+        log_.warning("tree: refused a write at {}: {}", engine::quote(toSlashPath(path)), *refusal);
         return;
     }
     doSetValue(path, std::move(value));
@@ -22,7 +22,7 @@ void TreeConnection::setRawJson(const TreePath& path, std::string_view json) {
     std::string problem;
     auto value = TreeValue::parseJson(json, &problem);
     if (!value) {
-        log_.warning("tree: refused a write at {}: {}", engine::quoted(toSlashPath(path)), problem);
+        log_.warning("tree: refused a write at {}: {}", engine::quote(toSlashPath(path)), problem);
         return;
     }
     setValue(path, std::move(*value));
@@ -32,7 +32,7 @@ void TreeConnection::getValueOnce(const TreePath& path, ReadCallback done) {
     assert(done && "getValueOnce needs a continuation");
     if (!done) return;
     if (auto refusal = treeRefusal(path)) {
-        log_.warning("tree: refused a read at {}: {}", engine::quoted(toSlashPath(path)), *refusal);
+        log_.warning("tree: refused a read at {}: {}", engine::quote(toSlashPath(path)), *refusal);
         deliver([done = std::move(done), error = *refusal] { done(ReadResult{true, false, error, {}}); });
         return;
     }
@@ -49,7 +49,7 @@ TreeConnection::ListenerId TreeConnection::addValueListener(const TreeQueryParam
     if (!refusal && query.limitToLast && *query.limitToLast < 1)
         refusal = fmt::format("limitToLast({}) needs a count of at least one", *query.limitToLast);
     if (refusal) {
-        log_.warning("tree: refused a listener at {}: {}", engine::quoted(toSlashPath(query.path)), *refusal);
+        log_.warning("tree: refused a listener at {}: {}", engine::quote(toSlashPath(query.path)), *refusal);
         deliver([onValue = std::move(onValue), error = *refusal] { onValue(ValueEvent{error, {}}); });
         return 0;
     }
@@ -65,7 +65,7 @@ void TreeConnection::runTransaction(const TreePath& path, TransactionFunction fu
     if (!function) return;
     if (!done) done = [](const TransactionOutcome&) {};
     if (auto refusal = treeRefusal(path)) {
-        log_.warning("tree: refused a transaction at {}: {}", engine::quoted(toSlashPath(path)), *refusal);
+        log_.warning("tree: refused a transaction at {}: {}", engine::quote(toSlashPath(path)), *refusal);
         deliver([done = std::move(done), error = *refusal] { done(TransactionOutcome{false, error, {}}); });
         return;
     }

@@ -80,8 +80,9 @@ TEST(ConsoleOutsideText, FilesThatHoldNamesAreTheOwnersOnly) {
         EXPECT_EQ(permissionsOf(dir / name), 0600u) << name;
     }
     for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.path().filename().string().starts_with("PlayerTree.dat"))
+        if (entry.path().filename().string().starts_with("PlayerTree.dat")) {
             EXPECT_EQ(permissionsOf(entry.path()), 0600u) << entry.path();
+        }
     }
 }
 

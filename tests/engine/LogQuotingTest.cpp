@@ -1,4 +1,4 @@
-// Outside text in the log: a value quoted with engine::quoted cannot break a line in two,
+// Outside text in the log: a value quoted with engine::quote cannot break a line in two,
 // hide where it ends, carry bytes that are not UTF-8 or flood the log; the log file and
 // the folders the game makes for it are its owner's only.
 
@@ -34,14 +34,14 @@ TEST(LogQuoting, QuotedTextEscapesWhatCouldForgeALine) {
         {"overlong \xc0\xaf surrogate \xed\xa0\x80", "\"overlong \\xc0\\xaf surrogate \\xed\\xa0\\x80\""},
         {"", "\"\""},
     };
-    for (const Case& c : cases) EXPECT_EQ(engine::quoted(c.text), c.expected) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(engine::quote(c.text), c.expected) << c.text;
 }
 
 TEST(LogQuoting, LongValuesAreCutWithTheirLengthAndNeverInsideACharacter) {
-    EXPECT_EQ(engine::quoted(std::string(1000, 'x'), 10), "\"xxxxxxxxxx\"... (1000 bytes)");
+    EXPECT_EQ(engine::quote(std::string(1000, 'x'), 10), "\"xxxxxxxxxx\"... (1000 bytes)");
     // "é" is two bytes: a cut that would fall between them is made before it.
-    EXPECT_EQ(engine::quoted("abcdefghié", 10), "\"abcdefghi\"... (11 bytes)");
-    EXPECT_EQ(engine::quoted(std::string(5000, 'y')).size(), std::string("\"\"... (5000 bytes)").size() + 200);
+    EXPECT_EQ(engine::quote("abcdefghié", 10), "\"abcdefghi\"... (11 bytes)");
+    EXPECT_EQ(engine::quote(std::string(5000, 'y')).size(), std::string("\"\"... (5000 bytes)").size() + 200);
 }
 
 TEST(LogQuoting, ALineIsAlwaysOneLineInMemoryAndInTheFile) {
