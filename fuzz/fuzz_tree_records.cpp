@@ -1,5 +1,5 @@
 // Records read from the tree by the game: a player's records (Player/ID, read into
-// UserData) and the leaders list (Leaders, followed by the listener the menu attaches).
+// UserData) and the leaders list (Leaders, followed by the listener the controller attaches).
 // The input is JSON cut at "\n--\n": the player's node, then the leaders' node; each is
 // stored in the real embedded tree and read back by the real data controller on frames.
 
@@ -32,7 +32,6 @@ struct Session {
             "Data", [](engine::GameObject& root) { root.addChild("DataController").addComponent<DataController>(); });
         engine.loadSceneNow("Data");
         engine.runFrame();
-        engine.findComponent<DataController>()->StartListener();
     }
     void settle() {
         for (int i = 0; i < 3; ++i) {

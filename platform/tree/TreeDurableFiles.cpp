@@ -197,7 +197,7 @@ TreeDurableFiles::Contents TreeDurableFiles::open() {
 
     // Two processes appending to one journal would lose each other's writes.
     fs::path lockPath(file_.string() + ".lock");
-    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     bool locked = lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0;
     locked_ = locked;  // without the lock the files are another process's: read them, change nothing
     if (!locked) {

@@ -76,9 +76,10 @@ TEST(ConsoleOutsideText, FilesThatHoldNamesAreTheOwnersOnly) {
                               });
     ASSERT_EQ(run.answers.size(), 5u);
     EXPECT_EQ(permissionsOf(dir), 0700u);
-    for (const char* name : {"accounts.json", "auth-users.json", "lumapip.log", "PlayerTree.dat"}) {
+    for (const char* name : {"accounts.json", "auth-users.json", "lumapip.log", "PlayerTree.dat.journal"}) {
         EXPECT_EQ(permissionsOf(dir / name), 0600u) << name;
     }
+    // The snapshot, once written, and every other file of the tree.
     for (const auto& entry : fs::directory_iterator(dir)) {
         if (entry.path().filename().string().starts_with("PlayerTree.dat")) {
             EXPECT_EQ(permissionsOf(entry.path()), 0600u) << entry.path();
