@@ -53,8 +53,7 @@ TreeConnection::ListenerId EmbeddedTreeConnection::doAddValueListener(const Tree
                                                                       ValueCallback onValue) {
     std::lock_guard lock(mutex_);
     if (!store_) {
-        log().warning("tree: refused a listener at {}: the database is closed",
-                      engine::quote(toSlashPath(query.path)));
+        log().warning("tree: refused a listener at {}: the database is closed", engine::quote(toSlashPath(query.path)));
         return 0;
     }
     auto state = std::make_shared<ListenerState>(std::move(onValue));
