@@ -181,8 +181,9 @@ SettingsLoad parseSettings(std::string_view text) {
     json document;
     try {
         document = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // Drop the library's "[json.exception.parse_error.101] " tag; keep the position.
+    } catch (const json::exception& e) {
+        // A syntax error, or a number too large for a double (out_of_range, "2e600"). Drop
+        // the library's "[json.exception.parse_error.101] " tag; keep the position.
         std::string_view message = e.what();
         if (auto end = message.find("] "); end != std::string_view::npos) message.remove_prefix(end + 2);
         return failed(fmt::format("settings: not JSON: {}", message));

@@ -48,13 +48,24 @@ bool startsWith(std::span<const std::uint8_t> bytes, std::span<const std::uint8_
 // Payloads are CBOR: it keeps every text byte for byte (JSON text would have to reject or
 // alter text that is not UTF-8) and is quicker to read back.
 
+// The CBOR of a payload as JSON; discarded when it is not CBOR. The library throws even when
+// asked not to for a few inputs (a declared array length beyond what it can hold), so
+// those are caught here and read as damage like any other.
+nlohmann::json decodeCbor(std::span<const std::uint8_t> payload) {
+    try {
+        return nlohmann::json::from_cbor(payload.begin(), payload.end(), true, false);
+    } catch (const nlohmann::json::exception&) {
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    }
+}
+
 std::vector<std::uint8_t> encodeEntry(const TreeDurableFiles::Entry& entry) {
     nlohmann::json record = {{"s", entry.sequence}, {"p", entry.path}, {"v", entry.value.toJson()}};
     return nlohmann::json::to_cbor(record);
 }
 
 std::optional<TreeDurableFiles::Entry> decodeEntry(std::span<const std::uint8_t> payload) {
-    auto record = nlohmann::json::from_cbor(payload.begin(), payload.end(), true, false);
+    auto record = decodeCbor(payload);
     if (record.is_discarded() || !record.is_object()) return std::nullopt;
     auto sequence = record.find("s");
     auto path = record.find("p");
@@ -120,7 +131,7 @@ bool TreeDurableFiles::readSnapshot(Contents& contents) {
         auto scan =
             startsWith(all, snapshotMagic) ? scanTreeFrames(all.subspan(snapshotMagic.size())) : TreeFrameScan{};
         if (scan.payloads.size() == 1 && scan.end == TreeFrameScan::End::Clean) {
-            auto record = nlohmann::json::from_cbor(scan.payloads[0].begin(), scan.payloads[0].end(), true, false);
+            auto record = decodeCbor(scan.payloads[0]);
             auto sequence = record.is_object() ? record.find("s") : record.end();
             auto value = record.is_object() ? record.find("v") : record.end();
             if (sequence != record.end() && sequence->is_number_unsigned() && value != record.end()) {

@@ -43,6 +43,8 @@ TEST(SettingsLimits, DeepNestingIsRefusedWithTheUsualMessage) {
          {"\"adAppId\" must be text"}},
         {nested(kDeep), {"must hold one JSON object, not [[[["}},
         {nested(kDeep, "\"\xff\""), {"not JSON"}},
+        // Found by fuzz_settings: a number beyond a double's range threw past the parser's catch.
+        {R"({"ddj":2e600053nI)", {"not JSON", "number overflow"}},
     };
     for (const Refusal& c : cases) expectRefused(c);
 }
