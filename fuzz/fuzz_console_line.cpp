@@ -16,6 +16,7 @@
 #include "engine/Log.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "platform/Services.h"
+#include "platform/ServicesScope.h"
 #include "platform/Settings.h"
 #include "platform/tree/EmbeddedTreeDatabase.h"
 #include "platform/tree/EmbeddedTreeStore.h"
@@ -31,11 +32,15 @@ struct Session {
     platform::Settings settings;
     platform::EmbeddedTreeStore store{folder / "PlayerTree.dat", log};
     platform::EmbeddedTreeDatabase tree{store, engine.mainThread(), log};
+    platform::ServicesScope services{[this] {
+        platform::Services installed;
+        installed.settings = &settings;
+        installed.tree = &tree;
+        return installed;
+    }()};
     app::Console console{app::ConsoleContext{engine, &backend}};
 
     Session() {
-        platform::services().settings = &settings;
-        platform::services().tree = &tree;
         scenes::registerScenes(engine);
         engine.loadSceneNow(scenes::startScene());
         app::addEngineCommands(console);

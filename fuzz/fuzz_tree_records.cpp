@@ -12,6 +12,7 @@
 #include "engine/Log.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "platform/Services.h"
+#include "platform/ServicesScope.h"
 #include "platform/tree/EmbeddedTreeDatabase.h"
 #include "platform/tree/EmbeddedTreeStore.h"
 #include "state/Globals.h"
@@ -25,9 +26,13 @@ struct Session {
     engine::Engine engine{backend, log, {{folder, folder / "Cache", folder / "Assets"}, 1}};
     platform::EmbeddedTreeStore store{folder / "PlayerTree.dat", log};
     platform::EmbeddedTreeDatabase tree{store, engine.mainThread(), log};
+    platform::ServicesScope services{[this] {
+        platform::Services installed;
+        installed.tree = &tree;
+        return installed;
+    }()};
 
     Session() {
-        platform::services().tree = &tree;
         engine.registerScene(
             "Data", [](engine::GameObject& root) { root.addChild("DataController").addComponent<DataController>(); });
         engine.loadSceneNow("Data");

@@ -62,6 +62,7 @@ constexpr Field kFields[] = {
     {"downloadConnectTimeoutSeconds", &Settings::downloadConnectTimeoutSeconds, Rule::Positive,
      kLongestDownloadSeconds},
     {"downloadTimeoutSeconds", &Settings::downloadTimeoutSeconds, Rule::Positive, kLongestDownloadSeconds},
+    {"downloadDeadlineSeconds", &Settings::downloadDeadlineSeconds, Rule::Positive, kLongestDownloadSeconds},
     {"downloadMaxBytes", &Settings::downloadMaxBytes, Rule::Positive},
 };
 

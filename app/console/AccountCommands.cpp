@@ -1,10 +1,6 @@
-// Sign-in from the console: answer the next device sign-in of a kind as a player would, and,
-// for scripts that start on the board, set a player without signing in.
-//
-//   signin google|facebook NAME EMAIL   an account (NAME may be "quoted words")
-//   signin google|facebook cancel       the player closes the sign-in
-//   signin google|facebook fail         the sign-in fails
-//   player ID EMAIL NAME                sets the signed-in player and creates their records
+// Sign-in from the console: answer the next device sign-in of a kind as a player would
+// (with an account, NAME may be "quoted words"; by closing it; or by failing), and, for
+// scripts that start on the board, set a player without signing in.
 
 #include <string>
 #include <vector>
@@ -60,7 +56,7 @@ platform::ScriptedAccountChooser* scriptedChooser(platform::AuthProvider kind) {
 
 Json signin(ConsoleContext& ctx, const Arguments& /*args*/) {
     const std::vector<std::string> args = words(ctx.rawArguments);
-    if (args.size() != 2 && args.size() != 3) throw CommandError("");
+    needArguments(args, 2, 3);
     platform::AuthProvider kind;
     if (args[0] == "google") {
         kind = platform::AuthProvider::Google;
@@ -85,7 +81,7 @@ Json signin(ConsoleContext& ctx, const Arguments& /*args*/) {
         choice = platform::AccountChoice::account(args[1], args[2]);
         answer = "account";
     } else {
-        throw CommandError("");
+        throw UsageError();
     }
 
     platform::ScriptedAccountChooser* chooser = scriptedChooser(kind);
@@ -95,7 +91,7 @@ Json signin(ConsoleContext& ctx, const Arguments& /*args*/) {
 }
 
 Json player(ConsoleContext& ctx, const Arguments& args) {
-    if (args.size() < 3) throw CommandError("");
+    needArguments(args, 3, kAnyNumber);
     // The same checks as a sign-in: the id names one player's records, the address is one.
     if (!platform::isPlayerId(args[0]))
         throw CommandError("ID must be a key of the player tree, not '" + args[0] + "'");
@@ -116,8 +112,10 @@ Json player(ConsoleContext& ctx, const Arguments& args) {
 }  // namespace
 
 void addAccountCommands(Console& console) {
-    console.add("signin", "signin google|facebook NAME EMAIL|cancel|fail", signin);
-    console.add("player", "player ID EMAIL NAME", player);
+    console.add({"signin", "signin google|facebook NAME EMAIL|cancel|fail",
+                 "answers the next device sign-in of that kind: with an account, closed, or failed", signin});
+    console.add({"player", "player ID EMAIL NAME",
+                 "sets a signed-in player and creates their records (for scripts that start on a board)", player});
 }
 
 }  // namespace app

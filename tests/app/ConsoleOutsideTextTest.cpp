@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/GameProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -24,8 +25,10 @@ unsigned permissionsOf(const fs::path& path) {
 }
 
 TEST(ConsoleOutsideText, TextThatIsNotUtf8IsAnsweredAsValidJsonWithItsBadBytesReplaced) {
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder folder("console-outside-text");
+    const auto dir = folder / "data";
     // A preference store damaged by a byte 0xFF: the parser's reason quotes it in the log.
+    fs::create_directories(dir);
     std::ofstream(dir / "prefs.json") << "{\"USERID\":\"p\xff\"}";
     // runScript parses every answer line as JSON; an abort would lose the later answers.
     auto run = runScript(dir, {
@@ -44,7 +47,8 @@ TEST(ConsoleOutsideText, TextThatIsNotUtf8IsAnsweredAsValidJsonWithItsBadBytesRe
 }
 
 TEST(ConsoleOutsideText, ThePlayerCommandChecksItsIdAndAddressAsASignInDoes) {
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder folder("console-outside-text");
+    const auto dir = folder / "data";
     auto run = runScript(dir, {
                                   "frames 5",
                                   "player ../Leaderboards ada@example.org Ada",
@@ -66,7 +70,8 @@ TEST(ConsoleOutsideText, ThePlayerCommandChecksItsIdAndAddressAsASignInDoes) {
 }
 
 TEST(ConsoleOutsideText, FilesThatHoldNamesAreTheOwnersOnly) {
-    const auto dir = testing_support::freshFolder("parent") / "made-by-the-game";
+    const testsupport::TempFolder parent("console-outside-text");
+    const auto dir = parent / "made-by-the-game";
     auto run = runScript(dir, {
                                   "frames 700",
                                   "signin google \"Ada Lovelace\" ada@example.org",

@@ -1,6 +1,6 @@
 #include "engine/Preferences.h"
 
-#include <atomic>
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +15,7 @@
 
 #include "engine/AtomicFile.h"
 #include "engine/Log.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,14 +23,7 @@ namespace {
 
 class PreferencesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static std::atomic<int> counter{0};
-        folder_ = fs::temp_directory_path() /
-                  ("lumapip-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(folder_);
-        file_ = folder_ / "prefs.json";
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { file_ = folder_ / "prefs.json"; }
 
     std::vector<std::string> warnings() {
         std::vector<std::string> found;
@@ -47,7 +41,7 @@ protected:
         return found;
     }
 
-    fs::path folder_;
+    testsupport::TempFolder folder_{"prefs"};
     fs::path file_;
     engine::Log log_;
 };
@@ -196,7 +190,9 @@ TEST_F(PreferencesTest, AKillDuringWritesLeavesTheOldOrTheNewStore) {
         return std::to_string(n) + ":" + std::string(16 * 1024, static_cast<char>('a' + n % 26));
     };
     std::mt19937 random(20240601);
-    std::uniform_int_distribution<int> killAfterMicroseconds(0, 15000);
+    // On a busy machine one flushed write can take longer than the first kill window: a kill
+    // that found no new write widens the window, so the kills keep landing inside writes.
+    int killWindowMicroseconds = 15000;
 
     int lastCount = 0;
     for (int kill = 0; kill < 50; ++kill) {
@@ -210,7 +206,7 @@ TEST_F(PreferencesTest, AKillDuringWritesLeavesTheOldOrTheNewStore) {
                 prefs.setInt("count", n);
             }
         }
-        ::usleep(static_cast<useconds_t>(killAfterMicroseconds(random)));
+        ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, killWindowMicroseconds)(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -224,6 +220,7 @@ TEST_F(PreferencesTest, AKillDuringWritesLeavesTheOldOrTheNewStore) {
         ASSERT_TRUE(count == 0 ? (text.empty() || text == payload(1))
                                : (text == payload(count) || text == payload(count + 1)))
             << "count " << count << " with payload " << text.substr(0, 12);
+        if (count == lastCount) killWindowMicroseconds = std::min(2 * killWindowMicroseconds, 1'000'000);
         lastCount = count;
     }
     EXPECT_GT(lastCount, 0) << "the child never finished a write; the kills proved nothing";

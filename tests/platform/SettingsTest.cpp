@@ -1,30 +1,20 @@
 #include "platform/Settings.h"
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
 #include "engine/Log.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path freshFolder() {
-    static std::atomic<int> counter{0};
-    fs::path folder = fs::temp_directory_path() /
-                      ("lumapip-settings-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
 
 TEST(SettingsTest, DefaultsRunEverythingLocally) {
     platform::SettingsLoad load = platform::parseSettings("{}");
@@ -39,7 +29,7 @@ TEST(SettingsTest, DefaultsRunEverythingLocally) {
 }
 
 TEST(SettingsTest, AFileOverridesOnlyTheKeysItNames) {
-    fs::path folder = freshFolder();
+    const testsupport::TempFolder folder("settings");
     std::ofstream(folder / "lumapip.json") << R"({
         "storageHttpBase": "http://127.0.0.1:8080/bucket",
         "networkReachable": false,
@@ -57,7 +47,6 @@ TEST(SettingsTest, AFileOverridesOnlyTheKeysItNames) {
     expected.downloadTimeoutSeconds = 2.5;
     expected.downloadMaxBytes = 1024;
     EXPECT_EQ(*load.settings, expected);
-    fs::remove_all(folder);
 }
 
 TEST(SettingsTest, TheExampleFileListsEveryKeyAtItsDefault) {
@@ -128,7 +117,7 @@ TEST(SettingsTest, TheSigningKeyIsNeverShown) {
 }
 
 TEST(SettingsTest, EachInstallationMakesAndKeepsItsOwnSigningKey) {
-    fs::path folder = freshFolder();
+    const testsupport::TempFolder folder("settings");
     fs::path keyFile = folder / "data" / "signin.key";
 
     engine::Log log;
@@ -156,7 +145,6 @@ TEST(SettingsTest, EachInstallationMakesAndKeepsItsOwnSigningKey) {
     ASSERT_TRUE(platform::resolveSignInTokenKey(deployed, folder / "unused.key", log, &error)) << error;
     EXPECT_EQ(deployed.signInTokenKey, "from-the-settings-file-32-bytes-long");
     EXPECT_FALSE(fs::exists(folder / "unused.key"));
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "engine/Log.h"
 #include "platform/tree/EmbeddedTreeStore.h"
 #include "platform/tree/TreeFrames.h"
-#include "support/GameProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ std::vector<std::uint8_t> fixture(const char* name) {
 TEST(TreeFileDamage, ASnapshotRecordDeclaringAnImpossibleArrayLengthIsSetAside) {
     // A record with a valid checksum whose CBOR declares an array of 8e18 entries: the
     // decoder threw although told not to.
-    const fs::path folder = testing_support::freshFolder("tree");
+    const testsupport::TempFolder folder("tree-damage");
     std::vector<std::uint8_t> file{'L', 'P', 'T', 'R', 'E', 'E', '1', '\n'};
     platform::appendTreeFrame(file, fixture("snapshot-huge-array-length.bin"));
     std::ofstream(folder / "PlayerTree.dat", std::ios::binary)
