@@ -16,7 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::runScript;
+using testsupport::runScript;
 
 unsigned permissionsOf(const fs::path& path) {
     struct stat info {};
