@@ -269,15 +269,12 @@ void GridHandller::MatchTiles(GameObject& tile) {
 // ---------------------------------------------------------------- match effect and hint
 
 engine::Routine GridHandller::AfterEffects(Handle<GameObject> P1, Handle<GameObject> P2) {
-    // The pair hops together once the second tile has turned, and bursts after the hop.
-    // With motion reduced there is neither flip nor hop, and the burst comes as before.
-    float hop = 0;
-    Tile* second = P2 ? P2->getComponent<Tile>() : nullptr;
-    const float turning = second ? second->flipSecondsLeft() : 0.0f;
+    // The pair hops together from the match on, while the second tile still turns, so the
+    // match keeps its pace: the burst 0.1 s after the match, the pair gone 0.1 s later.
     for (const Handle<GameObject>& tile : {P1, P2}) {
-        if (Tile* t = tile ? tile->getComponent<Tile>() : nullptr) hop = std::max(hop, t->Bounce(turning));
+        if (Tile* t = tile ? tile->getComponent<Tile>() : nullptr) t->Bounce();
     }
-    co_await engine::WaitForSeconds{hop + 0.1};
+    co_await engine::WaitForSeconds{0.1};
     auto burstOn = [this](const Handle<GameObject>& tile) -> Handle<GameObject> {
         if (!tile) return {};
         Handle<GameObject> burst = engine().instantiate("Prefabs/TileExplosion", tile.get());

@@ -64,10 +64,8 @@ void Tile::Turn(bool faceUp) {
     pose();
 }
 
-float Tile::Bounce(float after) {
-    if (ReduceMotion::isOn(engine())) return 0;
-    hopAge_ = -std::max(0.0f, after);
-    return std::max(0.0f, after) + kBounceSeconds;
+void Tile::Bounce() {
+    if (!ReduceMotion::isOn(engine())) hopAge_ = 0;
 }
 
 float Tile::flipSecondsLeft() const { return flip_ == Flip::None ? 0.0f : std::max(0.0f, kFlipSeconds - flipAge_); }
@@ -99,7 +97,7 @@ void Tile::pose() {
         if (flip_ == Flip::Down) showCopy = firstHalf;      // still the face turning away
     }
     float hop = 1;
-    if (hopAge_ && *hopAge_ >= 0) {
+    if (hopAge_) {
         hop = 1 + kBounceGrowth * std::sin(std::numbers::pi_v<float> * *hopAge_ / kBounceSeconds);
     }
     gameObject().scale = {width * hop, hop};

@@ -44,9 +44,8 @@ public:
 
     /// Turn the face up or down now, drawn as a flip unless the player reduces motion.
     void Turn(bool faceUp);
-    /// A matched tile's hop, starting `after` seconds from now. Returns the seconds until
-    /// it is over; 0, and no hop, when the player reduces motion.
-    float Bounce(float after);
+    /// A matched tile's hop, from now for kBounceSeconds; none when the player reduces motion.
+    void Bounce();
     /// Seconds until the flip on screen is over; 0 when the tile is not turning.
     float flipSecondsLeft() const;
 
@@ -65,7 +64,7 @@ private:
 
     Flip flip_ = Flip::None;
     float flipAge_ = 0;
-    /// Seconds into the hop; below 0 while it waits to start; none without a hop.
+    /// Seconds into the hop; none without a hop.
     std::optional<float> hopAge_;
     /// A copy of the face, shown while a turning-back tile still shows its face: the
     /// face itself is hidden from the press on.

@@ -66,7 +66,7 @@ TEST_F(FlipTest, ATurnedBackPairIsFaceDownAtOnceAndShowsItsFaceTurningAwayFirst)
     EXPECT_EQ(tileObject(a).child(0)->name(), "Picture") << "the face is still the tile's first child";
 }
 
-TEST_F(FlipTest, AMatchedPairHopsTogetherAfterTheFlipThenBurstsAndFades) {
+TEST_F(FlipTest, AMatchedPairHopsTogetherThenBurstsAndFadesAtTheMatchsPace) {
     play("NoTimeLimit", 2);
     const auto [a, b] = openPairs()[0];
     press(a);
@@ -75,26 +75,24 @@ TEST_F(FlipTest, AMatchedPairHopsTogetherAfterTheFlipThenBurstsAndFades) {
     EXPECT_EQ(board().matchesAchieved, 1) << "judged at once";
     EXPECT_EQ(board().tries, 2);
 
-    // Until the second tile has turned, neither hops.
-    engine->runFrames(7);
-    EXPECT_EQ(scaleOf(a), (engine::Vec2{1, 1}));
-    // Then both grow a little and settle, in step.
+    // Both grow a little and settle, in step, while the second tile still turns.
     float tallest = 1;
-    for (int f = 0; f < 6; ++f) {
+    for (int f = 0; f < 5; ++f) {
         engine->runFrame();
-        EXPECT_NEAR(scaleOf(a).x, scaleOf(b).x, 1e-4) << "frame " << f;
         EXPECT_NEAR(scaleOf(a).y, scaleOf(b).y, 1e-4) << "frame " << f;
         tallest = std::max(tallest, scaleOf(a).y);
     }
     EXPECT_GT(tallest, 1.05f);
     EXPECT_LE(tallest, 1 + Tile::kBounceGrowth);
     EXPECT_FALSE(board().Explosion1) << "the burst comes after the hop";
-    seconds(0.15);
-    EXPECT_EQ(scaleOf(a), (engine::Vec2{1, 1}));
+    // The burst 0.1 s after the match, the pair gone 0.1 s after that, as without motion.
+    seconds(0.05);
     ASSERT_TRUE(board().Explosion1 && board().Explosion2);
     seconds(0.1);
     EXPECT_EQ(alpha(a), 0.0f);
     EXPECT_EQ(alpha(b), 0.0f);
+    seconds(Tile::kFlipSeconds);
+    EXPECT_EQ(scaleOf(a), (engine::Vec2{1, 1}));
 }
 
 TEST_F(FlipTest, WithReducedMotionNothingMovesAndTheMatchKeepsItsPace) {
