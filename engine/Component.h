@@ -10,6 +10,9 @@
 //   onDisable    every time its object stops being active in the scene
 //   onDestroy    once, when it is destroyed (only if it was awake)
 //   onApplicationPause   when the application goes to the background or comes back
+//   onPress      when a press queued for it is delivered (frame step 2; buttons take it)
+//   layOut       every frame before drawing, in scene order, while its object is active
+//                in the scene: a layout element places its object's children
 //
 // A hook that throws is logged and the game goes on.
 
@@ -55,6 +58,8 @@ protected:
     virtual void onDisable() {}
     virtual void onDestroy() {}
     virtual void onApplicationPause(bool /*paused*/) {}
+    virtual void onPress() {}
+    virtual void layOut() {}
 
 private:
     friend class Engine;
