@@ -8,6 +8,7 @@
 // Main thread only. A routine or a call may start, stop or cancel work, its own too, while
 // the scheduler runs it: slots are only marked while a pass runs and removed by compact().
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
