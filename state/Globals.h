@@ -48,4 +48,30 @@ public:
 
     /// Back to the values of a fresh process (tests, and the console's fresh runs).
     static void reset();
+
+    /// Calls visit(name, field) for every field above, in their order: the one list for
+    /// whoever reads the whole state (the console's `globals`). A new field joins it here.
+    template <class Visit>
+    static void forEachField(Visit&& visit) {
+        visit("gridSize", gridSize);
+        visit("gameMode", gameMode);
+        visit("id", id);
+        visit("logedInUserid", logedInUserid);
+        visit("logedInUsername", logedInUsername);
+        visit("isLogedIn", isLogedIn);
+        visit("levelNo", levelNo);
+        visit("sound", sound);
+        visit("music", music);
+        visit("flag", flag);
+        visit("levelScore", levelScore);
+        visit("activeScene", activeScene);
+        visit("istimeIncrease", istimeIncrease);
+        visit("ismoveIncrease", ismoveIncrease);
+        visit("isHintIncreased", isHintIncreased);
+        visit("downloadedImgList", downloadedImgList);
+        visit("UserDataRef", UserDataRef);
+        visit("NolimitList", NolimitList);
+        visit("TimeLimitList", TimeLimitList);
+        visit("limitedMoves", limitedMoves);
+    }
 };

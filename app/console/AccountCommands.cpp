@@ -1,10 +1,6 @@
-// Sign-in from the console: answer the next device sign-in of a kind as a player would, and,
-// for scripts that start on the board, set a player without signing in.
-//
-//   signin google|facebook NAME EMAIL   an account (NAME may be "quoted words")
-//   signin google|facebook cancel       the player closes the sign-in
-//   signin google|facebook fail         the sign-in fails
-//   player ID EMAIL NAME                sets the signed-in player and creates their records
+// Sign-in from the console: answer the next device sign-in of a kind as a player would
+// (with an account, NAME may be "quoted words"; by closing it; or by failing), and, for
+// scripts that start on the board, set a player without signing in.
 
 #include <string>
 #include <vector>
@@ -64,7 +60,7 @@ bool looksLikeEmail(const std::string& text) {
 
 Json signin(ConsoleContext& ctx, const Arguments& /*args*/) {
     const std::vector<std::string> args = words(ctx.rawArguments);
-    if (args.size() != 2 && args.size() != 3) throw CommandError("");
+    needArguments(args, 2, 3);
     platform::AuthProvider kind;
     if (args[0] == "google") {
         kind = platform::AuthProvider::Google;
@@ -88,7 +84,7 @@ Json signin(ConsoleContext& ctx, const Arguments& /*args*/) {
         choice = platform::AccountChoice::account(args[1], args[2]);
         answer = "account";
     } else {
-        throw CommandError("");
+        throw UsageError();
     }
 
     platform::ScriptedAccountChooser* chooser = scriptedChooser(kind);
@@ -98,7 +94,7 @@ Json signin(ConsoleContext& ctx, const Arguments& /*args*/) {
 }
 
 Json player(ConsoleContext& ctx, const Arguments& args) {
-    if (args.size() < 3) throw CommandError("");
+    needArguments(args, 3, kAnyNumber);
     std::string name = args[2];
     for (std::size_t i = 3; i < args.size(); ++i) name += " " + args[i];
     engine::GameObject* holder = ctx.engine.find("DataController");
@@ -115,8 +111,10 @@ Json player(ConsoleContext& ctx, const Arguments& args) {
 }  // namespace
 
 void addAccountCommands(Console& console) {
-    console.add("signin", "signin google|facebook NAME EMAIL|cancel|fail", signin);
-    console.add("player", "player ID EMAIL NAME", player);
+    console.add({"signin", "signin google|facebook NAME EMAIL|cancel|fail",
+                 "answers the next device sign-in of that kind: with an account, closed, or failed", signin});
+    console.add({"player", "player ID EMAIL NAME",
+                 "sets a signed-in player and creates their records (for scripts that start on a board)", player});
 }
 
 }  // namespace app

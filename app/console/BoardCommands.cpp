@@ -1,8 +1,6 @@
 // Commands that play a level: start one as its level button would, press tiles by their
 // place on the board, and read the board and the global state.
 
-#include "app/console/BoardCommands.h"
-
 #include <string>
 
 #include "app/console/Console.h"
@@ -21,10 +19,6 @@ namespace app {
 
 namespace {
 
-void need(const Arguments& args, std::size_t count) {
-    if (args.size() != count) throw CommandError("");
-}
-
 // The board of the scene, shown or not: a lost or won level hides it.
 GridHandller* findBoard(engine::Engine& engine) {
     GridHandller* found = nullptr;
@@ -36,7 +30,7 @@ GridHandller* findBoard(engine::Engine& engine) {
 }
 
 Json play(ConsoleContext& ctx, const Arguments& args) {
-    need(args, 2);
+    needArguments(args, 2);
     const std::string& mode = args[0];
     if (mode != "NoTimeLimit" && mode != "TimeChallenge" && mode != "LimitedTries") {
         throw CommandError("MODE must be NoTimeLimit, TimeChallenge or LimitedTries");
@@ -64,7 +58,7 @@ Json play(ConsoleContext& ctx, const Arguments& args) {
 }
 
 Json tile(ConsoleContext& ctx, const Arguments& args) {
-    need(args, 1);
+    needArguments(args, 1);
     const int index = parseInt(args[0], "INDEX");
     GridHandller* board = findBoard(ctx.engine);
     if (!board) throw CommandError("no board");
@@ -83,7 +77,7 @@ Json tile(ConsoleContext& ctx, const Arguments& args) {
 }
 
 Json board(ConsoleContext& ctx, const Arguments& args) {
-    need(args, 0);
+    needArguments(args, 0);
     GridHandller* grid = findBoard(ctx.engine);
     if (!grid) throw CommandError("no board");
     Json tiles = Json::array();
@@ -111,10 +105,37 @@ Json board(ConsoleContext& ctx, const Arguments& args) {
                 {"active", object.activeInScene()}};
 }
 
+// The global state as JSON, field by field, each kind of field in its own form.
+Json fieldJson(const std::string& text) { return text; }
+Json fieldJson(bool flag) { return flag; }
+Json fieldJson(int number) { return number; }
+
+Json fieldJson(const std::vector<std::shared_ptr<engine::Picture>>& pictures) {
+    Json ids = Json::array();
+    for (const auto& picture : pictures) ids.push_back(picture ? Json(picture->id()) : Json(nullptr));
+    return ids;
+}
+
 Json optionalText(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
+Json fieldJson(const std::vector<std::shared_ptr<UserData>>& records) {
+    Json rows = Json::array();
+    for (const auto& u : records) {
+        if (!u) continue;
+        rows.push_back(Json{{"Email", optionalText(u->Email)},
+                            {"StarStatus", optionalText(u->StarStatus)},
+                            {"Name", optionalText(u->Name)},
+                            {"Level", u->Level},
+                            {"Score", u->Score},
+                            {"HintInAppStatus", u->HintInAppStatus},
+                            {"TimeInAppStatus", u->TimeInAppStatus},
+                            {"MovesInAppStatus", u->MovesInAppStatus}});
+    }
+    return rows;
+}
+
 template <class Record>
-Json levelRecords(const std::vector<std::shared_ptr<Record>>& list) {
+Json fieldJson(const std::vector<std::shared_ptr<Record>>& list) {
     Json rows = Json::array();
     for (const auto& r : list) {
         if (!r) continue;
@@ -125,51 +146,26 @@ Json levelRecords(const std::vector<std::shared_ptr<Record>>& list) {
 }
 
 Json globals(ConsoleContext&, const Arguments& args) {
-    need(args, 0);
-    Json pictures = Json::array();
-    for (const auto& picture : Globals::downloadedImgList)
-        pictures.push_back(picture ? Json(picture->id()) : Json(nullptr));
-    Json users = Json::array();
-    for (const auto& u : Globals::UserDataRef) {
-        if (!u) continue;
-        users.push_back(Json{{"Email", optionalText(u->Email)},
-                             {"StarStatus", optionalText(u->StarStatus)},
-                             {"Name", optionalText(u->Name)},
-                             {"Level", u->Level},
-                             {"Score", u->Score},
-                             {"HintInAppStatus", u->HintInAppStatus},
-                             {"TimeInAppStatus", u->TimeInAppStatus},
-                             {"MovesInAppStatus", u->MovesInAppStatus}});
-    }
-    return Json{{"gridSize", Globals::gridSize},
-                {"gameMode", Globals::gameMode},
-                {"id", Globals::id},
-                {"logedInUserid", Globals::logedInUserid},
-                {"logedInUsername", Globals::logedInUsername},
-                {"isLogedIn", Globals::isLogedIn},
-                {"levelNo", Globals::levelNo},
-                {"sound", Globals::sound},
-                {"music", Globals::music},
-                {"flag", Globals::flag},
-                {"levelScore", Globals::levelScore},
-                {"activeScene", Globals::activeScene},
-                {"istimeIncrease", Globals::istimeIncrease},
-                {"ismoveIncrease", Globals::ismoveIncrease},
-                {"isHintIncreased", Globals::isHintIncreased},
-                {"downloadedImgList", pictures},
-                {"UserDataRef", users},
-                {"NolimitList", levelRecords(Globals::NolimitList)},
-                {"TimeLimitList", levelRecords(Globals::TimeLimitList)},
-                {"limitedMoves", levelRecords(Globals::limitedMoves)}};
+    needArguments(args, 0);
+    Json answer = Json::object();
+    Globals::forEachField([&](const char* name, const auto& field) { answer[name] = fieldJson(field); });
+    return answer;
 }
 
 }  // namespace
 
 void addBoardCommands(Console& console) {
-    console.add("play", "play MODE LEVEL", play);
-    console.add("tile", "tile INDEX", tile);
-    console.add("board", "board", board);
-    console.add("globals", "globals", globals);
+    console.add(
+        {"play", "play MODE LEVEL",
+         R"(what that level button does, then the game scene until its board has started; answers {"scene":"GameScene","gridSize":G})",
+         play});
+    console.add(
+        {"tile", "tile INDEX", R"(presses the board's tile at that child index; answers {"pressed":INDEX})", tile});
+    console.add({"board", "board",
+                 "the tiles (instanceId, faceUp, pressable, alpha), tries, matchesAchieved, targetMatch, noOfMoves, "
+                 "timer and active",
+                 board});
+    console.add({"globals", "globals", "every field of the global state", globals});
 }
 
 }  // namespace app

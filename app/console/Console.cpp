@@ -1,17 +1,51 @@
 #include "app/console/Console.h"
 
+#include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <istream>
 #include <ostream>
 #include <sstream>
 
+#include "engine/GameObject.h"
+
 namespace app {
 
-Console::Console(ConsoleContext context) : context_(std::move(context)) {}
+namespace {
 
-void Console::add(std::string name, std::string usage, Command command) {
-    commands_[std::move(name)] = Entry{std::move(usage), std::move(command)};
+Json describe(const ConsoleCommand& command) {
+    return Json{{"name", command.name}, {"usage", command.usage}, {"description", command.description}};
 }
+
+}  // namespace
+
+Console::Console(ConsoleContext context) : context_(std::move(context)) {
+    add({"help", "help [NAME]", "every command with its usage and description, or that one command's",
+         [this](ConsoleContext&, const Arguments& args) {
+             needArguments(args, 0, 1);
+             if (args.empty()) {
+                 Json all = Json::array();
+                 for (const auto& command : commands_) all.push_back(describe(command));
+                 return Json{{"commands", all}};
+             }
+             const ConsoleCommand* found = command(args[0]);
+             if (!found) throw CommandError("unknown command '" + args[0] + "'");
+             return describe(*found);
+         }});
+}
+
+void Console::add(ConsoleCommand command) {
+    assert(!this->command(command.name) && "a console command is registered once: pick another name");
+    assert(command.usage.rfind(command.name, 0) == 0 && "a usage line starts with its command word");
+    commands_.push_back(std::move(command));
+}
+
+const ConsoleCommand* Console::command(const std::string& name) const {
+    const auto it = std::find_if(commands_.begin(), commands_.end(), [&](const auto& c) { return c.name == name; });
+    return it == commands_.end() ? nullptr : &*it;
+}
+
+void Console::addObjectReporter(ObjectReporter reporter) { objectReporters_.push_back(std::move(reporter)); }
 
 std::optional<Json> Console::execute(const std::string& line) {
     std::istringstream words(line);
@@ -25,18 +59,19 @@ std::optional<Json> Console::execute(const std::string& line) {
            (context_.rawArguments.back() == '\r' || context_.rawArguments.back() == ' '))
         context_.rawArguments.pop_back();
 
-    auto it = commands_.find(name);
-    if (it == commands_.end()) {
+    const ConsoleCommand* found = command(name);
+    if (!found) {
         failed_ = true;
         return Json{{"error", "unknown command '" + name + "'"}};
     }
     try {
-        return it->second.command(context_, args);
+        return found->run(context_, args);
+    } catch (const UsageError&) {
+        failed_ = true;
+        return Json{{"error", "usage: " + found->usage}};
     } catch (const CommandError& e) {
         failed_ = true;
-        std::string message = e.what();
-        if (message.empty()) message = "usage: " + it->second.usage;
-        Json answer{{"error", message}};
+        Json answer{{"error", e.what()}};
         for (const auto& [key, value] : e.details.items()) answer[key] = value;
         return answer;
     } catch (const std::exception& e) {
@@ -50,6 +85,10 @@ int Console::run(std::istream& in, std::ostream& out) {
         if (auto answer = execute(line)) out << answer->dump() << '\n' << std::flush;
     }
     return failed_ ? 1 : 0;
+}
+
+void needArguments(const Arguments& args, std::size_t least, std::size_t most) {
+    if (args.size() < least || args.size() > most) throw UsageError();
 }
 
 int parseInt(const std::string& text, const char* what) {
@@ -66,6 +105,14 @@ double parseNumber(const std::string& text, const char* what) {
     double value = 0;
     if (!(in >> value) || !in.eof()) throw CommandError(std::string(what) + " must be a number, not '" + text + "'");
     return value;
+}
+
+std::string pathOf(const engine::GameObject& object) {
+    std::string path = object.name();
+    for (const engine::GameObject* at = object.parent(); at && at->parent(); at = at->parent()) {
+        path = at->name() + "/" + path;
+    }
+    return path;
 }
 
 }  // namespace app

@@ -1,11 +1,13 @@
 #pragma once
 // The automation console: one command per line, one line of JSON per command. Tests,
 // benchmarks and bug reports drive the real game through it. A command is a small
-// function next to the state it reads; each area adds its own (see add*Commands).
+// function next to the state it reads, registered once with its usage line and a
+// one-line description; `help` lists them. Each area adds its own (the add*Commands below).
 
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
-#include <map>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -31,6 +33,12 @@ struct CommandError : std::runtime_error {
     Json details;
 };
 
+/// Thrown by a command called with words that do not fit its usage line; the console
+/// answers {"error": "usage: " + that line}.
+struct UsageError : std::runtime_error {
+    UsageError() : std::runtime_error("the words do not fit the command's usage line") {}
+};
+
 struct ConsoleContext {
     engine::Engine& engine;
     engine::HeadlessBackend* headless = nullptr;  ///< set when running headless
@@ -41,12 +49,28 @@ struct ConsoleContext {
 using Arguments = std::vector<std::string>;
 using Command = std::function<Json(ConsoleContext&, const Arguments&)>;
 
+/// One command, as registered: what `help` shows and what runs.
+struct ConsoleCommand {
+    std::string name;         ///< the command word
+    std::string usage;        ///< the word and its arguments, e.g. "play MODE LEVEL"
+    std::string description;  ///< one line: what it does and what it answers
+    Command run;
+};
+
+/// Add to the fields the `object` command reports for an object (for example a level
+/// button's lit stars). Reporters run in the order they were added.
+using ObjectReporter = std::function<void(const engine::GameObject&, Json&)>;
+
 class Console {
 public:
+    /// A console that knows only `help`; the add*Commands below bring the rest.
     explicit Console(ConsoleContext context);
+    // Its commands hold on to the console (help, object): it stays where it was made.
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
 
-    /// Register a command; `usage` is shown in the error for a wrong call.
-    void add(std::string name, std::string usage, Command command);
+    /// Register a command; each name is registered once.
+    void add(ConsoleCommand command);
     /// Carry out one line; blank lines and lines starting with '#' give nothing.
     /// Returns the answer, or nothing for a skipped line.
     std::optional<Json> execute(const std::string& line);
@@ -56,27 +80,40 @@ public:
     bool failed() const { return failed_; }
     ConsoleContext& context() { return context_; }
 
+    /// Every command, in the order they were registered.
+    const std::vector<ConsoleCommand>& commands() const { return commands_; }
+    /// The command of that name, or none.
+    const ConsoleCommand* command(const std::string& name) const;
+
+    void addObjectReporter(ObjectReporter reporter);
+    const std::vector<ObjectReporter>& objectReporters() const { return objectReporters_; }
+
 private:
-    struct Entry {
-        std::string usage;
-        Command command;
-    };
     ConsoleContext context_;
-    std::map<std::string, Entry> commands_;
+    std::vector<ConsoleCommand> commands_;
+    std::vector<ObjectReporter> objectReporters_;
     bool failed_ = false;
 };
 
 /// Helpers for commands.
+inline constexpr std::size_t kAnyNumber = std::numeric_limits<std::size_t>::max();
+/// Throws UsageError unless there are `least` to `most` arguments.
+void needArguments(const Arguments& args, std::size_t least, std::size_t most);
+/// Throws UsageError unless there are exactly `count` arguments.
+inline void needArguments(const Arguments& args, std::size_t count) { needArguments(args, count, count); }
 int parseInt(const std::string& text, const char* what);
 double parseNumber(const std::string& text, const char* what);
-/// Add to the fields the `object` command reports for an object (for example a level
-/// button's lit stars). Reporters run in the order they were added.
-using ObjectReporter = std::function<void(const engine::GameObject&, Json&)>;
-void addObjectReporter(ObjectReporter reporter);
+/// "Canvas/SettingPanel/Home": the object's names below the scene root.
+std::string pathOf(const engine::GameObject& object);
 
 // Each area's commands.
-void addEngineCommands(Console& console);  // frames, step, press, pause, resume, scene, object, prefs, log, quit
-void addGameCommands(Console& console);    // the game's own state: board, records, globals, ...
-void addScreenCommands(Console& console);  // screenshot, key, type
+void addEngineCommands(Console& console);       // EngineCommands.cpp
+void addGameCommands(Console& console);         // board, menu, tree, leaderboard and account
+void addBoardCommands(Console& console);        // BoardCommands.cpp
+void addMenuCommands(Console& console);         // MenuCommands.cpp
+void addTreeCommands(Console& console);         // TreeCommands.cpp
+void addLeaderboardCommands(Console& console);  // LeaderboardCommands.cpp
+void addAccountCommands(Console& console);      // AccountCommands.cpp
+void addScreenCommands(Console& console);       // ScreenCommands.cpp
 
 }  // namespace app

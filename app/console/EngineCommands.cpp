@@ -15,27 +15,10 @@ namespace app {
 
 namespace {
 
-std::vector<ObjectReporter>& reporters() {
-    static std::vector<ObjectReporter> all;
-    return all;
-}
-
-std::string pathOf(const engine::GameObject& object) {
-    std::string path = object.name();
-    for (const engine::GameObject* at = object.parent(); at && at->parent(); at = at->parent()) {
-        path = at->name() + "/" + path;
-    }
-    return path;
-}
-
-void need(const Arguments& args, std::size_t count) {
-    if (args.size() != count) throw CommandError("");
-}
-
 Json frameAnswer(ConsoleContext& ctx) { return Json{{"frame", ctx.engine.time().frameCount}}; }
 
 Json frames(ConsoleContext& ctx, const Arguments& args) {
-    need(args, 1);
+    needArguments(args, 1);
     const int count = parseInt(args[0], "N");
     if (count < 0) throw CommandError("N must not be negative");
     ctx.engine.runFrames(static_cast<std::uint64_t>(count));
@@ -43,7 +26,7 @@ Json frames(ConsoleContext& ctx, const Arguments& args) {
 }
 
 Json step(ConsoleContext& ctx, const Arguments& args) {
-    need(args, 1);
+    needArguments(args, 1);
     const double seconds = parseNumber(args[0], "SECONDS");
     if (seconds < 0) throw CommandError("SECONDS must not be negative");
     // Frames are 1/60 s of game time; a tiny epsilon keeps 0.1 at 6 frames.
@@ -52,7 +35,7 @@ Json step(ConsoleContext& ctx, const Arguments& args) {
 }
 
 Json press(ConsoleContext& ctx, const Arguments& args) {
-    need(args, 1);
+    needArguments(args, 1);
     const std::string& name = args[0];
     std::vector<engine::GameObject*> pressable;
     std::vector<std::string> others;
@@ -86,12 +69,12 @@ Json applicationPause(ConsoleContext& ctx, bool paused) {
 }
 
 Json scene(ConsoleContext& ctx, const Arguments& args) {
-    need(args, 0);
+    needArguments(args, 0);
     return Json{{"scene", ctx.engine.sceneName()}};
 }
 
-Json object(ConsoleContext& ctx, const Arguments& args) {
-    need(args, 1);
+Json object(ConsoleContext& ctx, const Arguments& args, const std::vector<ObjectReporter>& reporters) {
+    needArguments(args, 1);
     auto found = ctx.engine.findAllByPath(args[0], false);
     if (found.empty()) throw CommandError("no object '" + args[0] + "'");
     // Prefer the one a player can see when a name is used more than once.
@@ -111,12 +94,12 @@ Json object(ConsoleContext& ctx, const Arguments& args) {
         answer["alpha"] = display->color.a;
     }
     if (auto* button = object->getComponent<engine::Button>()) answer["pressable"] = button->pressable;
-    for (const auto& reporter : reporters()) reporter(*object, answer);
+    for (const auto& reporter : reporters) reporter(*object, answer);
     return answer;
 }
 
 Json prefs(ConsoleContext& ctx, const Arguments& args) {
-    need(args, 0);
+    needArguments(args, 0);
     Json answer = Json::object();
     for (const auto& [key, value] : ctx.engine.preferences().entries()) {
         if (const auto* text = std::get_if<std::string>(&value)) {
@@ -129,37 +112,46 @@ Json prefs(ConsoleContext& ctx, const Arguments& args) {
 }
 
 Json log(ConsoleContext& ctx, const Arguments& args) {
-    need(args, 0);
+    needArguments(args, 0);
     return Json{{"lines", ctx.engine.log().takeNew()}};
 }
 
 Json quit(ConsoleContext& ctx, const Arguments& args) {
-    need(args, 0);
+    needArguments(args, 0);
     ctx.quit = true;
     return Json{{"quit", true}};
 }
 
 }  // namespace
 
-void addObjectReporter(ObjectReporter reporter) { reporters().push_back(std::move(reporter)); }
-
 void addEngineCommands(Console& console) {
-    console.add("frames", "frames N", frames);
-    console.add("step", "step SECONDS", step);
-    console.add("press", "press NAME|PATH", press);
-    console.add("pause", "pause", [](ConsoleContext& ctx, const Arguments& args) {
-        need(args, 0);
-        return applicationPause(ctx, true);
-    });
-    console.add("resume", "resume", [](ConsoleContext& ctx, const Arguments& args) {
-        need(args, 0);
-        return applicationPause(ctx, false);
-    });
-    console.add("scene", "scene", scene);
-    console.add("object", "object NAME|PATH", object);
-    console.add("prefs", "prefs", prefs);
-    console.add("log", "log", log);
-    console.add("quit", "quit", quit);
+    console.add({"frames", "frames N", R"(runs N frames; answers {"frame":F})", frames});
+    console.add({"step", "step SECONDS", R"(runs ceil(SECONDS x 60) frames; answers {"frame":F})", step});
+    console.add(
+        {"press", "press NAME|PATH",
+         R"(presses the one active, pressable button of that name in the frame it runs; answers {"pressed":NAME})",
+         press});
+    console.add({"pause", "pause",
+                 R"(the application pause notification, in the frame it runs; answers {"paused":true})",
+                 [](ConsoleContext& ctx, const Arguments& args) {
+                     needArguments(args, 0);
+                     return applicationPause(ctx, true);
+                 }});
+    console.add({"resume", "resume",
+                 R"(the application resume notification, in the frame it runs; answers {"paused":false})",
+                 [](ConsoleContext& ctx, const Arguments& args) {
+                     needArguments(args, 0);
+                     return applicationPause(ctx, false);
+                 }});
+    console.add({"scene", "scene", R"(the loaded scene; answers {"scene":NAME})", scene});
+    console.add({"object", "object NAME|PATH",
+                 "an object's name and active flags, and text, fill, pressable, alpha and stars where it has them",
+                 [&console](ConsoleContext& ctx, const Arguments& args) {
+                     return object(ctx, args, console.objectReporters());
+                 }});
+    console.add({"prefs", "prefs", "every preference key with its value", prefs});
+    console.add({"log", "log", R"(the log lines written since the previous log; answers {"lines":[...]})", log});
+    console.add({"quit", "quit", R"(ends the run; answers {"quit":true})", quit});
 }
 
 }  // namespace app

@@ -1,14 +1,8 @@
 // The game's own commands, gathered from each area.
 
-#include "app/console/BoardCommands.h"
 #include "app/console/Console.h"
 
 namespace app {
-
-void addMenuCommands(Console& console);         // panels, records (MenuCommands.cpp)
-void addTreeCommands(Console& console);         // tree, tree-set (TreeCommands.cpp)
-void addLeaderboardCommands(Console& console);  // leaderboard (LeaderboardCommands.cpp)
-void addAccountCommands(Console& console);      // signin, player (AccountCommands.cpp)
 
 void addGameCommands(Console& console) {
     addBoardCommands(console);

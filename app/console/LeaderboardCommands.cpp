@@ -13,7 +13,7 @@ namespace {
 std::string shownText(const engine::Handle<engine::Text>& text) { return text ? text->text : std::string(); }
 
 Json leaderboard(ConsoleContext& ctx, const Arguments& args) {
-    if (!args.empty()) throw CommandError("");
+    needArguments(args, 0);
     LeaderBoardHandller* handler = nullptr;
     // Its object may sit inside a hidden panel: look at every object, not only shown ones.
     ctx.engine.visitAll([&](engine::GameObject& object) {
@@ -31,6 +31,9 @@ Json leaderboard(ConsoleContext& ctx, const Arguments& args) {
 
 }  // namespace
 
-void addLeaderboardCommands(Console& console) { console.add("leaderboard", "leaderboard", leaderboard); }
+void addLeaderboardCommands(Console& console) {
+    console.add(
+        {"leaderboard", "leaderboard", "the rows (name, rank, score) the leaderboard panel shows", leaderboard});
+}
 
 }  // namespace app

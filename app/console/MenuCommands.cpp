@@ -13,7 +13,7 @@ namespace app {
 namespace {
 
 Json panels(ConsoleContext& ctx, const Arguments& args) {
-    if (!args.empty()) throw CommandError("");
+    needArguments(args, 0);
     engine::GameObject* holder = ctx.engine.find("UIHandler");
     auto* ui = holder ? holder->getComponent<UIHandller>() : nullptr;
     if (!ui) throw CommandError("this scene has no screen controller");
@@ -45,7 +45,7 @@ Json panels(ConsoleContext& ctx, const Arguments& args) {
 }
 
 Json records(ConsoleContext&, const Arguments& args) {
-    if (!args.empty()) throw CommandError("");
+    needArguments(args, 0);
     DatabaseManager* manager = DatabaseManager::instance();
     DataService* store = manager ? manager->dataService() : nullptr;
     if (!store) throw CommandError("no record store is open (the menu scene opens it)");
@@ -55,10 +55,10 @@ Json records(ConsoleContext&, const Arguments& args) {
 }  // namespace
 
 void addMenuCommands(Console& console) {
-    console.add("panels", "panels", panels);
-    console.add("records", "records", records);
+    console.add({"panels", "panels", "every panel of the scene's screen controller with its active flag", panels});
+    console.add({"records", "records", "the three tables of the record store, read from the SQLite file", records});
     // A level button also tells how many of its stars are lit.
-    addObjectReporter([](const engine::GameObject& object, Json& answer) {
+    console.addObjectReporter([](const engine::GameObject& object, Json& answer) {
         if (auto* info = object.getComponent<LevelInfo>()) answer["stars"] = info->litStars();
     });
 }

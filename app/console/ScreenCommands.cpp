@@ -20,14 +20,6 @@ namespace app {
 
 namespace {
 
-std::string pathOf(const engine::GameObject& object) {
-    std::string path = object.name();
-    for (const engine::GameObject* at = object.parent(); at && at->parent(); at = at->parent()) {
-        path = at->name() + "/" + path;
-    }
-    return path;
-}
-
 std::shared_ptr<engine::Picture> drawnFrame(ConsoleContext& ctx) {
     if (ctx.headless) {
         if (!ctx.headless->frameRenderer()) {
@@ -42,7 +34,7 @@ std::shared_ptr<engine::Picture> drawnFrame(ConsoleContext& ctx) {
 }
 
 Json screenshot(ConsoleContext& ctx, const Arguments& args) {
-    if (args.empty()) throw CommandError("");
+    needArguments(args, 1, kAnyNumber);
     // The whole rest of the line, so that a file name may hold spaces.
     const std::filesystem::path file = ctx.rawArguments;
     auto picture = drawnFrame(ctx);
@@ -63,7 +55,7 @@ engine::KeyboardFocus* focusOf(ConsoleContext& ctx) {
 }
 
 Json key(ConsoleContext& ctx, const Arguments& args) {
-    if (args.size() != 1) throw CommandError("");
+    needArguments(args, 1);
     static const std::pair<const char*, engine::FocusKey> kKeys[] = {
         {"left", engine::FocusKey::Left},   {"right", engine::FocusKey::Right}, {"up", engine::FocusKey::Up},
         {"down", engine::FocusKey::Down},   {"enter", engine::FocusKey::Press}, {"space", engine::FocusKey::Press},
@@ -84,7 +76,7 @@ Json key(ConsoleContext& ctx, const Arguments& args) {
 
 // What the player would type into the focused field; the whole rest of the line, spaces too.
 Json type(ConsoleContext& ctx, const Arguments& args) {
-    if (args.empty()) throw CommandError("");
+    needArguments(args, 1, kAnyNumber);
     engine::TextField* field = engine::TextField::focusedIn(ctx.engine);
     if (!field) throw CommandError("no text field has the typing focus (press one first)");
     field->appendText(ctx.rawArguments);
@@ -95,9 +87,13 @@ Json type(ConsoleContext& ctx, const Arguments& args) {
 }  // namespace
 
 void addScreenCommands(Console& console) {
-    console.add("screenshot", "screenshot FILE", screenshot);
-    console.add("key", "key left|right|up|down|enter|space|escape", key);
-    console.add("type", "type TEXT", type);
+    console.add({"screenshot", "screenshot FILE",
+                 R"(the drawn frame as a 24-bit RGB PNG; answers {"screenshot":FILE,"width":W,"height":H})",
+                 screenshot});
+    console.add({"key", "key left|right|up|down|enter|space|escape",
+                 R"(a key to the keyboard focus; answers {"key":KEY,"focus":PATH})", key});
+    console.add(
+        {"type", "type TEXT", R"(types into the focused text field; answers {"field":PATH,"text":TEXT})", type});
 }
 
 }  // namespace app

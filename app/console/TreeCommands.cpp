@@ -16,7 +16,7 @@ platform::TreeDatabase& treeOf() {
 }
 
 Json tree(ConsoleContext&, const Arguments& args) {
-    if (args.size() > 1) throw CommandError("");
+    needArguments(args, 0, 1);
     std::string error;
     const std::string json = treeOf().dumpJson(args.empty() ? std::string() : args[0], &error);
     if (json.empty()) throw CommandError(error);
@@ -24,7 +24,7 @@ Json tree(ConsoleContext&, const Arguments& args) {
 }
 
 Json treeSet(ConsoleContext& ctx, const Arguments& args) {
-    if (args.size() < 2) throw CommandError("");
+    needArguments(args, 2, kAnyNumber);
     // The JSON is the rest of the line, blanks and all.
     const std::string json = ctx.rawArguments.substr(ctx.rawArguments.find(args[0]) + args[0].size());
     std::string error;
@@ -35,8 +35,10 @@ Json treeSet(ConsoleContext& ctx, const Arguments& args) {
 }  // namespace
 
 void addTreeCommands(Console& console) {
-    console.add("tree", "tree [PATH]", tree);
-    console.add("tree-set", "tree-set PATH JSON", treeSet);
+    console.add(
+        {"tree", "tree [PATH]", "the player-data tree, or the part at PATH, read through the game's own client", tree});
+    console.add(
+        {"tree-set", "tree-set PATH JSON", "sets the player-data tree at PATH through the game's own client", treeSet});
 }
 
 }  // namespace app

@@ -1,5 +1,10 @@
 // The console drives the real executable: one JSON line per command, errors that say
-// what went wrong, exit status 1 after a failed command, and a live conversation.
+// what went wrong, exit status 1 after a failed command, a live conversation, and a
+// `help` that the README's command table agrees with.
+
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +68,12 @@ TEST(Console, FailedCommandsAnswerWithAnErrorAndTheScriptGoesOn) {
         {"press Nope", "no pressable button 'Nope'"},
         {"press Home", "no pressable button 'Home'"},  // exists, but its panel is hidden
         {"object Nowhere", "no object 'Nowhere'"},
+        // Words that do not fit a command answer with its own usage line.
+        {"scene now", "usage: scene"},
+        {"tree a b", "usage: tree [PATH]"},
+        {"signin google", "usage: signin google|facebook NAME EMAIL|cancel|fail"},
+        {"help a b", "usage: help [NAME]"},
+        {"help dance", "unknown command 'dance'"},
     };
     const auto dir = testing_support::freshFolder("data");
     std::vector<std::string> lines;
@@ -91,4 +102,85 @@ TEST(Console, AnswersEachLineAsItArrives) {
     EXPECT_EQ(game.ask("object Counter")["text"], std::to_string(before + 1));
     EXPECT_EQ(game.ask("quit")["quit"], true);
     EXPECT_EQ(game.finish(), 0);
+}
+
+TEST(Console, HelpListsEveryCommandWithItsUsageAndDescription) {
+    const auto dir = testing_support::freshFolder("data");
+    auto run = runScript(dir, {"help", "help play", "help"}, {"--scene", "EngineDemo"});
+    ASSERT_EQ(run.answers.size(), 3u);
+    const auto& commands = run.answers[0]["commands"];
+    ASSERT_TRUE(commands.is_array()) << run.answers[0].dump();
+    std::map<std::string, nlohmann::ordered_json> byName;
+    for (const auto& command : commands) {
+        const std::string name = command["name"];
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(byName.emplace(name, command).second) << "listed twice";
+        const std::string usage = command["usage"];
+        EXPECT_TRUE(usage == name || usage.rfind(name + " ", 0) == 0) << usage;
+        EXPECT_FALSE(command["description"].get<std::string>().empty());
+    }
+    // One command of each group that registers some.
+    for (const char* name : {"help", "frames", "object", "play", "globals", "panels", "tree-set", "leaderboard",
+                             "signin", "screenshot", "quit"}) {
+        EXPECT_TRUE(byName.count(name)) << name << " is missing from help";
+    }
+    EXPECT_EQ(byName["play"]["usage"], "play MODE LEVEL");
+    EXPECT_EQ(run.answers[1], byName["play"]) << "help NAME answers that one command as the list shows it";
+    EXPECT_EQ(run.answers[2], run.answers[0]) << "help reads the registry, it does not consume it";
+    EXPECT_EQ(run.exitStatus, 0);
+}
+
+namespace {
+
+// The first cell of each row of the README's console table, as the usage it shows:
+// "`press NAME\|PATH`" is "press NAME|PATH".
+std::vector<std::string> readmeUsages() {
+    std::ifstream in(std::string(LUMAPIP_SOURCE_DIR) + "/README.md");
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string text = whole.str();
+    const auto start = text.find("## The automation console");
+    if (start == std::string::npos) return {};
+    const auto end = text.find("\n## ", start);
+    std::istringstream section(text.substr(start, end - start));
+    std::vector<std::string> usages;
+    for (std::string line; std::getline(section, line);) {
+        if (line.rfind("| `", 0) != 0) continue;
+        std::string cell;
+        for (std::size_t i = 2; i < line.size() && line[i] != '|'; ++i) {
+            if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|') ++i;
+            cell += line[i];
+        }
+        while (!cell.empty() && cell.back() == ' ') cell.pop_back();
+        EXPECT_TRUE(cell.size() > 2 && cell.front() == '`' && cell.back() == '`' &&
+                    cell.find('`', 1) == cell.size() - 1)
+            << "a row's first cell is one command's usage in backticks: " << line;
+        usages.push_back(cell.substr(1, cell.size() - 2));
+    }
+    return usages;
+}
+
+std::string commandWord(const std::string& usage) { return usage.substr(0, usage.find(' ')); }
+
+}  // namespace
+
+TEST(Console, TheReadmeTableShowsEveryCommandWithTheUsageHelpGives) {
+    std::map<std::string, std::string> readme;
+    for (const auto& usage : readmeUsages()) {
+        EXPECT_TRUE(readme.emplace(commandWord(usage), usage).second) << usage << ": a command has one row";
+    }
+    ASSERT_FALSE(readme.empty()) << "no command table in the README's automation console section";
+
+    const auto dir = testing_support::freshFolder("data");
+    auto run = runScript(dir, {"help"}, {"--scene", "EngineDemo"});
+    ASSERT_EQ(run.answers.size(), 1u);
+    std::map<std::string, std::string> help;
+    for (const auto& command : run.answers[0]["commands"]) help[command["name"]] = command["usage"];
+
+    for (const auto& [name, usage] : help) {
+        EXPECT_EQ(readme.count(name) ? readme[name] : "(no row)", usage) << "the README's row for " << name;
+    }
+    for (const auto& [name, usage] : readme) {
+        EXPECT_TRUE(help.count(name)) << "the README shows `" << usage << "`, which help does not know";
+    }
 }
