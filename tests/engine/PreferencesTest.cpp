@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -191,6 +193,9 @@ TEST_F(PreferencesTest, AFailedWriteKeepsTheValueForThisRunAndTheNextWriteSavesI
 
 // A kill at any moment of a write leaves a complete store: the one before the write or the
 // one after it. The child counts up, writing a payload that belongs to its count each time.
+// On a busy machine a write can outlast the longest random delay, so every other round also
+// waits for the child's first finished count before its delay: the kills then always prove
+// something, and the other rounds still catch the first write of a round.
 TEST_F(PreferencesTest, AKillDuringWritesLeavesTheOldOrTheNewStore) {
     auto payload = [](int n) {
         return std::to_string(n) + ":" + std::string(16 * 1024, static_cast<char>('a' + n % 26));
@@ -200,20 +205,34 @@ TEST_F(PreferencesTest, AKillDuringWritesLeavesTheOldOrTheNewStore) {
 
     int lastCount = 0;
     for (int kill = 0; kill < 50; ++kill) {
+        int finished[2];
+        ASSERT_EQ(::pipe(finished), 0);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(finished[0]);
+            // Never blocks: a full pipe must not hold the child outside a write.
+            ::fcntl(finished[1], F_SETFL, O_NONBLOCK);
             engine::Log childLog;
             engine::Preferences prefs(file_, childLog);
             for (int n = prefs.getInt("count") + 1;; ++n) {
                 prefs.setString("payload", payload(n));
                 prefs.setInt("count", n);
+                [[maybe_unused]] auto ignored = ::write(finished[1], "n", 1);
             }
+        }
+        ::close(finished[1]);
+        if (kill % 2 == 1) {
+            pollfd firstCount{finished[0], POLLIN, 0};
+            ::poll(&firstCount, 1, 10000);
         }
         ::usleep(static_cast<useconds_t>(killAfterMicroseconds(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        // Open until the child is gone: a closed pipe would end it by SIGPIPE between writes.
+        ::close(finished[0]);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended otherwise than by the kill";
 
         engine::Preferences prefs(file_, log_);
         ASSERT_TRUE(warnings().empty()) << "after kill " << kill << ": " << warnings()[0];
