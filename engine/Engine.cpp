@@ -414,7 +414,9 @@ void Engine::runUpdates() {
 
 void Engine::layOut() {
     // Collect, then call, as for the updates: a layout hook is the component's own code.
-    std::vector<Component*> due;
+    // The list keeps its room from frame to frame: this runs every frame over every component.
+    std::vector<Component*> due = std::move(layoutDue_);
+    due.clear();
     visitActive([&](GameObject& object) {
         for (std::size_t i = 0; i < object.componentCount(); ++i) due.push_back(object.component(i));
         return true;
@@ -423,6 +425,7 @@ void Engine::layOut() {
         if (!component->object_->activeInScene()) continue;
         guarded(*component, "layOut", [&] { component->layOut(); });
     }
+    layoutDue_ = std::move(due);
 }
 
 void Engine::waitForServices() {

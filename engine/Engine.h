@@ -205,6 +205,7 @@ private:
     std::vector<Press> presses_;
     std::vector<bool> pauses_;
 
+    std::vector<Component*> layoutDue_;  // only during layOut; kept for its capacity
     std::vector<std::function<void()>> frameListeners_;
     std::vector<std::function<bool()>> idleProbes_;
     bool frameRunning_ = false;
