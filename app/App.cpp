@@ -17,13 +17,15 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/DataFolderLock.h"
 #include "app/WindowAccountChooser.h"
 #include "app/console/Console.h"
 #include "engine/Engine.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/sdl/SdlBackend.h"
+#include "engine/sdl/SdlMessageBox.h"
 #include "engine/sdl/SdlOffscreenRenderer.h"
-#include "platform/Services.h"
+#include "platform/ServicesScope.h"
 #include "platform/Settings.h"
 #include "platform/ads/HouseBannerService.h"
 #include "platform/auth/LocalAuthService.h"
@@ -75,10 +77,25 @@ engine::Paths choosePaths(const Options& options) {
     paths.temporaryCache = paths.persistentData / "Cache";
     paths.streamingAssets =
         options.assetsDir.empty() ? executableFolder() / "StreamingAssets" : std::filesystem::path(options.assetsDir);
-    std::error_code ec;
-    std::filesystem::create_directories(paths.persistentData, ec);
-    std::filesystem::create_directories(paths.temporaryCache, ec);
     return paths;
+}
+
+// Takes the data folder for this run before anything in it is opened; false (having told
+// the player why, on the console and, for a window, in a message box) when it is another
+// game's or cannot be used.
+bool claimDataFolder(const Options& options, const engine::Paths& paths, DataFolderLock& lock) {
+    std::string problem;
+    if (lock.acquire(paths.persistentData, &problem) == DataFolderLock::Result::Locked) {
+        std::error_code ec;
+        std::filesystem::create_directories(paths.temporaryCache, ec);
+        if (!ec) return true;
+        problem = "cannot use the data folder " + paths.persistentData.string() + ": cannot make " +
+                  paths.temporaryCache.string() + " (" + ec.message() + ")";
+    }
+    std::cerr << "lumapip: " << problem << "\n";
+    // A player who started the window sees it there; a script reads the console.
+    if (!options.headless && options.script.empty()) engine::showErrorMessageBox("Lumapip cannot start", problem);
+    return false;
 }
 
 int runConsole(Console& console, const std::string& script) {
@@ -210,6 +227,8 @@ int runMain(int argc, char** argv) {
     }
 
     const engine::Paths paths = choosePaths(options);
+    DataFolderLock folderLock;
+    if (!claimDataFolder(options, paths, folderLock)) return 2;
     engine::Log log;
     log.openFile(paths.persistentData / "lumapip.log");
     if (std::string error; !platform::resolveSignInTokenKey(settings, paths.persistentData / "signin.key", &error)) {
@@ -239,10 +258,9 @@ int runMain(int argc, char** argv) {
         {settings.storageBucket, settings.storageHttpBase, paths.streamingAssets / "Images"}, log);
     platform::LocalShareSheet shareSheet(paths.persistentData, log);
     platform::LocalNotificationScheduler notifications(paths.persistentData, log);
-    platform::HouseBannerService ads(engine.mainThread(), log, settings.adFillDelaySeconds);
-    platform::Services& services = platform::services();
-    services = {&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications};
+    platform::HouseBannerService ads(engine.mainThread(), engine.time(), log, settings.adFillDelaySeconds);
     engine.addIdleProbe([&fileStores] { return fileStores.idle(); });
+    engine.addIdleProbe([&tree] { return tree->idle(); });
     // Sign-in: the accounts of this machine, answered by the console's "signin" command.
     platform::LocalAccounts accounts(paths.persistentData, log);
     // The window asks on a card over the screen; headless runs script the answers (and
@@ -257,10 +275,9 @@ int runMain(int argc, char** argv) {
     platform::LocalFacebookLogin facebookLogin(settings, accounts, *accountChooser, log);
     platform::LocalAuthService auth(settings, paths.persistentData, log);
     platform::Reachability reachability(settings);
-    services.auth = &auth;
-    services.googleSignIn = &googleSignIn;
-    services.facebookLogin = &facebookLogin;
-    services.reachability = &reachability;
+    // Installed until this function returns; then no pointer to these locals is left behind.
+    const platform::ServicesScope services({&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications,
+                                            &auth, &googleSignIn, &facebookLogin, &reachability});
     engine.addIdleProbe([&] { return googleSignIn.idle() && facebookLogin.idle() && auth.idle(); });
     // A reminder that falls due while the game runs is shown at once.
     engine.addFrameListener([&notifications, &engine] {

@@ -10,17 +10,16 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "board/GridHandller.h"
 #include "engine/AtomicFile.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Png.h"
 #include "engine/headless/HeadlessBackend.h"
-#include "platform/Services.h"
 #include "scenes/Scenes.h"
 #include "state/Globals.h"
+#include "tests/support/ShippedAssets.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -29,35 +28,19 @@ namespace fs = std::filesystem;
 // A data folder whose picture cache holds the shipped tile pictures.
 class CachedPictures {
 public:
-    CachedPictures() {
-        std::string pattern = (fs::temp_directory_path() / "lumapip-scenebench-XXXXXX").string();
-        root_ = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::temp_directory_path() / "lumapip-scenebench";
-        fs::create_directories(root_ / "data/Textures");
-        fs::create_directories(root_ / "cache");
-        for (int n = 1; n <= 32; ++n) {
-            const std::string name = std::to_string(n) + ".png";
-            fs::copy_file(fs::path(LUMAPIP_SOURCE_DIR) / "assets/Images" / name, root_ / "data/Textures" / name,
-                          fs::copy_options::overwrite_existing);
-        }
-    }
-    ~CachedPictures() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    engine::Paths paths() const {
-        return {root_ / "data", root_ / "cache", fs::path(LUMAPIP_BINARY_DIR) / "StreamingAssets"};
-    }
-    fs::path file(int n) const { return root_ / "data/Textures" / (std::to_string(n) + ".png"); }
+    CachedPictures() { testsupport::copyShippedPictures(paths_.persistentData / "Textures"); }
+    const engine::Paths& paths() const { return paths_; }
+    fs::path file(int n) const { return paths_.persistentData / "Textures" / testsupport::pictureName(n); }
 
 private:
-    fs::path root_;
+    testsupport::TempFolder root_{"scenebench"};
+    engine::Paths paths_ = root_.enginePaths(testsupport::shippedStreamingAssets());
 };
 
 void BM_GameSceneStart8x8(benchmark::State& state) {
     CachedPictures cache;
     engine::Log log;
     engine::HeadlessBackend backend;
-    platform::services() = {};
     engine::Engine engine(backend, log, {cache.paths(), 1});
     scenes::registerGameScene(engine);
     scenes::registerBoardTemplates(engine);

@@ -8,9 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <curl/curl.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,16 +22,18 @@
 #include "engine/Log.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/ui/Image.h"
-#include "platform/Services.h"
+#include "platform/ServicesScope.h"
 #include "platform/Settings.h"
 #include "platform/filestore/FileStores.h"
 #include "state/Globals.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/ShippedAssets.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 constexpr int kPictures = 32;
-const std::filesystem::path kAssets = std::filesystem::path(LUMAPIP_BINARY_DIR) / "StreamingAssets";
+const std::filesystem::path kAssets = testsupport::shippedStreamingAssets();
 
 struct Store {
     testsupport::LocalHttpServer server;
@@ -50,11 +53,11 @@ Store& store() {
 // The game's path: one engine and scene for the whole run; each iteration starts from an
 // empty cache, as a fresh install does.
 struct GameDownload {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("lumapip-picture-bench-" + std::to_string(::getpid()));
+    testsupport::TempFolder folder{"picturebench"};
     engine::Log log;
     platform::Settings settings;
     std::unique_ptr<platform::FileStores> stores;
+    std::optional<platform::ServicesScope> services;
     engine::HeadlessBackend backend;
     std::unique_ptr<engine::Engine> engine;
     FirebaseHandler* handler = nullptr;
@@ -64,9 +67,7 @@ struct GameDownload {
         settings.storageHttpBase = store().server.url("");
         stores = std::make_unique<platform::FileStores>(
             platform::FileStoreSettings{settings.storageBucket, settings.storageHttpBase, kAssets / "Images"}, log);
-        platform::services() = {};
-        platform::services().settings = &settings;
-        platform::services().fileStores = stores.get();
+        services.emplace(platform::Services{.settings = &settings, .fileStores = stores.get()});
         engine = std::make_unique<engine::Engine>(
             backend, log, engine::EngineOptions{{folder / "data", folder / "cache", kAssets}, 7, true});
         engine->addIdleProbe([this] { return stores->idle(); });
@@ -82,11 +83,9 @@ struct GameDownload {
     }
     ~GameDownload() {
         engine.reset();
+        services.reset();
         stores.reset();
-        platform::services() = {};
         Globals::reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     void forgetTheCache() {
@@ -157,8 +156,7 @@ BENCHMARK(BM_PictureDownload32BareCurlOneConnection)->Unit(benchmark::kMilliseco
 // writes (each flushed to the disk before its rename) and one check of the whole cache
 // (read and decode every file; the download runs it before and once the bar is full).
 struct CacheFolder {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("lumapip-picture-cache-bench-" + std::to_string(::getpid()));
+    testsupport::TempFolder folder{"picturecachebench"};
     std::vector<std::vector<std::uint8_t>> pictures;
 
     CacheFolder() {
@@ -166,10 +164,6 @@ struct CacheFolder {
             const auto file = kAssets / "Images" / (std::to_string(n) + ".png");
             pictures.push_back(engine::readFile(file).value_or(std::vector<std::uint8_t>{}));
         }
-    }
-    ~CacheFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
     bool writeAll() const {
         bool written = true;

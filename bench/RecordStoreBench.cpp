@@ -14,42 +14,31 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include "data/DatabaseManager.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "state/NoLimit.h"
+#include "support/ShippedAssets.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh temporary folder with data, cache and streaming-assets folders, the last
-// holding the packaged store of this build; removed at the end.
+// Data, cache and streaming-assets folders of the benchmark's own, the last holding the
+// packaged store of this build; removed at the end.
 class StoreFolder {
 public:
-    StoreFolder() {
-        std::string pattern = (fs::temp_directory_path() / "lumapip-recordbench-XXXXXX").string();
-        root_ = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::temp_directory_path() / "lumapip-recordbench";
-        paths_ = {root_ / "data", root_ / "cache", root_ / "assets"};
-        for (const auto& dir : {paths_.persistentData, paths_.temporaryCache, paths_.streamingAssets})
-            fs::create_directories(dir);
-        fs::copy_file(fs::path(LUMAPIP_BINARY_DIR) / "StreamingAssets" / "LumoDb.db",
-                      paths_.streamingAssets / "LumoDb.db", fs::copy_options::overwrite_existing);
-    }
-    ~StoreFolder() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
+    StoreFolder() { fs::copy_file(testsupport::shippedStreamingAssets() / "LumoDb.db", packaged()); }
     const engine::Paths& paths() const { return paths_; }
     fs::path packaged() const { return paths_.streamingAssets / "LumoDb.db"; }
     fs::path store() const { return paths_.persistentData / "LumoDb.db"; }
 
 private:
-    fs::path root_;
-    engine::Paths paths_;
+    testsupport::TempFolder root_{"recordbench"};
+    engine::Paths paths_ = root_.enginePaths();
 };
 
 void RecordStoreUpdateRecord(benchmark::State& state) {

@@ -22,6 +22,7 @@
 #include "engine/MainThreadQueue.h"
 #include "platform/tree/EmbeddedTreeDatabase.h"
 #include "platform/tree/EmbeddedTreeStore.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -32,8 +33,6 @@ using namespace platform;
 class LeaderboardTree {
 public:
     explicit LeaderboardTree(int players) : players_(players) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumapip-treebench-XXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::temp_directory_path();
         // No snapshot during the run: its copy of the tree would make the first writes copy too.
         EmbeddedTreeStore::Options options;
         options.journalBytesBeforeSnapshot = std::size_t{1} << 34;
@@ -58,8 +57,6 @@ public:
         listener_.detach();
         database_.reset();
         store_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
     }
 
     static std::string id(int i) { return "uid" + std::to_string(i); }
@@ -72,7 +69,7 @@ public:
 
 private:
     int players_;
-    std::filesystem::path folder_;
+    testsupport::TempFolder folder_{"treebench"};
     engine::Log log_;
     engine::MainThreadQueue queue_;
     std::unique_ptr<EmbeddedTreeStore> store_;

@@ -16,6 +16,7 @@
 
 #include "engine/Log.h"
 #include "engine/WebClient.h"
+#include "support/TempFolder.h"
 #include "tests/support/LocalHttpServer.h"
 
 namespace {
@@ -29,12 +30,11 @@ struct Fixture {
     engine::Log log;
     testsupport::LocalHttpServer server;
     engine::WebClient client{log};
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "lumapip-web-bench";
+    testsupport::TempFolder folder{"webbench"};
     std::vector<std::string> httpUrls;
     std::vector<std::string> fileUrls;
 
     Fixture() {
-        std::filesystem::create_directories(folder);
         std::mt19937 random(7);
         for (int n = 1; n <= kFiles; ++n) {
             Bytes bytes(kFileBytes);
@@ -46,10 +46,6 @@ struct Fixture {
             httpUrls.push_back(server.url("/Images/" + name));
             fileUrls.push_back("file://" + (folder / name).string());
         }
-    }
-    ~Fixture() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 };
 

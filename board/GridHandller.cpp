@@ -25,6 +25,7 @@
 #include "screens/SoundManager.h"
 #include "screens/UIHandller.h"
 #include "services/AdManager.h"
+#include "state/GameMode.h"
 #include "state/Globals.h"
 
 // ---------------------------------------------------------------- helpers
@@ -63,13 +64,6 @@ template <class Component>
 Component* onObject(engine::Engine& engine, const char* name) {
     GameObject* object = engine.find(name);
     return object ? object->getComponent<Component>() : nullptr;
-}
-
-int modeNumber(const std::string& mode) {
-    if (mode == "NoTimeLimit") return 1;
-    if (mode == "TimeChallenge") return 2;
-    if (mode == "LimitedTries") return 3;
-    return 0;
 }
 
 template <class Record>
@@ -173,9 +167,10 @@ void GridHandller::SetUI() {
 
     noOfTriesText = ui.tries;
     timerText = ui.timer;
-    if (Globals::gameMode == "TimeChallenge") {
+    const GameMode* mode = currentGameMode();
+    if (mode == &GameMode::TimeChallenge) {
         if (ProgressBar) ProgressBar->setActive(true);
-    } else if (Globals::gameMode != "NoTimeLimit") {
+    } else if (mode != &GameMode::NoTimeLimit) {
         if (ui.Header) {
             if (GameObject* clockObject = ui.Header->findChild("Timer")) clockObject->setActive(false);
             moves = ui.Header->findChild("Moves");
@@ -207,7 +202,7 @@ void GridHandller::MatchTiles(GameObject& tile) {
     if (Timer* timer = clock(); timer && !timer->startTimer) {
         timer->SetFlag(true, ProgressBar.get(), &gameObject(), timerValue);
     }
-    const bool limitedTries = Globals::gameMode == "LimitedTries";
+    const bool limitedTries = currentGameMode() == &GameMode::LimitedTries;
     if (limitedTries) {
         --noOfMoves;
         showMoves();
@@ -330,10 +325,10 @@ void GridHandller::ScoringSystem() {
     if (Score) Score->text = std::to_string(tries);
     Globals::levelScore = tries;
 
-    const int mode = modeNumber(Globals::gameMode);
-    if (mode == 0) return;
+    const GameMode* mode = currentGameMode();
+    if (!mode) return;
     CalculationForStar();
-    sendProgress(Globals::levelNo, mode);
+    sendProgress(Globals::levelNo, *mode);
 }
 
 void GridHandller::CalculationForStar() {
@@ -370,36 +365,39 @@ void GridHandller::saveLevelRecord() {
         }
         db->UpdateRecord(*record);
     };
-    if (Globals::gameMode == "NoTimeLimit") {
-        update(recordOfLevel(Globals::NolimitList, Globals::levelNo));
-    } else if (Globals::gameMode == "TimeChallenge") {
-        update(recordOfLevel(Globals::TimeLimitList, Globals::levelNo));
-    } else {
-        update(recordOfLevel(Globals::limitedMoves, Globals::levelNo));
+    const GameMode* mode = currentGameMode();
+    if (!mode) {
+        engine().log().warning("no game mode chosen: the stars of level {} are not kept", Globals::levelNo);
+        return;
     }
+    mode->visitRecords([&](const auto& list) { update(recordOfLevel(list, Globals::levelNo)); });
 }
 
-void GridHandller::sendProgress(int level, int mode) {
+void GridHandller::sendProgress(int level, const GameMode& mode) {
     if (!dataController) {
         engine().log().warning("no data controller: the progress of level {} is not sent", level);
         return;
     }
     // Issued and never awaited; the tree keeps only the current mode's level as won.
+    struct ModeWrites {
+        const GameMode* mode;
+        void (DataController::*score)(int);
+        void (DataController::*level)(int, int, bool);
+    };
+    static constexpr ModeWrites kWrites[] = {
+        {&GameMode::NoTimeLimit, &DataController::UpdateScoreToNoTimeLimitMode,
+         &DataController::UpdateLevelToNoTimeLimitMode},
+        {&GameMode::TimeChallenge, &DataController::UpdateScoreToTimeLimitMode,
+         &DataController::UpdateLevelToTimeLimitMode},
+        {&GameMode::LimitedTries, &DataController::UpdateScoreLimitedTriesMode,
+         &DataController::UpdateLevelToLimitedTriesMode},
+    };
     DataController& data = *dataController;
-    switch (mode) {
-        case 1:
-            data.UpdateScoreToNoTimeLimitMode(tries);
-            break;
-        case 2:
-            data.UpdateScoreToTimeLimitMode(tries);
-            break;
-        default:
-            data.UpdateScoreLimitedTriesMode(tries);
-            break;
+    for (const ModeWrites& writes : kWrites) {
+        if (writes.mode == &mode) (data.*writes.score)(tries);
     }
-    data.UpdateLevelToNoTimeLimitMode(level, mode, mode == 1);
-    data.UpdateLevelToTimeLimitMode(level, mode, mode == 2);
-    data.UpdateLevelToLimitedTriesMode(level, mode, mode == 3);
+    // All three level writes carry the mode's number; only the mode's own marks the level won.
+    for (const ModeWrites& writes : kWrites) (data.*writes.level)(level, mode.number, writes.mode == &mode);
 }
 
 void GridHandller::CheckMovesLeft() {

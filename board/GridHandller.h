@@ -19,6 +19,7 @@ class SoundManager;
 class DataController;
 class DatabaseManager;
 class Timer;
+struct GameMode;
 
 class GridHandller : public engine::Component {
 public:
@@ -104,7 +105,7 @@ private:
     void showMoves();
     void hideBanner();
     void saveLevelRecord();
-    void sendProgress(int level, int mode);
+    void sendProgress(int level, const GameMode& mode);
 
     bool started_ = false;
 };

@@ -4,7 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/ui/Image.h"
-#include "state/Globals.h"
+#include "state/GameMode.h"
 
 void SetBackgrounds::start() {
     engine::GameObject* canvas = engine().find("Canvas");
@@ -15,7 +15,7 @@ void SetBackgrounds::start() {
 void SetBackgrounds::SetBg() {
     auto* image = uiPanel ? uiPanel->getComponent<engine::Image>() : nullptr;
     if (!image) return;
-    if (Globals::gameMode == "LimitedTries") {
+    if (currentGameMode() == &GameMode::LimitedTries) {
         image->drawMode = engine::DrawMode::Simple;
         image->picture = limitedTries_bg;
         return;

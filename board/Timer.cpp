@@ -11,6 +11,7 @@
 #include "engine/ui/Text.h"
 #include "screens/UIHandller.h"
 #include "services/AdManager.h"
+#include "state/GameMode.h"
 #include "state/Globals.h"
 
 namespace {
@@ -19,11 +20,11 @@ constexpr float kTimeUp = 0.01f;
 }  // namespace
 
 void Timer::start() {
-    if (Globals::gameMode == "NoTimeLimit") timer = 0;
+    if (currentGameMode() == &GameMode::NoTimeLimit) timer = 0;
 }
 
 bool Timer::SetFlag(bool timeFlag, engine::GameObject* timeBar, engine::GameObject* grid, float seconds) {
-    if (Globals::gameMode == "TimeChallenge") timer = seconds;
+    if (currentGameMode() == &GameMode::TimeChallenge) timer = seconds;
     actualTime = seconds;
     TimeBar = timeBar;
     gridHandler = grid;
@@ -35,9 +36,10 @@ void Timer::update() {
     CheckTimeLeft();
     if (startTimer) {
         const float frame = engine().time().deltaTime;
-        if (Globals::gameMode == "NoTimeLimit") {
+        const GameMode* mode = currentGameMode();
+        if (mode == &GameMode::NoTimeLimit) {
             timer += frame;
-        } else if (Globals::gameMode == "TimeChallenge" && timer >= kTimeUp) {
+        } else if (mode == &GameMode::TimeChallenge && timer >= kTimeUp) {
             timer -= frame;
             engine::GameObject* base = TimeBar ? TimeBar->findChild("Base") : nullptr;
             if (auto* fill = base ? base->getComponent<engine::Image>() : nullptr) {
@@ -57,7 +59,7 @@ std::string Timer::format(float seconds) {
 }
 
 void Timer::CheckTimeLeft() {
-    if (Globals::gameMode != "TimeChallenge" || !startTimer || timer > kTimeUp) return;
+    if (currentGameMode() != &GameMode::TimeChallenge || !startTimer || timer > kTimeUp) return;
     // Every step leaves the screen as it is when repeated, and the clock keeps running, so
     // this runs again on every later frame without further effect.
     if (gridHandler) {

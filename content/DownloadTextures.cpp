@@ -15,15 +15,18 @@ void DownloadTextures::awake() {
 }
 
 void DownloadTextures::CheckImageExistAtPathOrDownload() {
-    const bool complete = engine().preferences().getString("DownloadStatus") == "Complete";
-    // A cache marked complete may still have lost a file since: fetch what is missing.
-    if (complete && missingPictures(engine().paths().persistentData).empty()) {
-        invokeRepeating(
-            "ShowManualLoading", [this] { ShowManualLoading(); }, 0.001, 0.1);
+    if (engine().preferences().getString("DownloadStatus") != "Complete") {
+        DownloadedTexturesFromServer();
         return;
     }
-    if (complete) engine().log().warning("the picture cache is incomplete; fetching the missing pictures");
-    DownloadedTexturesFromServer();
+    invokeRepeating(
+        "ShowManualLoading", [this] { ShowManualLoading(); }, 0.001, 0.1);
+    // A cache marked complete may have lost a file since: the game goes on with a numbered
+    // face for it while it is fetched again.
+    const auto missing = missingPictures(engine().paths().persistentData);
+    if (missing.empty() || !_firebase) return;
+    engine().log().warning("the picture cache lost {} pictures; fetching them in the background", missing.size());
+    _firebase->RepairInBackground();
 }
 
 void DownloadTextures::DownloadedTexturesFromServer() {
@@ -48,6 +51,11 @@ void DownloadTextures::ShowManualLoading() {
     }
     // Once is enough: the sign-in panel must stay closed after the player closes it.
     cancelInvoke("ShowManualLoading");
+}
+
+void DownloadTextures::PlayAnyway() {
+    if (_firebase) _firebase->GoOnWithoutMissingPictures();
+    CheckDownloadStatus();
 }
 
 void DownloadTextures::CheckDownloadStatus() {

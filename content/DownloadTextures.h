@@ -6,7 +6,8 @@ class FirebaseHandler;
 class UIHandller;
 
 /// The start-up image check: with the pictures cached, a timed loading bar of about ten
-/// seconds; without them, the download; then the sign-in panel.
+/// seconds (a lost picture is fetched again meanwhile); without them, the download; then
+/// the sign-in panel, also when the player chooses to play on without the missing pictures.
 class DownloadTextures : public engine::Component {
 public:
     engine::Handle<FirebaseHandler> _firebase;
@@ -16,6 +17,8 @@ public:
     void DownloadedTexturesFromServer();
     void ShowManualLoading();
     void CheckDownloadStatus();
+    /// The loading screen's "Play anyway": on to sign-in with numbered faces for the missing pictures.
+    void PlayAnyway();
 
 protected:
     void awake() override;

@@ -1,6 +1,7 @@
 #include "content/FirebaseHandler.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "content/PictureCache.h"
@@ -97,38 +98,87 @@ platform::FileStoreReference FirebaseHandler::GetStorageReference() {
 
 // ---------------------------------------------------------------- downloads
 
-engine::Routine FirebaseHandler::test() { return downloadMissing(false); }
+engine::Routine FirebaseHandler::test() { return downloadPass(Pass::Full); }
+
+bool FirebaseHandler::downloadRunning() const {
+    return isRoutineRunning("test") || isRoutineRunning("DownloadingPngsUsingURL") || isRoutineRunning("repair");
+}
 
 void FirebaseHandler::DownloadPngsFromFirebase() {
-    if (isRoutineRunning("test") || isRoutineRunning("DownloadingPngsUsingURL")) return;
+    if (downloadRunning()) return;
     if (!storage) InitializeFirebase();
     startRoutine("DownloadingPngsUsingURL", DownloadingPngsUsingURL());
 }
 
-engine::Routine FirebaseHandler::DownloadingPngsUsingURL() { return downloadMissing(true); }
+engine::Routine FirebaseHandler::DownloadingPngsUsingURL() { return downloadPass(Pass::Missing); }
 
-engine::Routine FirebaseHandler::downloadMissing(bool logErrors) {
-    const auto& paths = engine().paths();
-    const std::vector<int> missing = missingPictures(paths.persistentData);
+void FirebaseHandler::RepairInBackground() {
+    if (downloadRunning()) return;
+    if (!storage) InitializeFirebase();
+    startRoutine("repair", downloadPass(Pass::Background));
+}
+
+void FirebaseHandler::GoOnWithoutMissingPictures() {
+    stopRoutine("test");
+    stopRoutine("DownloadingPngsUsingURL");
+    storageLocation = MyStorageBucket;
+    operationInProgress = false;
+    const auto missing = missingPictures(engine().paths().persistentData);
+    engine().log().info("going on with {} numbered tile faces; the pictures are downloaded again at the next start",
+                        missing.size());
+    showChoice(false);
     if (loadingNote) loadingNote->text.clear();
-    if (retryButton) retryButton->setActive(false);
-    if (loadingBar) loadingBar->setActive(true);
-    // The bar counts the pictures already cached, then one step per picture fetched now.
-    float done = static_cast<float>(kTilePictureCount - static_cast<int>(missing.size()));
-    showProgress(done);
+    if (loadingBar) loadingBar->setActive(false);
+}
+
+engine::Routine FirebaseHandler::downloadPass(Pass pass) {
+    const auto& paths = engine().paths();
+    const bool shown = pass != Pass::Background;
+    std::vector<int> wanted;
+    if (pass == Pass::Full) {
+        for (int n = 1; n <= kTilePictureCount; ++n) wanted.push_back(n);
+    } else {
+        wanted = missingPictures(paths.persistentData);
+    }
+    // The bar shows what the cache holds: from empty for a full download, else from the
+    // pictures already there; one step for each picture that arrives.
+    float arrived = static_cast<float>(kTilePictureCount - static_cast<int>(wanted.size()));
+    if (shown) {
+        if (loadingNote) loadingNote->text.clear();
+        showChoice(false);
+        if (loadingBar) loadingBar->setActive(true);
+        showProgress(arrived);
+    }
 
     const auto* settings = platform::services().settings;
     engine::WebRequestOptions options;
     // The addresses come from the game's own file store: its local folder or its web server.
     options.allowedSchemes = {"http", "https", "file"};
     options.decodePicture = true;
+    double deadlineSeconds = 120;
     if (settings) {
         options.connectTimeoutSeconds = settings->downloadConnectTimeoutSeconds;
         options.timeoutSeconds = settings->downloadTimeoutSeconds;
         options.maxBytes = static_cast<std::size_t>(settings->downloadMaxBytes);
+        deadlineSeconds = settings->downloadDeadlineSeconds;
     }
+    // Real time, not game time: a store that never answers holds the frames themselves.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(std::min(deadlineSeconds, 1e9)));
+    Shortfall shortfall;
 
-    for (int n : missing) {
+    for (int n : wanted) {
+        const double secondsLeft = std::chrono::duration<double>(deadline - Clock::now()).count();
+        if (secondsLeft <= 0) {
+            shortfall.pastDeadline = true;
+            break;
+        }
+        // No single picture may take the download past its deadline.
+        engine::WebRequestOptions pictureOptions = options;
+        pictureOptions.connectTimeoutSeconds = std::min(options.connectTimeoutSeconds, secondsLeft);
+        pictureOptions.timeoutSeconds = std::min(options.timeoutSeconds, secondsLeft);
+
         storageLocation = MyStorageBucket + std::to_string(n) + ".png";
         auto task = GetStorageReference().requestDownloadUrl();
         WaitForTaskCompletion urlReady(task, *this);
@@ -136,24 +186,37 @@ engine::Routine FirebaseHandler::downloadMissing(bool logErrors) {
         storageLocation = MyStorageBucket;
         if (task->isFaulted() || task->isCanceled()) continue;  // the bar does not move for n
 
-        auto download = engine().web().get(task->result(), options);
+        auto download = engine().web().get(task->result(), pictureOptions);
         engine::WaitForDone downloaded(*download);
         co_await downloaded;
-        if (download->error().empty()) {
-            saveImage(cachedPicturePath(paths.persistentData, n).string(), *download);
-        } else if (logErrors) {
-            engine().log().warning("Error: " + download->error());
+        if (!download->error().empty() || !download->picture()) {
+            // A body that is not a picture is the store's fault, like an error status.
+            if (pass != Pass::Full) {
+                engine().log().warning(
+                    "Error: " + (download->error().empty() ? "the download is not a PNG picture" : download->error()));
+            }
+            continue;
         }
-        done += 1;
-        showProgress(done);
+        if (!saveImage(cachedPicturePath(paths.persistentData, n).string(), *download)) {
+            if (shortfall.notSaved++ == 0) shortfall.saveError = lastSaveError_;
+            continue;
+        }
+        arrived += 1;
+        if (shown) showProgress(arrived);
     }
-    if (status != "Complete") {
-        const auto stillMissing = missingPictures(paths.persistentData);
-        if (stillMissing.empty()) {
-            showProgress(static_cast<float>(kTilePictureCount));
+    if (status == "Complete") co_return;
+    shortfall.missing = missingPictures(paths.persistentData).size();
+    if (pass == Pass::Background) {
+        if (shortfall.missing == 0) {
+            engine().log().info("the picture cache is whole again");
         } else {
-            tellMissing(stillMissing.size());
+            engine().log().warning("{} tile pictures are still missing; numbered faces stand in for them",
+                                   shortfall.missing);
         }
+    } else if (shortfall.missing == 0) {
+        showProgress(static_cast<float>(kTilePictureCount));
+    } else {
+        tellMissing(shortfall);
     }
 }
 
@@ -176,13 +239,33 @@ void FirebaseHandler::showProgress(float val) {
     image->fillAmount = 0;
 }
 
-void FirebaseHandler::tellMissing(std::size_t missing) {
-    engine().log().warning("{} tile pictures could not be downloaded", missing);
-    if (loadingNote) {
-        loadingNote->text = std::to_string(missing) + (missing == 1 ? " picture" : " pictures") +
-                            " could not be downloaded. Check your connection and try again.";
+void FirebaseHandler::showChoice(bool shown) {
+    if (retryButton) retryButton->setActive(shown);
+    if (continueButton) continueButton->setActive(shown);
+}
+
+void FirebaseHandler::tellMissing(const Shortfall& shortfall) {
+    const std::size_t missing = shortfall.missing;
+    const std::string pictures = std::to_string(missing) + (missing == 1 ? " picture" : " pictures");
+    std::string note;
+    if (shortfall.notSaved > 0) {
+        // Not the network's fault: another try over the same connection would fail the same way.
+        const auto folder = engine().paths().persistentData / "Textures";
+        std::error_code ec;
+        const bool folderIsAFile = std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec);
+        note = pictures + " could not be saved on this device: " +
+               (folderIsAFile ? folder.string() + " is not a folder." : shortfall.saveError + ".");
+        engine().log().warning("{} tile pictures could not be saved: {}", missing,
+                               folderIsAFile ? folder.string() + " is not a folder" : shortfall.saveError);
+    } else if (shortfall.pastDeadline) {
+        note = pictures + " could not be downloaded in time. Check your connection and try again.";
+        engine().log().warning("the picture download ran past its deadline; {} tile pictures are missing", missing);
+    } else {
+        note = pictures + " could not be downloaded. Check your connection and try again.";
+        engine().log().warning("{} tile pictures could not be downloaded", missing);
     }
-    if (retryButton) retryButton->setActive(true);
+    if (loadingNote) loadingNote->text = note;
+    showChoice(true);
 }
 
 float FirebaseHandler::ShowLoading() {
@@ -208,6 +291,7 @@ bool FirebaseHandler::saveImage(const std::string& path, const engine::WebReques
     }
     engine().log().warning("Failed To Save Data to: " + backslashed(path));
     engine().log().warning("Error: " + error);
+    lastSaveError_ = error;
     return false;
 }
 

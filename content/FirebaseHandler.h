@@ -1,9 +1,11 @@
 #pragma once
 // The tile pictures: downloaded once from the file store with the loading bar moving a
-// thirty-second per picture, cached as PNG files in the data folder, and read back for
-// the boards. The cache counts as complete only when all 32 files are saved and decode;
-// otherwise the loading screen says so and offers a retry that fetches only the missing
-// ones.
+// thirty-second per picture arrived, cached as PNG files in the data folder, and read back
+// for the boards. The cache counts as complete only when all 32 files are saved and
+// decode. A pass that leaves pictures missing, or runs past the download's deadline, says
+// what happened and offers a retry of the missing ones or playing on with numbered faces;
+// the next start then downloads again. A cache marked complete that lost a file is
+// repaired in the background while the game goes on.
 
 #include <cstdint>
 #include <functional>
@@ -47,19 +49,26 @@ public:
     std::shared_ptr<platform::FileStore> storage;
     bool operationInProgress = false;
     std::shared_ptr<platform::FileStoreTask> previousTask;
-    int cancellationTokenSource = 0;                 ///< renewed whenever a wait ends; nothing cancels through it
-    engine::Handle<engine::GameObject> loadingBar;   ///< its child "fill" shows the progress
-    engine::Handle<engine::Text> loadingNote;        ///< tells the player when pictures are missing
-    engine::Handle<engine::GameObject> retryButton;  ///< shown with the note
+    int cancellationTokenSource = 0;                    ///< renewed whenever a wait ends; nothing cancels through it
+    engine::Handle<engine::GameObject> loadingBar;      ///< its child "fill" shows the progress
+    engine::Handle<engine::Text> loadingNote;           ///< tells the player when pictures are missing
+    engine::Handle<engine::GameObject> retryButton;     ///< shown with the note
+    engine::Handle<engine::GameObject> continueButton;  ///< shown with the note: play on without them
     std::string status;
 
     void InitializeFirebase();
     platform::FileStoreReference GetStorageReference();
-    /// The start-up download of every picture not yet in the cache.
+    /// The start-up download of all 32 pictures.
     engine::Routine test();
     /// Fetch the pictures still missing (the loading screen's retry).
     void DownloadPngsFromFirebase();
     engine::Routine DownloadingPngsUsingURL();
+    /// Fetch the pictures missing from a cache marked complete, without the bar, the note
+    /// or the completion event: the game goes on meanwhile with numbered faces for them.
+    void RepairInBackground();
+    /// The player plays on without the missing pictures: the download stops, the bar, the
+    /// note and its buttons go; the cache stays unmarked, so the next start downloads again.
+    void GoOnWithoutMissingPictures();
     /// Move the bar to `val` thirty-seconds; finish the download when it is full and every
     /// picture is in.
     void showProgress(float val);
@@ -79,9 +88,24 @@ protected:
     void awake() override;
 
 private:
-    engine::Routine downloadMissing(bool logErrors);
+    enum class Pass {
+        Full,        ///< every picture, the bar from empty (start-up)
+        Missing,     ///< the pictures not in the cache, the bar from what is there (retry)
+        Background,  ///< the pictures not in the cache, nothing shown (repair)
+    };
+    /// How a pass ended, for the note.
+    struct Shortfall {
+        std::size_t missing = 0;
+        bool pastDeadline = false;
+        std::size_t notSaved = 0;
+        std::string saveError;  ///< the first failure to save
+    };
+    engine::Routine downloadPass(Pass pass);
+    bool downloadRunning() const;
     engine::GameObject* fillObject() const;
-    void tellMissing(std::size_t missing);
+    void showChoice(bool shown);
+    void tellMissing(const Shortfall& shortfall);
 
     std::vector<std::function<void()>> DownloadComplete;
+    std::string lastSaveError_;  ///< why the last saveImage failed
 };

@@ -10,19 +10,11 @@
 #include "engine/WebRequest.h"
 #include "platform/Services.h"
 #include "platform/tree/TreeDatabase.h"
+#include "platform/tree/TreeKey.h"
+#include "state/GameMode.h"
 #include "state/Globals.h"
 
 namespace {
-
-constexpr const char* kModeNodes[] = {"NoTimeLimitMode", "TimeLimitMode", "LimitedMovesMode"};
-
-/// The held-record position and tree node of the current mode; position -1 for none.
-std::pair<int, const char*> currentMode() {
-    if (Globals::gameMode == "NoTimeLimit") return {1, "NoTimeLimitMode"};
-    if (Globals::gameMode == "TimeChallenge") return {2, "TimeLimitMode"};
-    if (Globals::gameMode == "LimitedTries") return {0, "LimitedMovesMode"};
-    return {-1, nullptr};
-}
 
 std::optional<std::string> textField(const platform::DataSnapshot& record, const char* key) {
     if (!record.hasChild(key)) return std::nullopt;
@@ -90,17 +82,15 @@ engine::Routine DataController::FetchTextures(std::string profilePic) {
     const std::string recordJson = record.ToJson();
     if (auto player = playerNode(playerInfoRef); player.valid()) {
         // Each replaces whatever the node held: a second device starts again from nothing.
-        player.child("NoTimeLimitMode").setRawJson(recordJson);
-        player.child("TimeLimitMode").setRawJson(recordJson);
-        player.child("LimitedMovesMode").setRawJson(recordJson);
+        for (const GameMode* mode : kGameModes) player.child(mode->treeNode).setRawJson(recordJson);
     }
     LeaderBoardData entry;
     entry.Name = _name.value_or("");
     entry.PicUrl = profilePic;
     const std::string entryJson = entry.ToJson();
     if (!Globals::id.empty() && leaderboardRef.valid()) {
-        for (const char* mode : kModeNodes)
-            leaderboardRef.child("LeaderBoard").child(mode).child(Globals::id).setRawJson(entryJson);
+        for (const GameMode* mode : kGameModes)
+            leaderboardRef.child("LeaderBoard").child(mode->treeNode).child(Globals::id).setRawJson(entryJson);
     }
     co_await engine::WaitForSeconds{0.1};
     GetPlayerInfo();
@@ -146,44 +136,45 @@ void DataController::GetPlayerInfo() {
 
 // ---------------------------------------------------------------- progress writes
 
-void DataController::scoreWrite(const char* modeNode, int score) {
+void DataController::scoreWrite(const GameMode& mode, int score) {
     if (Globals::id.empty()) return;
-    if (auto player = playerNode(playerInfoRef); player.valid()) player.child(modeNode).child("Score").setValue(score);
+    if (auto player = playerNode(playerInfoRef); player.valid())
+        player.child(mode.treeNode).child("Score").setValue(score);
     if (leaderboardRef.valid())
-        leaderboardRef.child("LeaderBoard").child(modeNode).child(Globals::id).child("Score").setValue(score);
+        leaderboardRef.child("LeaderBoard").child(mode.treeNode).child(Globals::id).child("Score").setValue(score);
 }
 
-void DataController::levelWrite(const char* modeNode, int level, int starValue, bool status) {
+void DataController::levelWrite(const GameMode& mode, int level, int starValue, bool status) {
     if (status && !Globals::id.empty()) {
         if (auto player = playerNode(playerInfoRef); player.valid())
-            player.child(modeNode).child("Level").setValue(level);
+            player.child(mode.treeNode).child("Level").setValue(level);
         if (leaderboardRef.valid()) {
-            leaderboardRef.child("LeaderBoard").child(modeNode).child(Globals::id).child("Level").setValue(level);
+            leaderboardRef.child("LeaderBoard").child(mode.treeNode).child(Globals::id).child("Level").setValue(level);
         }
     }
     CalculateStarValue(level, starValue);
 }
 
-void DataController::UpdateScoreToNoTimeLimitMode(int score) { scoreWrite("NoTimeLimitMode", score); }
-void DataController::UpdateScoreToTimeLimitMode(int score) { scoreWrite("TimeLimitMode", score); }
-void DataController::UpdateScoreLimitedTriesMode(int score) { scoreWrite("LimitedMovesMode", score); }
+void DataController::UpdateScoreToNoTimeLimitMode(int score) { scoreWrite(GameMode::NoTimeLimit, score); }
+void DataController::UpdateScoreToTimeLimitMode(int score) { scoreWrite(GameMode::TimeChallenge, score); }
+void DataController::UpdateScoreLimitedTriesMode(int score) { scoreWrite(GameMode::LimitedTries, score); }
 void DataController::UpdateLevelToNoTimeLimitMode(int level, int starValue, bool status) {
-    levelWrite("NoTimeLimitMode", level, starValue, status);
+    levelWrite(GameMode::NoTimeLimit, level, starValue, status);
 }
 void DataController::UpdateLevelToTimeLimitMode(int level, int starValue, bool status) {
-    levelWrite("TimeLimitMode", level, starValue, status);
+    levelWrite(GameMode::TimeChallenge, level, starValue, status);
 }
 void DataController::UpdateLevelToLimitedTriesMode(int level, int starValue, bool status) {
-    levelWrite("LimitedMovesMode", level, starValue, status);
+    levelWrite(GameMode::LimitedTries, level, starValue, status);
 }
 
 void DataController::CalculateStarValue(int Levelno, int /*starValue: the mark is "1" whatever the stars*/) {
     // The mode comes from the global state, not from the level write that runs this.
-    const auto [position, modeNode] = currentMode();
-    if (position < 0) return;
+    const GameMode* mode = currentGameMode();
+    if (!mode) return;
     const auto& held = Globals::UserDataRef;
-    if (position >= static_cast<int>(held.size()) || !held[static_cast<std::size_t>(position)]) return;
-    const std::shared_ptr<UserData> record = held[static_cast<std::size_t>(position)];
+    if (mode->treePosition >= held.size() || !held[mode->treePosition]) return;
+    const std::shared_ptr<UserData> record = held[mode->treePosition];
     if (!record->StarStatus) return;
     str = *record->StarStatus;
     if (Levelno < 1 || Levelno > static_cast<int>(str->size())) return;
@@ -191,7 +182,7 @@ void DataController::CalculateStarValue(int Levelno, int /*starValue: the mark i
     // The next update of this mode in the same run starts from the new string.
     record->StarStatus = marked;
     if (auto player = playerNode(playerInfoRef); player.valid())
-        player.child(modeNode).child("StarStatus").setValue(marked);
+        player.child(mode->treeNode).child("StarStatus").setValue(marked);
 }
 
 std::string DataController::replaceChar(const std::string& str, char ch, int index) {
@@ -238,38 +229,27 @@ void fromLastRecord(const platform::DataSnapshot& node, const char* key, int& he
 }
 }  // namespace
 
-int DataController::GetHintInAppStatus() {
+int DataController::boostRead(const char* key, int DataController::*status, bool& globalFlag) {
     if (auto player = playerNode(playerInfoRef); player.valid()) {
-        readChildRecords(player, false, [](DataController& c, const platform::DataSnapshot& node) {
-            fromLastRecord(node, "HintInAppStatus", c.hintStatus);
+        bool* flag = &globalFlag;  // one of Globals' flags: static, so it outlives the read
+        readChildRecords(player, false, [key, status, flag](DataController& c, const platform::DataSnapshot& node) {
+            fromLastRecord(node, key, c.*status);
             // The shop stores an owned boost beside the mode records.
-            if (ownedUnderPlayer(node, "HintInAppStatus")) c.hintStatus = 1;
-            if (c.hintStatus == 1) Globals::isHintIncreased = true;
+            if (ownedUnderPlayer(node, key)) c.*status = 1;
+            if (c.*status == 1) *flag = true;
         });
     }
-    return hintStatus;
+    return this->*status;
 }
 
+int DataController::GetHintInAppStatus() {
+    return boostRead("HintInAppStatus", &DataController::hintStatus, Globals::isHintIncreased);
+}
 int DataController::GetTimeInAppStatus() {
-    if (auto player = playerNode(playerInfoRef); player.valid()) {
-        readChildRecords(player, false, [](DataController& c, const platform::DataSnapshot& node) {
-            fromLastRecord(node, "TimeInAppStatus", c.timeStatus);
-            if (ownedUnderPlayer(node, "TimeInAppStatus")) c.timeStatus = 1;
-            if (c.timeStatus == 1) Globals::istimeIncrease = true;
-        });
-    }
-    return timeStatus;
+    return boostRead("TimeInAppStatus", &DataController::timeStatus, Globals::istimeIncrease);
 }
-
 int DataController::GetMovesInAppStatus() {
-    if (auto player = playerNode(playerInfoRef); player.valid()) {
-        readChildRecords(player, false, [](DataController& c, const platform::DataSnapshot& node) {
-            fromLastRecord(node, "MovesInAppStatus", c.movesStatus);
-            if (ownedUnderPlayer(node, "MovesInAppStatus")) c.movesStatus = 1;
-            if (c.movesStatus == 1) Globals::ismoveIncrease = true;
-        });
-    }
-    return movesStatus;
+    return boostRead("MovesInAppStatus", &DataController::movesStatus, Globals::ismoveIncrease);
 }
 
 int DataController::GetPreviousScore() {
@@ -304,14 +284,14 @@ int DataController::GetScore() {
     return UserScore;
 }
 
-void DataController::readModeRecord(const char* modeNode, int DataController::*level, int DataController::*score,
+void DataController::readModeRecord(const GameMode& mode, int DataController::*level, int DataController::*score,
                                     bool withStars) {
     if (Globals::id.empty()) return;
     if (auto* tree = platform::services().tree) playerInfoRef = tree->root();
     auto player = playerNode(playerInfoRef);
     if (!player.valid()) return;
     // The mode record's own fields: the node is one record, not a list of them.
-    readChildRecords(player.child(modeNode), true,
+    readChildRecords(player.child(mode.treeNode), true,
                      [level, score, withStars](DataController& c, const platform::DataSnapshot& record) {
                          if (!record.value().isRecord()) return;
                          if (auto value = record.child("Level").asInt32()) c.*level = *value;
@@ -322,13 +302,13 @@ void DataController::readModeRecord(const char* modeNode, int DataController::*l
 }
 
 void DataController::GetNoTimeLimitLevelData() {
-    readModeRecord("NoTimeLimitMode", &DataController::Mode1lvl, &DataController::Mode1Score, true);
+    readModeRecord(GameMode::NoTimeLimit, &DataController::Mode1lvl, &DataController::Mode1Score, true);
 }
 void DataController::GetTimeLimitLevelData() {
-    readModeRecord("TimeLimitMode", &DataController::Mode2lvl, &DataController::Mode2Score, false);
+    readModeRecord(GameMode::TimeChallenge, &DataController::Mode2lvl, &DataController::Mode2Score, false);
 }
 void DataController::GetLtdMoveData() {
-    readModeRecord("LimitedMovesMode", &DataController::Mode3lvl, &DataController::Mode3Score, false);
+    readModeRecord(GameMode::LimitedTries, &DataController::Mode3lvl, &DataController::Mode3Score, false);
 }
 
 // ---------------------------------------------------------------- leaders and boosts
@@ -373,8 +353,12 @@ void DataController::AddScore(int score) {
     engine::Handle<DataController> self(this);
     tree->reference("Leaders").runTransaction(
         [score, email](platform::MutableData& data) {
+            // Entries under numbered keys, also when a number is missing (0, 1, 3): a list
+            // with a gap still holds its entries.
             std::vector<platform::TreeValue> entries;
-            if (data.value().isList()) entries = data.value().listItems();
+            for (const auto& [key, entry] : data.value().children()) {
+                if (platform::treeKeyAsInteger(key).value_or(-1) >= 0) entries.push_back(entry);
+            }
             if (static_cast<int>(entries.size()) >= MaxScores) {
                 std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
                 std::optional<std::size_t> lowestEntry;
@@ -406,8 +390,23 @@ void DataController::AddScore(int score) {
 }
 
 void DataController::boostWrite(const char* key, int status, bool& globalFlag) {
-    if (auto player = playerNode(playerInfoRef); player.valid()) player.child(key).setValue(status);
-    if (status == 1) globalFlag = true;
+    auto player = playerNode(playerInfoRef);
+    if (!player.valid()) {
+        // Nobody signed in: there is nowhere to keep it, and it holds for this run only.
+        if (status == 1) globalFlag = true;
+        return;
+    }
+    // The boost counts as bought once its flag is stored, so a crash right after the shop shows
+    // it cannot take it back. The flag lives in the global state, which outlives this scene.
+    engine::Handle<DataController> self(this);
+    bool* flag = &globalFlag;
+    player.child(key).setValue(status, [self, flag, status, key](const std::optional<std::string>& error) {
+        if (!error) {
+            if (status == 1) *flag = true;
+        } else if (DataController* c = self.get()) {
+            c->engine().log().warning("the boost {} was not stored: {}", key, *error);
+        }
+    });
 }
 
 void DataController::UpdateHintInApp(int status) { boostWrite("HintInAppStatus", status, Globals::isHintIncreased); }

@@ -25,6 +25,7 @@ namespace engine {
 class WebRequest;
 }
 struct UserData;
+struct GameMode;
 
 class DataController : public engine::Component {
 public:
@@ -99,15 +100,18 @@ protected:
 
 private:
     engine::Routine FetchTextures(std::string profilePic);
-    void scoreWrite(const char* modeNode, int score);
-    void levelWrite(const char* modeNode, int level, int starValue, bool status);
+    void scoreWrite(const GameMode& mode, int score);
+    void levelWrite(const GameMode& mode, int level, int starValue, bool status);
     void CalculateStarValue(int Levelno, int starValue);
     void boostWrite(const char* key, int status, bool& globalFlag);
+    /// The boost read: returns the held `status` and refreshes it from the player node;
+    /// an owned boost also sets `globalFlag`.
+    int boostRead(const char* key, int DataController::*status, bool& globalFlag);
     /// The player's node, or an invalid reference (with no write) when nobody signed in.
     platform::TreeRef playerNode(const platform::TreeRef& base) const;
     template <class Apply>
     void readChildRecords(const platform::TreeRef& node, bool logFaults, Apply apply);
-    void readModeRecord(const char* modeNode, int DataController::*level, int DataController::*score, bool withStars);
+    void readModeRecord(const GameMode& mode, int DataController::*level, int DataController::*score, bool withStars);
 
     platform::TreeListener leadersListener_;
 };

@@ -1,5 +1,6 @@
 #include "data/DataService.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <filesystem>
@@ -63,6 +64,7 @@ void DataService::open(const std::string& name, const engine::Paths& paths) {
             openOnDisk(file);
             return;
         }
+        if (verdict.health == RecordStoreFile::Health::Incomplete && rebuildMissing(file, packaged, verdict)) return;
         if (verdict.health == RecordStoreFile::Health::Unreachable) {
             // Locked by another program or out of reach: the player's progress is in there,
             // so the file is left alone and this run plays without saving.
@@ -91,6 +93,28 @@ void DataService::open(const std::string& name, const engine::Paths& paths) {
         return;
     }
     openOnDisk(file);
+}
+
+// A store that lost a table keeps every row of the others: only the lost table starts
+// again from the packaged copy.
+bool DataService::rebuildMissing(const fs::path& file, const fs::path& packaged,
+                                 const RecordStoreFile::Verdict& verdict) {
+    std::vector<const char*> kept;
+    for (const char* table : recordTables) {
+        if (std::find(verdict.missingTables.begin(), verdict.missingTables.end(), table) == verdict.missingTables.end())
+            kept.push_back(table);
+    }
+    std::string keptRows;
+    std::string error;
+    if (!RecordStoreFile::rebuildTables(file, packaged, verdict.missingTables, kept, &keptRows, &error)) {
+        log_.warning("Record store {} has {} and cannot be rebuilt in place ({})", file.string(), verdict.reason,
+                     error);
+        return false;
+    }
+    log_.warning("Record store {} had {}: rebuilt from the packaged copy; kept {}", file.string(), verdict.reason,
+                 keptRows);
+    openOnDisk(file);
+    return true;
 }
 
 void DataService::openOnDisk(const fs::path& file) {

@@ -1,8 +1,9 @@
 #pragma once
 // The local record store: the SQLite file "LumoDb.db" in the data folder, with one table
 // of level records per game mode. The first use copies the packaged file from the
-// streaming-assets folder; a copy in the data folder that is not a sound record store is
-// set aside and replaced, so the game always starts with something it can play on.
+// streaming-assets folder; a copy in the data folder that lost a table gets that table
+// back from the packaged one and keeps the others' rows; one that is not a sound record
+// store is set aside and replaced, so the game always starts with something it can play on.
 //
 // When no sound store can be had at all (the packaged file is missing or broken too, or
 // the data folder's file is held by another program), the service keeps a store without
@@ -23,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/RecordStoreFile.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "state/LevelRecord.h"
@@ -100,6 +102,8 @@ private:
     using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
     void open(const std::string& name, const engine::Paths& paths);
+    bool rebuildMissing(const std::filesystem::path& file, const std::filesystem::path& packaged,
+                        const RecordStoreFile::Verdict& verdict);
     void openOnDisk(const std::filesystem::path& file);
     void openWithoutTables();
     void applyJournalSettings();

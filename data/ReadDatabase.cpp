@@ -1,7 +1,7 @@
 #include "data/ReadDatabase.h"
 
 #include "engine/Engine.h"
-#include "state/Globals.h"
+#include "state/GameMode.h"
 
 namespace {
 
@@ -18,7 +18,8 @@ void ReadDatabase::start() {
         engine().log().error("ReadDatabase found no DatabaseManager; the level records stay as they were");
         return;
     }
-    replaceWhenRead(Globals::NolimitList, db->ReadTable<NoLimit>());
-    replaceWhenRead(Globals::TimeLimitList, db->ReadTable<TImeLimit>());
-    replaceWhenRead(Globals::limitedMoves, db->ReadTable<LimitedMoves>());
+    for (const GameMode* mode : kGameModes) {
+        mode->visitRecords(
+            [this](auto& list) { replaceWhenRead(list, db->ReadTable<LevelRecordOf<decltype(list)>>()); });
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <sqlite3.h>
 
 #include "engine/AtomicFile.h"
@@ -93,14 +94,19 @@ RecordStoreFile::Verdict RecordStoreFile::inspect(sqlite3* connection, std::span
     }
     Query lookup(connection, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
     if (lookup.code() != SQLITE_OK) return verdictFromError(connection, lookup.code());
+    std::vector<std::string> missing;
     for (const char* table : tables) {
         sqlite3_reset(lookup.get());
         sqlite3_bind_text(lookup.get(), 1, table, -1, SQLITE_STATIC);
         int step = sqlite3_step(lookup.get());
-        if (step == SQLITE_DONE) return {Health::Damaged, fmt::format("no table {}", table)};
-        if (step != SQLITE_ROW) return verdictFromError(connection, step);
+        if (step == SQLITE_DONE) missing.emplace_back(table);
+        if (step != SQLITE_DONE && step != SQLITE_ROW) return verdictFromError(connection, step);
     }
-    return {Health::Sound, {}};
+    if (missing.empty()) return {Health::Sound, {}, {}};
+    std::string reason = fmt::format("no table {}", fmt::join(missing, ", no table "));
+    // With none of the tables there is nothing of the player's to keep.
+    if (missing.size() == tables.size()) return {Health::Damaged, std::move(reason), {}};
+    return {Health::Incomplete, std::move(reason), std::move(missing)};
 }
 
 RecordStoreFile::Verdict RecordStoreFile::check(const fs::path& file, std::span<const char* const> tables) {
@@ -137,6 +143,70 @@ fs::path RecordStoreFile::setAside(const fs::path& file, std::string* error) {
     }
     syncFolder(file.parent_path());
     return aside;
+}
+
+bool RecordStoreFile::rebuildTables(const fs::path& file, const fs::path& packaged,
+                                    std::span<const std::string> missing, std::span<const char* const> kept,
+                                    std::string* keptRows, std::string* error) {
+    sqlite3* connection = nullptr;
+    std::string failure;
+    auto exec = [&](const std::string& sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return true;
+        failure = message ? message : sqlite3_errmsg(connection);
+        sqlite3_free(message);
+        return false;
+    };
+    bool done = openExisting(file, &connection) == SQLITE_OK;
+    if (!done) failure = sqlite3_errmsg(connection);
+    bool attached = false;
+    if (done) {
+        Query attach(connection, "ATTACH DATABASE ?1 AS packaged");
+        done = attach.code() == SQLITE_OK;
+        if (done) {
+            sqlite3_bind_text(attach.get(), 1, packaged.c_str(), -1, SQLITE_TRANSIENT);
+            done = sqlite3_step(attach.get()) == SQLITE_DONE;
+        }
+        if (!done) failure = sqlite3_errmsg(connection);
+        attached = done;
+    }
+    done = done && exec("BEGIN IMMEDIATE");
+    for (const std::string& table : missing) {
+        if (!done) break;
+        // The table names are the game's own record types; the definition is the package's.
+        Query definition(connection, "SELECT sql FROM packaged.sqlite_schema WHERE type = 'table' AND name = ?1");
+        sqlite3_bind_text(definition.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        if (definition.code() != SQLITE_OK || sqlite3_step(definition.get()) != SQLITE_ROW) {
+            failure = fmt::format("the packaged copy has no table {}", table);
+            done = false;
+            break;
+        }
+        const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(definition.get(), 0));
+        done =
+            exec(sql ? sql : "") && exec(fmt::format(R"(INSERT INTO main."{0}" SELECT * FROM packaged."{0}")", table));
+    }
+    done = done && exec("COMMIT");
+    if (!done) {
+        const std::string why = failure;
+        exec("ROLLBACK");
+        failure = why;
+    }
+    std::vector<std::string> counts;
+    for (const char* table : kept) {
+        if (!done) break;
+        Query count(connection, fmt::format(R"(SELECT count(*) FROM main."{}")", table).c_str());
+        if (count.code() == SQLITE_OK && sqlite3_step(count.get()) == SQLITE_ROW) {
+            counts.push_back(fmt::format("{} rows of {}", sqlite3_column_int(count.get(), 0), table));
+        }
+    }
+    if (attached) exec("DETACH DATABASE packaged");
+    sqlite3_close(connection);
+    if (!done) {
+        if (error) *error = failure;
+        return false;
+    }
+    if (keptRows) *keptRows = fmt::format("{}", fmt::join(counts, ", "));
+    return true;
 }
 
 bool RecordStoreFile::install(const fs::path& packaged, const fs::path& file, std::span<const char* const> tables,

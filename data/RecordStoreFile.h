@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -16,12 +17,14 @@ public:
 
     enum class Health {
         Sound,        ///< a database that passes the quick check and holds every table
-        Damaged,      ///< not a database, failing the quick check, or missing a table
+        Incomplete,   ///< passes the quick check, holds some of the tables and lacks the others
+        Damaged,      ///< not a database, failing the quick check, or holding none of the tables
         Unreachable,  ///< could not be read for another reason (locked, no access): not its fault
     };
     struct Verdict {
         Health health = Health::Unreachable;
-        std::string reason;  ///< empty when sound
+        std::string reason;                      ///< empty when sound
+        std::vector<std::string> missingTables;  ///< the tables an incomplete store lacks
     };
 
     /// Open an existing file for reading and writing, never creating one. The connection is
@@ -37,6 +40,14 @@ public:
     /// Rename a damaged file, with its WAL and shared-memory files, to
     /// "<name>.corrupt-<UTC time>" beside it. The new path, or empty with *error set.
     static std::filesystem::path setAside(const std::filesystem::path& file, std::string* error);
+
+    /// Add the `missing` tables to the store at `file`, each with the packaged copy's
+    /// definition and rows, in one transaction: the other tables and their rows stay as they
+    /// are. *kept says how many rows each of the `kept` tables holds. False with *error set
+    /// (and `file` unchanged) when the packaged copy lacks a table or `file` cannot be written.
+    static bool rebuildTables(const std::filesystem::path& file, const std::filesystem::path& packaged,
+                              std::span<const std::string> missing, std::span<const char* const> kept,
+                              std::string* keptRows, std::string* error);
 
     /// Copy the packaged store to `file` after checking that it is sound: the bytes go to a
     /// temporary name and are renamed over `file` once flushed. Journals left beside `file`

@@ -10,6 +10,7 @@
 #include "platform/Services.h"
 #include "platform/tree/TreeDatabase.h"
 #include "platform/tree/ValueEvent.h"
+#include "state/GameMode.h"
 
 namespace {
 
@@ -29,16 +30,16 @@ std::optional<std::int32_t> parseScore(const std::string& text) {
 
 }  // namespace
 
-void LeaderBoardHandller::NoTimeLimitModeLeaderboard() { openModeLeaderboard("NoTimeLimitMode"); }
+void LeaderBoardHandller::NoTimeLimitModeLeaderboard() { showModeLeaderboard(GameMode::NoTimeLimit); }
 
-void LeaderBoardHandller::TimeLimitModeLeaderboard() { openModeLeaderboard("TimeLimitMode"); }
+void LeaderBoardHandller::TimeLimitModeLeaderboard() { showModeLeaderboard(GameMode::TimeChallenge); }
 
-void LeaderBoardHandller::LimitedMovesModeLeaderboard() { openModeLeaderboard("LimitedMovesMode"); }
+void LeaderBoardHandller::LimitedMovesModeLeaderboard() { showModeLeaderboard(GameMode::LimitedTries); }
 
-void LeaderBoardHandller::openModeLeaderboard(std::string_view modeNode) {
+void LeaderBoardHandller::showModeLeaderboard(const GameMode& gameMode) {
     removeRows();
     leaderBoardRecordsData.clear();
-    shownMode_ = std::string(modeNode);
+    shownMode_ = std::string(gameMode.treeNode);
     // Only the shown mode may change the rows: an earlier mode's listener would otherwise
     // put its players under this mode's name at its next change.
     modeListeners_.clear();

@@ -10,7 +10,6 @@
 
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/Component.h"
@@ -27,6 +26,7 @@ struct FacebookLoginResult;
 struct FacebookGraphResult;
 }  // namespace platform
 class LeaderboardDetailBox;
+struct GameMode;
 
 class LeaderBoardHandller : public engine::Component {
 public:
@@ -42,6 +42,8 @@ public:
     void TimeLimitModeLeaderboard();
     /// Show the "LimitedMovesMode" leaderboard.
     void LimitedMovesModeLeaderboard();
+    /// Show that mode's leaderboard.
+    void showModeLeaderboard(const GameMode& gameMode);
     /// Put the highest score first and make one row per entry that has scored, in place of
     /// the rows shown before.
     void showNewRecords();
@@ -78,7 +80,6 @@ protected:
     void onDestroy() override;
 
 private:
-    void openModeLeaderboard(std::string_view modeNode);
     void onModeRecords(const std::string& modeNode, const platform::ValueEvent& event);
     void removeRows();
 

@@ -1,10 +1,9 @@
 #include "platform/Services.h"
 
+#include "platform/ServicesScope.h"
+
 namespace platform {
 
-Services& services() {
-    static Services instance;
-    return instance;
-}
+const Services& services() { return ServicesScope::current(); }
 
 }  // namespace platform

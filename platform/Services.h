@@ -1,7 +1,7 @@
 #pragma once
-// The outside services the game's controllers reach, set up once by the app (or a test)
-// before any scene loads. A controller never knows which implementation it talks to.
-// A missing service (null) is logged by its user and the feature does nothing.
+// The outside services the game's controllers reach, installed by the app (or a test) with
+// a ServicesScope before any scene loads. A controller never knows which implementation it
+// talks to. A missing service (null) is logged by its user and the feature does nothing.
 
 namespace platform {
 
@@ -29,7 +29,7 @@ struct Services {
     const Reachability* reachability = nullptr;
 };
 
-/// The services of this process. Main thread only.
-Services& services();
+/// The services of the innermost live ServicesScope (all null when none is). Main thread only.
+const Services& services();
 
 }  // namespace platform

@@ -51,6 +51,7 @@ constexpr Field kFields[] = {
     {"networkReachable", &Settings::networkReachable},
     {"downloadConnectTimeoutSeconds", &Settings::downloadConnectTimeoutSeconds, Rule::Positive},
     {"downloadTimeoutSeconds", &Settings::downloadTimeoutSeconds, Rule::Positive},
+    {"downloadDeadlineSeconds", &Settings::downloadDeadlineSeconds, Rule::Positive},
     {"downloadMaxBytes", &Settings::downloadMaxBytes, Rule::Positive},
 };
 

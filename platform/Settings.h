@@ -38,6 +38,8 @@ struct Settings {
     bool networkReachable = true;
     double downloadConnectTimeoutSeconds = 10;
     double downloadTimeoutSeconds = 30;
+    /// The whole picture download's time; after it the player may retry or play on.
+    double downloadDeadlineSeconds = 120;
     int downloadMaxBytes = 8388608;
 
     bool operator==(const Settings&) const = default;

@@ -40,6 +40,7 @@
 #include "services/AdManager.h"
 #include "services/NativeShareHandler.h"
 #include "services/SendNotification.h"
+#include "state/GameMode.h"
 #include "state/Globals.h"
 
 namespace scenes {
@@ -185,7 +186,8 @@ void buildGameScene(GameObject& root) {
     clockText.color = kInk;
     auto& timer = clockObject.addComponent<Timer>();
     // Before the first press a countdown shows the board's full time.
-    if (const BoardTemplate* board = boardNamed(Globals::gridSize); board && Globals::gameMode == "TimeChallenge") {
+    if (const BoardTemplate* board = boardNamed(Globals::gridSize);
+        board && currentGameMode() == &GameMode::TimeChallenge) {
         timer.timer = board->timerValue + (Globals::istimeIncrease ? 10.0f : 0.0f);
     }
 

@@ -48,6 +48,7 @@
 #include "services/BoostShop.h"
 #include "services/NativeShareHandler.h"
 #include "services/SendNotification.h"
+#include "state/GameMode.h"
 
 namespace scenes {
 
@@ -65,10 +66,10 @@ constexpr Color kLocked = Color::rgb(214, 214, 228);
 constexpr Color kGoogleButton = Color::rgb(232, 238, 255);
 constexpr Color kFacebookButton = Color::rgb(66, 103, 178);
 
+// How each mode looks in the menu; its button and carousel picture are named by the mode.
 struct ModeLook {
-    const char* mode;      // the mode button's name and Globals::gameMode
-    const char* panel;     // its level panel
-    const char* carousel;  // its carousel picture's name
+    const GameMode* mode;
+    const char* panel;  // its level panel
     const char* title;
     const char* subtitle;
     Color color;
@@ -76,10 +77,10 @@ struct ModeLook {
 };
 
 const ModeLook kModes[] = {
-    {"NoTimeLimit", "Mode1LevelSelection", "NoTimeLimitMode", "Relax", "No time limit", kRelaxColor, ModeSign::Leaf},
-    {"TimeChallenge", "Mode2LevelSelection", "TimeChallengeMode", "Beat the clock", "Find every pair in time",
-     kClockColor, ModeSign::Clock},
-    {"LimitedTries", "Mode3LevelSelection", "LimitedTriesMode", "Count your moves", "A budget of turns", kStepsColor,
+    {&GameMode::NoTimeLimit, "Mode1LevelSelection", "Relax", "No time limit", kRelaxColor, ModeSign::Leaf},
+    {&GameMode::TimeChallenge, "Mode2LevelSelection", "Beat the clock", "Find every pair in time", kClockColor,
+     ModeSign::Clock},
+    {&GameMode::LimitedTries, "Mode3LevelSelection", "Count your moves", "A budget of turns", kStepsColor,
      ModeSign::Footprints},
 };
 
@@ -105,7 +106,7 @@ protected:
     void update() override {
         if (!image || !caption || !image->picture) return;
         for (const auto& look : kModes) {
-            if (image->picture->name() == look.carousel) caption->text = look.title;
+            if (image->picture->name() == look.mode->carouselPicture) caption->text = look.title;
         }
     }
 };
@@ -241,11 +242,14 @@ void buildMenuScene(GameObject& root) {
     auto* fill = panel(bar, "fill", {0, 0, 500, 36}, kAccent, 18).getComponent<engine::Image>();
     fill->fillAmount = 0;
     engine::Text& loadingNote = text(loading, "Note", {60, 820, 600, 120}, "", 30);
-    GameObject& retry = button(loading, "Retry", {210, 960, 300, 100}, "Retry");
+    GameObject& retry = button(loading, "Retry", {60, 960, 290, 100}, "Retry");
     retry.setActive(false);
+    GameObject& playAnyway = button(loading, "PlayAnyway", {370, 960, 290, 100}, "Play anyway");
+    playAnyway.setActive(false);
     pictures.loadingBar = &bar;
     pictures.loadingNote = &loadingNote;
     pictures.retryButton = &retry;
+    pictures.continueButton = &playAnyway;
     engine::Handle<FirebaseHandler> picturesHandle(&pictures);
     retry.getComponent<engine::Button>()->addPressAction(
         [picturesHandle] { picturesHandle->DownloadPngsFromFirebase(); });
@@ -284,7 +288,7 @@ void buildMenuScene(GameObject& root) {
     title(modes, "Choose a mode");
     y = 300;
     for (const auto& look : kModes) {
-        GameObject& choice = button(modes, look.mode, {70, y, 580, 180}, look.title, look.color);
+        GameObject& choice = button(modes, std::string(look.mode->name), {70, y, 580, 180}, look.title, look.color);
         choice.findChild("Label")->rect = {170, 34, 390, 70};
         text(choice, "Subtitle", {170, 104, 390, 50}, look.subtitle, 28);
         auto& sign = choice.addChild("Logo");
@@ -372,15 +376,22 @@ void buildMenuScene(GameObject& root) {
     ui.ShopPanel = &shop;
     ui.LeaderBoardPanel = &leaderboard;
     // The carousel's pictures, named after their modes; position 1 is shown first.
+    auto carouselPicture = [](const ModeLook& look) {
+        return named(modeLogo(look.sign), std::string(look.mode->carouselPicture));
+    };
     static const std::vector<std::shared_ptr<engine::Picture>> carousel = {
-        named(modeLogo(kModes[2].sign), kModes[2].carousel), named(modeLogo(kModes[0].sign), kModes[0].carousel),
-        named(modeLogo(kModes[1].sign), kModes[1].carousel)};
+        carouselPicture(kModes[2]), carouselPicture(kModes[0]), carouselPicture(kModes[1])};
     ui._mode = carousel;
     ui.GameModeImage = &modeImage;
     modeImage.picture = ui._mode[1];
     // Coming back from a board hides the loading screen before its image check is created.
     loading.addComponent<LoadingActivation>();
-    loading.addComponent<DownloadTextures>().uiHandler = &ui;
+    auto& imageCheck = loading.addComponent<DownloadTextures>();
+    imageCheck.uiHandler = &ui;
+    engine::Handle<DownloadTextures> imageCheckHandle(&imageCheck);
+    playAnyway.getComponent<engine::Button>()->addPressAction([imageCheckHandle] {
+        if (imageCheckHandle) imageCheckHandle->PlayAnyway();
+    });
     wireToDispatcher(canvas, ui);
     engine::Handle<UIHandller> uiHandle(&ui);
     skip.getComponent<engine::Button>()->addPressAction([uiHandle] { uiHandle->closeSigninPanel(); });

@@ -5,7 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/ui/Button.h"
 #include "screens/LevelInfo.h"
-#include "state/Globals.h"
+#include "state/GameMode.h"
 
 void LevelSelectionInfo::awake() {
     dataController = engine().findComponent<DataController>();
@@ -16,25 +16,13 @@ void LevelSelectionInfo::awake() {
 engine::Routine LevelSelectionInfo::setValues() {
     co_await engine::WaitForSeconds{1};
     // Read once, now: the answer of the load started at creation, or of an earlier one.
-    int position = -1;
-    std::shared_ptr<engine::Picture> picture;
-    if (Globals::gameMode == "LimitedTries") {
-        position = 0;
-        picture = limitedtries;
-    } else if (Globals::gameMode == "NoTimeLimit") {
-        position = 1;
-        picture = noTimeLimit;
-    } else if (Globals::gameMode == "TimeChallenge") {
-        position = 2;
-        picture = timeChallenge;
-    }
-    if (position >= 0) {
+    if (const GameMode* mode = currentGameMode()) {
         // No record at the mode's place (nobody signed in, or the load failed): the local
         // records already applied stay, and nothing more is added in this visit.
         const auto records = dataController ? dataController->userData : std::vector<std::shared_ptr<UserData>>{};
-        if (position >= static_cast<int>(records.size()) || !records[static_cast<std::size_t>(position)]) co_return;
-        const UserData& record = *records[static_cast<std::size_t>(position)];
-        if (footer) footer->picture = picture;
+        if (mode->treePosition >= records.size() || !records[mode->treePosition]) co_return;
+        const UserData& record = *records[mode->treePosition];
+        if (footer) footer->picture = footerOf(*mode);
         if (level) level->text = std::to_string(record.Level);
         _level = record.Level;
         if (Score) Score->text = std::to_string(record.Score);
@@ -45,27 +33,21 @@ engine::Routine LevelSelectionInfo::setValues() {
 }
 
 void LevelSelectionInfo::SetFooter() {
-    std::shared_ptr<engine::Picture> picture;
-    if (Globals::gameMode == "TimeChallenge") {
-        picture = timeChallenge;
-    } else if (Globals::gameMode == "LimitedTries") {
-        picture = limitedtries;
-    } else if (Globals::gameMode == "NoTimeLimit") {
-        picture = noTimeLimit;
-    } else {
-        return;
-    }
-    if (footer) footer->picture = picture;
+    const GameMode* mode = currentGameMode();
+    if (!mode) return;
+    if (footer) footer->picture = footerOf(*mode);
     SetStarValues();
 }
 
+const std::shared_ptr<engine::Picture>& LevelSelectionInfo::footerOf(const GameMode& mode) const {
+    if (&mode == &GameMode::TimeChallenge) return timeChallenge;
+    if (&mode == &GameMode::LimitedTries) return limitedtries;
+    return noTimeLimit;
+}
+
 void LevelSelectionInfo::SetStarValues() {
-    if (Globals::gameMode == "NoTimeLimit") {
-        applyLocalRecords(Globals::NolimitList);
-    } else if (Globals::gameMode == "TimeChallenge") {
-        applyLocalRecords(Globals::TimeLimitList);
-    } else if (Globals::gameMode == "LimitedTries") {
-        applyLocalRecords(Globals::limitedMoves);
+    if (const GameMode* mode = currentGameMode()) {
+        mode->visitRecords([this](const auto& records) { applyLocalRecords(records); });
     }
 }
 

@@ -21,6 +21,7 @@ class Picture;
 }
 
 class DataController;
+struct GameMode;
 
 class LevelSelectionInfo : public engine::Component {
 public:
@@ -50,6 +51,8 @@ protected:
 
 private:
     void SetStarValues();
+    /// The footer picture of the mode.
+    const std::shared_ptr<engine::Picture>& footerOf(const GameMode& mode) const;
     void setStar(const std::map<int, int>& starsByLevelIndex);
     void unlock(std::size_t index);
     template <class List>

@@ -16,6 +16,7 @@
 #include "services/AdManager.h"
 #include "services/NativeShareHandler.h"
 #include "services/SendNotification.h"
+#include "state/GameMode.h"
 #include "state/Globals.h"
 
 namespace {
@@ -86,8 +87,8 @@ void UIHandller::ButtonClicked(engine::GameObject& btn) {
         GoToHome(btn);
     } else if (name == "Back") {
         GoToBack(btn);
-    } else if (name == "NoTimeLimit" || name == "TimeChallenge" || name == "LimitedTries") {
-        chooseMode(name);
+    } else if (const GameMode* mode = gameModeNamed(name)) {
+        chooseMode(*mode);
     } else if (name == "NavLeft") {
         counter = counter - 1 < 0 ? 2 : counter - 1;
         setMode(counter);
@@ -212,12 +213,13 @@ void UIHandller::closeSigninPanel() {
 
 // ---------------------------------------------------------------- levels
 
-void UIHandller::chooseMode(const std::string& mode) {
-    Globals::gameMode = mode;
+void UIHandller::chooseMode(const GameMode& mode) {
+    Globals::gameMode = std::string(mode.name);
     show(modeSlctnPanel, false);
-    const engine::Handle<engine::GameObject>& panel = mode == "NoTimeLimit"     ? Mode1LevelSelection
-                                                      : mode == "TimeChallenge" ? Mode2LevelSelection
-                                                                                : Mode3LevelSelection;
+    // Each level panel is numbered after its mode.
+    const engine::Handle<engine::GameObject>* panels[] = {&Mode1LevelSelection, &Mode2LevelSelection,
+                                                          &Mode3LevelSelection};
+    const engine::Handle<engine::GameObject>& panel = *panels[mode.number - 1];
     show(panel, true);
     if (panel) {
         if (auto* info = panel->getComponent<LevelSelectionInfo>()) info->SetFooter();
@@ -246,7 +248,7 @@ void UIHandller::NextLevel() {
 
 // ---------------------------------------------------------------- the carousel
 
-void UIHandller::LoadLeaderBoard() { showModeLeaderboard("NoTimeLimitMode"); }
+void UIHandller::LoadLeaderBoard() { showModeLeaderboard(GameMode::NoTimeLimit.carouselPicture); }
 
 void UIHandller::setMode(int val) {
     if (val < 0 || val >= static_cast<int>(_mode.size()) || !_mode[static_cast<std::size_t>(val)]) return;
@@ -255,15 +257,10 @@ void UIHandller::setMode(int val) {
     showModeLeaderboard(name);
 }
 
-void UIHandller::showModeLeaderboard(const std::string& pictureName) {
+void UIHandller::showModeLeaderboard(std::string_view pictureName) {
     engine::GameObject* object = engine().find("LeaderBoardHandller");
     auto* leaderboard = object ? object->getComponent<LeaderBoardHandller>() : nullptr;
     if (!leaderboard) return;
-    if (pictureName == "NoTimeLimitMode") {
-        leaderboard->NoTimeLimitModeLeaderboard();
-    } else if (pictureName == "TimeChallengeMode") {
-        leaderboard->TimeLimitModeLeaderboard();
-    } else if (pictureName == "LimitedTriesMode") {
-        leaderboard->LimitedMovesModeLeaderboard();
-    }
+    // A picture of no mode only changes the image.
+    if (const GameMode* mode = gameModeOfCarouselPicture(pictureName)) leaderboard->showModeLeaderboard(*mode);
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Component.h"
@@ -26,6 +27,7 @@ class SoundManager;
 class DataController;
 class GridHandller;
 class NativeShareHandler;
+struct GameMode;
 
 class UIHandller : public engine::Component {
 public:
@@ -87,8 +89,8 @@ protected:
     void onApplicationPause(bool paused) override;
 
 private:
-    void chooseMode(const std::string& mode);
+    void chooseMode(const GameMode& mode);
     void chooseLevel(engine::GameObject& btn, int level);
     void hint();
-    void showModeLeaderboard(const std::string& pictureName);
+    void showModeLeaderboard(std::string_view pictureName);
 };

@@ -6,17 +6,26 @@
 
 void BoostShop::awake() { dataController = engine().findComponent<DataController>(); }
 
+// The boost write switches the global flag on once the player's flag is on disk; only
+// without a data controller (nothing to store it with) does the flag come at once.
+
 void BoostShop::GrantHintBoost() {
-    Globals::isHintIncreased = true;
-    if (dataController) dataController->UpdateHintInApp(1);
+    if (dataController)
+        dataController->UpdateHintInApp(1);
+    else
+        Globals::isHintIncreased = true;
 }
 
 void BoostShop::GrantTimeBoost() {
-    Globals::istimeIncrease = true;
-    if (dataController) dataController->UpdateTimeInApp(1);
+    if (dataController)
+        dataController->UpdateTimeInApp(1);
+    else
+        Globals::istimeIncrease = true;
 }
 
 void BoostShop::GrantMovesBoost() {
-    Globals::ismoveIncrease = true;
-    if (dataController) dataController->UpdateMovesInApp(1);
+    if (dataController)
+        dataController->UpdateMovesInApp(1);
+    else
+        Globals::ismoveIncrease = true;
 }

@@ -22,8 +22,9 @@ public:
     Globals() = delete;
 
     static inline std::string gridSize;  ///< board template of the chosen level, "Grid3X2" ... "Grid8x8"
-    static inline std::string gameMode;  ///< "NoTimeLimit", "TimeChallenge", "LimitedTries", or "" when none is chosen
-    static inline std::string id;        ///< the signed-in player's key in the remote tree
+    /// "NoTimeLimit", "TimeChallenge", "LimitedTries" (state/GameMode.h), or "" when none is chosen
+    static inline std::string gameMode;
+    static inline std::string id;               ///< the signed-in player's key in the remote tree
     static inline std::string logedInUserid;    ///< the signed-in player's e-mail address
     static inline std::string logedInUsername;  ///< the signed-in player's display name
     static inline bool isLogedIn = false;

@@ -13,6 +13,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "scenes/BoardTemplates.h"
+#include "state/GameMode.h"
 #include "state/Globals.h"
 
 namespace app {
@@ -32,7 +33,7 @@ GridHandller* findBoard(engine::Engine& engine) {
 Json play(ConsoleContext& ctx, const Arguments& args) {
     needArguments(args, 2);
     const std::string& mode = args[0];
-    if (mode != "NoTimeLimit" && mode != "TimeChallenge" && mode != "LimitedTries") {
+    if (!gameModeNamed(mode)) {
         throw CommandError("MODE must be NoTimeLimit, TimeChallenge or LimitedTries");
     }
     const int level = parseInt(args[1], "LEVEL");

@@ -4,50 +4,41 @@
 
 namespace platform {
 
-namespace {
-std::chrono::steady_clock::duration delayOf(double seconds) {
-    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
-    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
-}
-}  // namespace
-
-HouseBannerBackend::HouseBannerBackend(engine::MainThreadQueue& mainThread, engine::Log& log, double fillDelaySeconds)
-    : mainThread_(mainThread), log_(log), fillDelay_(delayOf(fillDelaySeconds)), thread_([this] { run(); }) {}
-
-HouseBannerBackend::~HouseBannerBackend() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-}
+HouseBannerBackend::HouseBannerBackend(engine::MainThreadQueue& mainThread, const engine::Time& clock, engine::Log& log,
+                                       double fillDelaySeconds)
+    : mainThread_(mainThread),
+      clock_(clock),
+      log_(log),
+      fillDelay_(std::isfinite(fillDelaySeconds) && fillDelaySeconds > 0 ? fillDelaySeconds : 0) {}
 
 void HouseBannerBackend::fillLater(std::function<void()> fill) {
-    {
-        std::lock_guard lock(mutex_);
-        due_.push({std::chrono::steady_clock::now() + fillDelay_, nextOrder_++, std::move(fill)});
-    }
-    wake_.notify_one();
+    due_.push_back({clock_.unscaledTime + fillDelay_, std::move(fill)});
+    checkNextFrame();
 }
 
-void HouseBannerBackend::run() {
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-        if (due_.empty()) {
-            wake_.wait(lock);
-            continue;
-        }
-        // A copy: waiting releases the lock, and a push meanwhile may move the queue's storage.
-        const auto when = due_.top().when;
-        if (std::chrono::steady_clock::now() < when) {
-            wake_.wait_until(lock, when);
-            continue;
-        }
-        auto fill = due_.top().fill;
-        due_.pop();
-        mainThread_.post(std::move(fill));
+// One look per frame while fills wait; none once they are done. A backend gone meanwhile
+// (its service and banners released) takes its fills with it.
+void HouseBannerBackend::checkNextFrame() {
+    if (checking_) return;
+    checking_ = true;
+    std::weak_ptr<HouseBannerBackend> self = weak_from_this();
+    mainThread_.post([self] {
+        if (auto backend = self.lock()) backend->runDue();
+    });
+}
+
+void HouseBannerBackend::runDue() {
+    checking_ = false;
+    std::vector<std::function<void()>> fills;
+    // The clock is a sum of frame durations: 30 frames of 1/60 s must make half a second.
+    const double now = clock_.unscaledTime + 1e-9;
+    while (!due_.empty() && due_.front().when <= now) {
+        fills.push_back(std::move(due_.front().fill));
+        due_.erase(due_.begin());
     }
+    if (!due_.empty()) checkNextFrame();
+    // A fill may ask for another load; it waits its own delay.
+    for (auto& fill : fills) fill();
 }
 
 }  // namespace platform

@@ -2,8 +2,9 @@
 
 namespace platform {
 
-HouseBannerService::HouseBannerService(engine::MainThreadQueue& mainThread, engine::Log& log, double fillDelaySeconds)
-    : backend_(std::make_shared<HouseBannerBackend>(mainThread, log, fillDelaySeconds)) {}
+HouseBannerService::HouseBannerService(engine::MainThreadQueue& mainThread, const engine::Time& clock, engine::Log& log,
+                                       double fillDelaySeconds)
+    : backend_(std::make_shared<HouseBannerBackend>(mainThread, clock, log, fillDelaySeconds)) {}
 
 void HouseBannerService::initialize(std::string_view appId) {
     if (appId.empty()) {

@@ -1,7 +1,8 @@
 #pragma once
 // The banner service of this machine: instead of ads it shows the game's own house
-// banner. A load fills after a fixed delay on a timer thread; the events arrive through the
-// main-thread queue. The drawing reads shownBanners() to draw what is on the screen.
+// banner. A load fills after a fixed delay of game time, at the start of a frame, like the
+// answers of the other services. The drawing reads shownBanners() to draw what is on the
+// screen.
 
 #include <memory>
 #include <string>
@@ -18,8 +19,10 @@ namespace platform {
 
 class HouseBannerService : public BannerAdService {
 public:
-    /// The queue and the log must outlive the service and its banners. Main thread.
-    HouseBannerService(engine::MainThreadQueue& mainThread, engine::Log& log, double fillDelaySeconds);
+    /// The queue, the clock (the engine's time) and the log must outlive the service and
+    /// its banners. Main thread.
+    HouseBannerService(engine::MainThreadQueue& mainThread, const engine::Time& clock, engine::Log& log,
+                       double fillDelaySeconds);
 
     /// An empty id is logged and leaves the service not started. Main thread.
     void initialize(std::string_view appId) override;

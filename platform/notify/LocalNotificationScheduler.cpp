@@ -76,6 +76,16 @@ LocalNotificationScheduler::LocalNotificationScheduler(std::filesystem::path dat
                                                        DesktopNotifications desktop)
     : dataFolder_(std::move(dataFolder)), log_(log), clock_(std::move(clock)), desktop_(desktop) {
     load();
+    withdrawOverdue(clock_());
+}
+
+void LocalNotificationScheduler::withdrawOverdue(system_clock::time_point launch) {
+    const auto before = pending_.size();
+    std::erase_if(pending_, [&](const auto& p) { return p.notification.fireTime <= launch; });
+    const auto withdrawn = before - pending_.size();
+    if (withdrawn == 0) return;
+    log_.info("Notifications: {} reminder(s) fell due while the game was closed; withdrawn unshown", withdrawn);
+    save();
 }
 
 void LocalNotificationScheduler::load() {

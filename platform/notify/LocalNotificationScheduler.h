@@ -23,8 +23,10 @@ public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
     /// Reads what an earlier run left in the data folder; a missing or damaged file starts
-    /// empty (damage is logged). The log must outlive the scheduler; `clock` is what poll()
-    /// without a time asks. Main thread.
+    /// empty (damage is logged). Reminders that fell due while the game was closed are
+    /// withdrawn unshown: the player they were to call back is here. The log must outlive
+    /// the scheduler; `clock` gives the launch time and what poll() without a time asks.
+    /// Main thread.
     LocalNotificationScheduler(std::filesystem::path dataFolder, engine::Log& log,
                                Clock clock = std::chrono::system_clock::now,
                                DesktopNotifications desktop = DesktopNotifications::WhenAvailable);
@@ -47,6 +49,7 @@ public:
 private:
     const NotificationChannel* findChannel(std::string_view id) const;
     void load();
+    void withdrawOverdue(std::chrono::system_clock::time_point launch);
     void save();
 
     std::filesystem::path dataFolder_;

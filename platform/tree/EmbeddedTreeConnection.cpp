@@ -37,8 +37,18 @@ std::shared_ptr<EmbeddedTreeStore> EmbeddedTreeConnection::storeOrLog(const char
     return store;
 }
 
-void EmbeddedTreeConnection::doSetValue(const TreePath& path, TreeValue value) {
-    if (auto store = storeOrLog("write", path)) store->setValue(path, std::move(value));
+void EmbeddedTreeConnection::doSetValue(const TreePath& path, TreeValue value, WriteDone done) {
+    auto store = storeOrLog("write", path);
+    if (!store) return;  // closed: nothing is delivered any more
+    const std::uint64_t sequence = store->setValue(path, std::move(value));
+    if (!done) return;
+    if (sequence == 0) {
+        deliver([done = std::move(done)] { done(std::string("the store refused the write")); });
+        return;
+    }
+    // Reported only once the journal record is flushed, so what the game shows as saved is.
+    store->whenDurable(sequence,
+                       [channel = channel_, done = std::move(done)] { channel->post([done] { done(std::nullopt); }); });
 }
 
 void EmbeddedTreeConnection::doGetValueOnce(const TreePath& path, ReadCallback done) {
@@ -99,7 +109,7 @@ void EmbeddedTreeConnection::attemptTransaction(const TreePath& path, const Tran
             done(TransactionOutcome{false, std::nullopt, DataSnapshot(key, current.value)});
             return;
         }
-        if (auto refusal = treeRefusal(path, &data.value())) {
+        if (auto refusal = writeRefusal(path, data.value())) {
             log().warning("tree: refused a transaction's value at {}: {}", toSlashPath(path), *refusal);
             done(TransactionOutcome{false, *refusal, DataSnapshot(key, current.value)});
             return;

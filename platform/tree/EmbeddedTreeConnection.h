@@ -32,7 +32,7 @@ public:
     std::shared_ptr<EmbeddedTreeStore> store() const;
 
 protected:
-    void doSetValue(const TreePath& path, TreeValue value) override;
+    void doSetValue(const TreePath& path, TreeValue value, WriteDone done) override;
     void doGetValueOnce(const TreePath& path, ReadCallback done) override;
     ListenerId doAddValueListener(const TreeQueryParams& query, ValueCallback onValue) override;
     void doRemoveListener(ListenerId id) override;

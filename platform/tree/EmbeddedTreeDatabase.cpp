@@ -20,8 +20,4 @@ std::string EmbeddedTreeDatabase::dumpJson(std::string_view slashPath, std::stri
     return store_->dumpJson(slashPath, error);
 }
 
-bool EmbeddedTreeDatabase::setJsonAt(std::string_view slashPath, std::string_view json, std::string* error) {
-    return store_->setJsonAt(slashPath, json, error);
-}
-
 }  // namespace platform

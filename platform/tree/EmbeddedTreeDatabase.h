@@ -32,7 +32,7 @@ public:
     EmbeddedTreeStore& store() const { return *store_; }
 
     std::string dumpJson(std::string_view slashPath, std::string* error = nullptr) const override;
-    bool setJsonAt(std::string_view slashPath, std::string_view json, std::string* error = nullptr) override;
+    bool idle() const override { return store_->idle(); }
 
 private:
     EmbeddedTreeDatabase(std::shared_ptr<EmbeddedTreeConnection> connection, std::shared_ptr<EmbeddedTreeStore> store);

@@ -184,6 +184,16 @@ bool EmbeddedTreeStore::flush(std::chrono::milliseconds timeout) {
     return durableAdvanced_.wait_for(lock, timeout, [&] { return announcedSequence_ >= target; });
 }
 
+bool EmbeddedTreeStore::idle() const {
+    std::uint64_t applied = 0;
+    {
+        std::lock_guard lock(mutex_);
+        applied = appliedSequence_;
+    }
+    std::lock_guard lock(durableMutex_);
+    return announcedSequence_ >= applied;
+}
+
 void EmbeddedTreeStore::markDurable(std::uint64_t sequence) {
     std::vector<std::function<void()>> due;
     std::function<void(std::uint64_t)> observer;

@@ -97,6 +97,8 @@ public:
     /// Waits until every write made before the call is durable and the tasks waiting for
     /// them have run; false after `timeout`.
     bool flush(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    /// Every write made so far is durable and the tasks waiting for it have run. Any thread.
+    bool idle() const;
     /// Tells `observer` (on the worker thread) each new durable sequence number: the
     /// acknowledgement of saved writes, for tests and the console.
     void setDurableObserver(std::function<void(std::uint64_t)> observer);

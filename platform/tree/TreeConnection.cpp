@@ -10,12 +10,25 @@
 
 namespace platform {
 
-void TreeConnection::setValue(const TreePath& path, TreeValue value) {
-    if (auto refusal = treeRefusal(path, &value)) {
+namespace {
+
+// One write replacing every player's data at once is never what the game means.
+constexpr const char* rootRefusal = "the root cannot be written as a whole; write to a node below it";
+
+}  // namespace
+
+std::optional<std::string> TreeConnection::writeRefusal(const TreePath& path, const TreeValue& value) {
+    if (path.empty()) return std::string(rootRefusal);
+    return treeRefusal(path, &value);
+}
+
+void TreeConnection::setValue(const TreePath& path, TreeValue value, WriteDone done) {
+    if (auto refusal = writeRefusal(path, value)) {
         log_.warning("tree: refused a write at {}: {}", toSlashPath(path), *refusal);
+        if (done) deliver([done = std::move(done), error = *refusal] { done(error); });
         return;
     }
-    doSetValue(path, std::move(value));
+    doSetValue(path, std::move(value), std::move(done));
 }
 
 void TreeConnection::setRawJson(const TreePath& path, std::string_view json) {
@@ -64,7 +77,8 @@ void TreeConnection::runTransaction(const TreePath& path, TransactionFunction fu
     assert(function && "runTransaction needs a transaction function");
     if (!function) return;
     if (!done) done = [](const TransactionOutcome&) {};
-    if (auto refusal = treeRefusal(path)) {
+    auto refusal = path.empty() ? std::optional<std::string>(rootRefusal) : treeRefusal(path);
+    if (refusal) {
         log_.warning("tree: refused a transaction at {}: {}", toSlashPath(path), *refusal);
         deliver([done = std::move(done), error = *refusal] { done(TransactionOutcome{false, error, {}}); });
         return;

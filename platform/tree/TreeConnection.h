@@ -33,6 +33,9 @@ public:
     using ValueCallback = std::function<void(const ValueEvent&)>;
     using TransactionFunction = std::function<TransactionStep(MutableData&)>;
     using TransactionDone = std::function<void(const TransactionOutcome&)>;
+    /// How a write ended: nullopt once it is kept durably (on disk, or with the server), the
+    /// reason when it was refused or could not be kept.
+    using WriteDone = std::function<void(const std::optional<std::string>& error)>;
     /// 0 names no listener (a refused one).
     using ListenerId = std::uint64_t;
 
@@ -44,8 +47,13 @@ public:
     TreeConnection(const TreeConnection&) = delete;
     TreeConnection& operator=(const TreeConnection&) = delete;
 
-    /// Replaces the node's value (null removes it). Returns at once; no outcome is reported.
-    void setValue(const TreePath& path, TreeValue value);
+    /// Why a write of this value at this path would be refused (a key the tree may not hold,
+    /// too deep, too large, the root as a whole), or nullopt when it may go ahead. Any thread.
+    static std::optional<std::string> writeRefusal(const TreePath& path, const TreeValue& value);
+
+    /// Replaces the node's value (null removes it). Returns at once; `done`, if given, runs on
+    /// the main thread once the write is durable or was refused. A refusal is also logged.
+    void setValue(const TreePath& path, TreeValue value, WriteDone done = {});
     /// The same with JSON text; text that is not JSON is logged and changes nothing.
     void setRawJson(const TreePath& path, std::string_view json);
     /// Reads the node; `done` runs on the main thread.
@@ -64,11 +72,13 @@ protected:
 
     engine::Log& log() const { return log_; }
 
-    virtual void doSetValue(const TreePath& path, TreeValue value) = 0;
+    /// `done` may be empty; when set it must run on the main thread only once the write is
+    /// durable.
+    virtual void doSetValue(const TreePath& path, TreeValue value, WriteDone done) = 0;
     virtual void doGetValueOnce(const TreePath& path, ReadCallback done) = 0;
     virtual ListenerId doAddValueListener(const TreeQueryParams& query, ValueCallback onValue) = 0;
     virtual void doRemoveListener(ListenerId id) = 0;
-    /// The function's results must pass treeRefusal before they are stored.
+    /// The function's results must pass writeRefusal before they are stored.
     virtual void doRunTransaction(const TreePath& path, TransactionFunction function, TransactionDone done) = 0;
     /// Runs the task on the main thread (at the start of a coming frame), never inline.
     virtual void deliver(std::function<void()> task) = 0;

@@ -27,9 +27,14 @@ public:
     /// For the automation console: the node at the slash path as JSON text ("null" when it
     /// does not exist), read synchronously; "" with the reason in *error when refused.
     virtual std::string dumpJson(std::string_view slashPath, std::string* error = nullptr) const = 0;
-    /// For the automation console: replaces the node at the slash path by the JSON; false
-    /// with the reason in *error when the path, a key or the JSON is refused.
-    virtual bool setJsonAt(std::string_view slashPath, std::string_view json, std::string* error = nullptr) = 0;
+    /// For the automation console: replaces the node at the slash path by the JSON through the
+    /// game's own client; false with the reason in *error when the path, the JSON or the write
+    /// is refused. `done` as for TreeConnection::setValue.
+    bool setJsonAt(std::string_view slashPath, std::string_view json, std::string* error = nullptr,
+                   TreeConnection::WriteDone done = {});
+    /// No write is waiting for the disk (or the server) and every completion is on its way to
+    /// the main thread; headless frames wait for this. Any thread.
+    virtual bool idle() const = 0;
 
 protected:
     explicit TreeDatabase(std::shared_ptr<TreeConnection> connection) : connection_(std::move(connection)) {}

@@ -20,6 +20,7 @@
 
 #include "engine/AtomicFile.h"
 #include "engine/Log.h"
+#include "platform/tree/CborNesting.h"
 #include "platform/tree/TreeFrames.h"
 #include "platform/tree/TreeKey.h"
 
@@ -53,7 +54,11 @@ std::vector<std::uint8_t> encodeEntry(const TreeDurableFiles::Entry& entry) {
     return nlohmann::json::to_cbor(record);
 }
 
+// A record: a map around the path's list and the value, so one level more than the tree's.
+constexpr int maxRecordLevels = maxTreeDepth + 1;
+
 std::optional<TreeDurableFiles::Entry> decodeEntry(std::span<const std::uint8_t> payload) {
+    if (!cborNestsAtMost(payload, maxRecordLevels)) return std::nullopt;
     auto record = nlohmann::json::from_cbor(payload.begin(), payload.end(), true, false);
     if (record.is_discarded() || !record.is_object()) return std::nullopt;
     auto sequence = record.find("s");
@@ -67,8 +72,9 @@ std::optional<TreeDurableFiles::Entry> decodeEntry(std::span<const std::uint8_t>
         if (!key.is_string() || !isValidTreeKey(key.get_ref<const std::string&>())) return std::nullopt;
         entry.path.push_back(key.get<std::string>());
     }
+    if (entry.path.size() > static_cast<std::size_t>(maxTreeDepth)) return std::nullopt;
     auto tree = TreeValue::fromJson(*value);
-    if (!tree) return std::nullopt;
+    if (!tree || tree->problemForStoring(maxTreeDepth - static_cast<int>(entry.path.size()))) return std::nullopt;
     entry.value = std::move(*tree);
     return entry;
 }
@@ -119,7 +125,8 @@ bool TreeDurableFiles::readSnapshot(Contents& contents) {
         std::span<const std::uint8_t> all(*bytes);
         auto scan =
             startsWith(all, snapshotMagic) ? scanTreeFrames(all.subspan(snapshotMagic.size())) : TreeFrameScan{};
-        if (scan.payloads.size() == 1 && scan.end == TreeFrameScan::End::Clean) {
+        if (scan.payloads.size() == 1 && scan.end == TreeFrameScan::End::Clean &&
+            cborNestsAtMost(scan.payloads[0], maxRecordLevels)) {
             auto record = nlohmann::json::from_cbor(scan.payloads[0].begin(), scan.payloads[0].end(), true, false);
             auto sequence = record.is_object() ? record.find("s") : record.end();
             auto value = record.is_object() ? record.find("v") : record.end();
@@ -167,16 +174,18 @@ void TreeDurableFiles::readJournal(Contents& contents, std::size_t& keepBytes, b
     auto scan = scanTreeFrames(records);
     std::size_t goodBytes = 0;
     std::size_t replayed = 0;
+    std::size_t skipped = 0;
     for (auto payload : scan.payloads) {
-        auto entry = decodeEntry(payload);
-        if (!entry) {
-            scan.end = TreeFrameScan::End::Damaged;
-            break;
-        }
-        if (entry->sequence > contents.sequence) {
-            contents.root.setAt(entry->path, std::move(entry->value));
-            contents.sequence = entry->sequence;
-            ++replayed;
+        // A record whose checksum holds but which cannot be a write (nested too deep, a key
+        // the tree may not hold) is passed over: the writes after it are still good.
+        if (auto entry = decodeEntry(payload)) {
+            if (entry->sequence > contents.sequence) {
+                contents.root.setAt(entry->path, std::move(entry->value));
+                contents.sequence = entry->sequence;
+                ++replayed;
+            }
+        } else {
+            ++skipped;
         }
         goodBytes = static_cast<std::size_t>(payload.data() + payload.size() - records.data());
     }
@@ -187,6 +196,15 @@ void TreeDurableFiles::readJournal(Contents& contents, std::size_t& keepBytes, b
     } else if (scan.end == TreeFrameScan::End::Damaged) {
         log_.error("tree: the journal {} is damaged after {} good writes; kept those{}", journal.string(), replayed,
                    locked_ ? ", set a copy aside as " + setAside(journal, true).string() : std::string());
+    }
+    if (skipped > 0) {
+        log_.error("tree: passed over {} unreadable writes in the journal {} and kept the {} good ones{}", skipped,
+                   journal.string(), replayed,
+                   locked_ && scan.end != TreeFrameScan::End::Damaged
+                       ? ", set a copy aside as " + setAside(journal, true).string()
+                       : std::string());
+        // Folded into a new snapshot once the files are open, so the bad records go.
+        foldAfterOpen_ = true;
     }
 }
 
@@ -244,6 +262,12 @@ TreeDurableFiles::Contents TreeDurableFiles::open() {
     }
     journalBytes_ = keepBytes > 0 ? keepBytes : journalMagic.size();
     engine::syncFolder(file_.parent_path());
+    if (foldAfterOpen_) {
+        std::string error;
+        if (!writeSnapshot(contents.root, contents.sequence, &error))
+            log_.error("tree: cannot fold the journal {} into a snapshot: {}; its bad records stay", journal.string(),
+                       error);
+    }
     return contents;
 }
 

@@ -42,7 +42,10 @@ public:
     /// Locks the files and reads them: the snapshot, then the journal's writes after it. A
     /// damaged snapshot is set aside with the journal (the journal only makes sense on top
     /// of it) and the tree starts empty; an unfinished last journal record is dropped; damage
-    /// inside the journal keeps the writes before it and sets a copy aside. Each is logged.
+    /// inside the journal keeps the writes before it and sets a copy aside; a whole record that
+    /// is no write (nested too deep, say) is passed over, keeping the writes before and after
+    /// it, and the journal is set aside as a copy and folded into a new snapshot. Each is
+    /// logged.
     /// When the files cannot be locked or written, the tree they hold is still returned and
     /// writable() is false.
     Contents open();
@@ -69,6 +72,7 @@ private:
     engine::Log& log_;
     int lockFd_ = -1;
     bool locked_ = false;
+    bool foldAfterOpen_ = false;  // the journal holds records to leave behind
     int journalFd_ = -1;
     std::uint64_t snapshotSequence_ = 0;
     std::size_t journalBytes_ = 0;

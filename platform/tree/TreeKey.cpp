@@ -3,26 +3,56 @@
 #include <charconv>
 #include <cstdint>
 
+#include <fmt/format.h>
+
 namespace platform {
 
-bool isValidTreeKey(std::string_view key) {
-    if (key.empty()) return false;
-    for (char c : key) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) return false;
-        switch (c) {
-            case '.':
-            case '$':
-            case '#':
-            case '[':
-            case ']':
-            case '/':
-                return false;
-            default:
-                break;
-        }
+namespace {
+
+bool isForbiddenKeyByte(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) return true;
+    switch (c) {
+        case '.':
+        case '$':
+        case '#':
+        case '[':
+        case ']':
+        case '/':
+            return true;
+        default:
+            return false;
     }
+}
+
+// The start of a key for a message: a refused key may be as long as the line it came in.
+std::string keyForMessage(std::string_view key) {
+    constexpr std::size_t shown = 40;
+    std::string text;
+    for (char c : key.substr(0, shown)) {
+        auto byte = static_cast<unsigned char>(c);
+        text += byte < 0x20 || byte == 0x7f ? fmt::format("\\x{:02x}", byte) : std::string(1, c);
+    }
+    if (key.size() > shown) text += "...";
+    return text;
+}
+
+}  // namespace
+
+bool isValidTreeKey(std::string_view key) {
+    if (key.empty() || key.size() > maxTreeKeyBytes) return false;
+    for (char c : key)
+        if (isForbiddenKeyByte(c)) return false;
     return true;
+}
+
+std::optional<std::string> treeKeyProblem(std::string_view key) {
+    if (isValidTreeKey(key)) return std::nullopt;
+    if (key.empty()) return "an empty key may not name a node";
+    if (key.size() > maxTreeKeyBytes)
+        return fmt::format("the key \"{}\" is {} bytes long; a key may have at most {}", keyForMessage(key), key.size(),
+                           maxTreeKeyBytes);
+    return fmt::format("the key \"{}\" may not name a node", keyForMessage(key));
 }
 
 std::optional<std::string> firstInvalidTreeKey(std::span<const std::string> path) {

@@ -4,6 +4,7 @@
 // written value alike, goes through isValidTreeKey, so that no outside id can address a
 // node other than the one it names.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,8 +13,17 @@
 
 namespace platform {
 
-/// Whether the text may name a node: not empty, and free of "." "$" "#" "[" "]" "/" and
-/// ASCII control characters. Any thread.
+/// The longest key, in bytes.
+inline constexpr std::size_t maxTreeKeyBytes = 768;
+/// The deepest a node may lie below the root: a path of at most this many keys, and no value
+/// whose records nest deeper than the levels its path leaves.
+inline constexpr int maxTreeDepth = 32;
+
+/// Why the text may not name a node, or nullopt when it may: it must not be empty, be at most
+/// maxTreeKeyBytes long, and be free of "." "$" "#" "[" "]" "/" and ASCII control characters.
+/// Any thread.
+std::optional<std::string> treeKeyProblem(std::string_view key);
+/// Whether the text may name a node (treeKeyProblem finds nothing). Any thread.
 bool isValidTreeKey(std::string_view key);
 
 /// The first key of the path that may not name a node, if any. Any thread.

@@ -15,8 +15,8 @@ TreeRef TreeRef::child(std::string_view key) const {
     return TreeRef(connection_, std::move(path));
 }
 
-void TreeRef::setValue(TreeValue value) const {
-    if (usable()) connection_->setValue(path_, std::move(value));
+void TreeRef::setValue(TreeValue value, TreeConnection::WriteDone done) const {
+    if (usable()) connection_->setValue(path_, std::move(value), std::move(done));
 }
 
 void TreeRef::setRawJson(std::string_view json) const {

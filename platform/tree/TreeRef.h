@@ -30,8 +30,9 @@ public:
     const TreePath& path() const { return path_; }
     bool valid() const { return connection_ != nullptr; }
 
-    /// Replaces the node's value (null removes it); the outcome is not reported.
-    void setValue(TreeValue value) const;
+    /// Replaces the node's value (null removes it); `done`, if given, runs on the main thread
+    /// once the write is durable or was refused (see TreeConnection::setValue).
+    void setValue(TreeValue value, TreeConnection::WriteDone done = {}) const;
     /// Replaces the node's value by the JSON; text that is not JSON is logged and ignored.
     void setRawJson(std::string_view json) const;
     /// Reads the node, seeing this client's earlier writes; `done` runs on the main thread.

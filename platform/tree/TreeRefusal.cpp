@@ -7,10 +7,16 @@
 namespace platform {
 
 std::optional<std::string> treeRefusal(const TreePath& path, const TreeValue* value) {
-    if (auto key = firstInvalidTreeKey(path))
-        return fmt::format("the key \"{}\" may not name a node", toSlashPath(TreePath{*key}));
+    if (path.size() > static_cast<std::size_t>(maxTreeDepth))
+        return fmt::format("the path has {} levels; the tree has at most {}", path.size(), maxTreeDepth);
+    for (const auto& key : path)
+        if (auto problem = treeKeyProblem(key)) return *problem;
     if (value) {
-        if (auto problem = value->problemForStoring()) return fmt::format("the value holds {}", *problem);
+        const int levelsLeft = maxTreeDepth - static_cast<int>(path.size());
+        if (auto problem = value->problemForStoring(levelsLeft)) return fmt::format("in the value: {}", *problem);
+        if (value->jsonSize(maxTreeValueBytes) > maxTreeValueBytes)
+            return fmt::format("the value is larger than {} MB as JSON; write it in smaller parts",
+                               maxTreeValueBytes >> 20);
     }
     return std::nullopt;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The one place that decides whether a request may touch the tree: every key of its path
-// and every key inside a value to be stored must be allowed (isValidTreeKey), and numbers
-// must be finite. Used by the client seam and by the store's own entry points alike.
+// and every key inside a value to be stored must be allowed (treeKeyProblem), no node may lie
+// deeper than maxTreeDepth, numbers must be finite, and one written value may take at most
+// maxTreeValueBytes as JSON text. Used by the client seam and by the store's own entry points
+// alike.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -10,6 +13,9 @@
 #include "platform/tree/TreeValue.h"
 
 namespace platform {
+
+/// The largest value one write may store, as JSON text.
+inline constexpr std::size_t maxTreeValueBytes = std::size_t{16} << 20;
 
 /// Why the request must be refused, or nullopt when it may go ahead; `value` is the value to
 /// store, if any. Any thread.

@@ -237,6 +237,10 @@ std::string TreeValue::toText() const {
             return std::get<std::string>(data_);
         case TreeValueType::Integer:
             return std::to_string(std::get<std::int64_t>(data_));
+        case TreeValueType::Double:
+            // A whole number that a writer stored in decimal form (12.0) reads as one (12).
+            if (auto whole = toInt64()) return std::to_string(*whole);
+            return toJsonText();
         default:
             return toJsonText();
     }
@@ -333,13 +337,47 @@ std::string TreeValue::toJsonText() const {
     return toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::optional<std::string> TreeValue::problemForStoring() const {
+std::optional<std::string> TreeValue::problemForStoring(int levels) const {
     if (isDouble() && !std::isfinite(std::get<double>(data_))) return "a number that is not finite";
+    if (!isRecord()) return std::nullopt;
+    if (levels < 1) return fmt::format("records nested deeper than the tree's {} levels", maxTreeDepth);
     for (const auto& [key, value] : children()) {
-        if (!isValidTreeKey(key)) return fmt::format("the key \"{}\", which is not allowed", key);
-        if (auto problem = value.problemForStoring()) return problem;
+        if (auto problem = treeKeyProblem(key)) return *problem;
+        if (auto problem = value.problemForStoring(levels - 1)) return problem;
     }
     return std::nullopt;
+}
+
+std::size_t TreeValue::jsonSize(std::size_t stopAbove) const {
+    const auto textSize = [](std::string_view text) {
+        std::size_t size = 2;
+        for (char c : text) {
+            auto byte = static_cast<unsigned char>(c);
+            size += c == '"' || c == '\\' ? 2 : (byte < 0x20 ? 6 : 1);
+        }
+        return size;
+    };
+    switch (type()) {
+        case TreeValueType::Null:
+            return 4;
+        case TreeValueType::Bool:
+            return std::get<bool>(data_) ? 4 : 5;
+        case TreeValueType::Integer:
+            return fmt::formatted_size("{}", std::get<std::int64_t>(data_));
+        case TreeValueType::Double:
+            return fmt::formatted_size("{}", std::get<double>(data_));
+        case TreeValueType::Text:
+            return textSize(std::get<std::string>(data_));
+        case TreeValueType::Record:
+            break;
+    }
+    std::size_t size = 1;  // the brackets and the commas: one byte per child, and one more
+    const bool list = isList();
+    for (const auto& [key, value] : children()) {
+        size += 1 + (list ? 0 : textSize(key) + 1) + value.jsonSize(stopAbove);
+        if (size > stopAbove) break;
+    }
+    return size;
 }
 
 bool operator==(const TreeValue& a, const TreeValue& b) { return a.data_ == b.data_; }

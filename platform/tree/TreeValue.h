@@ -32,8 +32,9 @@ class TreeValue {
 public:
     using Children = std::map<std::string, TreeValue, TreeKeyLess>;
 
-    /// JSON deeper than this is refused, so that outside text cannot exhaust the stack.
-    static constexpr int maxDepth = 64;
+    /// JSON deeper than this is refused, so that outside text cannot exhaust the stack: the
+    /// tree's own depth limit.
+    static constexpr int maxDepth = maxTreeDepth;
 
     TreeValue() = default;
     TreeValue(std::nullptr_t) {}
@@ -101,8 +102,11 @@ public:
     std::string toJsonText() const;
 
     /// Why the tree may not store this value (a key it may not hold, a number that is not
-    /// finite), or nullopt when it may.
-    std::optional<std::string> problemForStoring() const;
+    /// finite, records nested more than `levels` deep), or nullopt when it may.
+    std::optional<std::string> problemForStoring(int levels = maxTreeDepth) const;
+    /// The length of the value as JSON text, counted only until it passes `stopAbove` (a
+    /// larger result means "more than that"). Any thread.
+    std::size_t jsonSize(std::size_t stopAbove) const;
 
     friend bool operator==(const TreeValue& a, const TreeValue& b);
 

@@ -9,11 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "support/GameProcess.h"
+#include "support/TempFolder.h"
 
-using testing_support::runScript;
+using testsupport::runScript;
 
 TEST(Console, ScriptAgainstTheDemoSceneAnswersOneLinePerCommand) {
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder dir("data");
     auto run = runScript(dir,
                          {
                              "# a comment, then a blank line",
@@ -75,7 +76,7 @@ TEST(Console, FailedCommandsAnswerWithAnErrorAndTheScriptGoesOn) {
         {"help a b", "usage: help [NAME]"},
         {"help dance", "unknown command 'dance'"},
     };
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder dir("data");
     std::vector<std::string> lines;
     for (const auto& c : cases) lines.push_back(c.command);
     lines.push_back("scene");
@@ -93,8 +94,8 @@ TEST(Console, FailedCommandsAnswerWithAnErrorAndTheScriptGoesOn) {
 }
 
 TEST(Console, AnswersEachLineAsItArrives) {
-    const auto dir = testing_support::freshFolder("data");
-    testing_support::Conversation game(dir, {"--scene", "EngineDemo"});
+    const testsupport::TempFolder dir("data");
+    testsupport::Conversation game(dir, {"--scene", "EngineDemo"});
     EXPECT_EQ(game.ask("scene")["scene"], "EngineDemo");
     // The next command depends on the answer to the previous one.
     const int before = std::stoi(game.ask("object Counter")["text"].get<std::string>());
@@ -105,7 +106,7 @@ TEST(Console, AnswersEachLineAsItArrives) {
 }
 
 TEST(Console, HelpListsEveryCommandWithItsUsageAndDescription) {
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder dir("data");
     auto run = runScript(dir, {"help", "help play", "help"}, {"--scene", "EngineDemo"});
     ASSERT_EQ(run.answers.size(), 3u);
     const auto& commands = run.answers[0]["commands"];
@@ -171,7 +172,7 @@ TEST(Console, TheReadmeTableShowsEveryCommandWithTheUsageHelpGives) {
     }
     ASSERT_FALSE(readme.empty()) << "no command table in the README's automation console section";
 
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder dir("data");
     auto run = runScript(dir, {"help"}, {"--scene", "EngineDemo"});
     ASSERT_EQ(run.answers.size(), 1u);
     std::map<std::string, std::string> help;

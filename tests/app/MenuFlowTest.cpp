@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "support/GameProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-using testing_support::Conversation;
+using testsupport::Conversation;
 
 class Game {
 public:
-    explicit Game(const std::filesystem::path& dir, const std::vector<std::string>& extra = {})
-        : dir(dir), console(dir, extra) {}
+    explicit Game(const std::vector<std::string>& extra = {}) : console(dir, extra) {}
 
     /// One command, which must not fail.
     Json ask(const std::string& command) {
@@ -88,7 +88,7 @@ public:
     /// Close the console; the game's exit status (0 when no command failed).
     int finish() { return console.finish(); }
 
-    std::filesystem::path dir;
+    testsupport::TempFolder dir{"menuflow"};
 
 private:
     void tile(int index) { ask("tile " + std::to_string(index)); }
@@ -121,7 +121,7 @@ std::vector<Json> jsonLines(const std::filesystem::path& file) {
 }
 
 TEST(MenuFlow, FromAFreshInstallThroughFourWonLevelsToTheFifthAndHomeToTheMenuAtOnce) {
-    Game game(testing_support::freshFolder("menuflow"));
+    Game game;
     game.toTheMenu();
     game.playFromTheMenu("NoTimeLimit", "Mode1LevelSelection/Levels/Grid3X2");
     EXPECT_EQ(game.globals()["levelNo"], 1);
@@ -176,7 +176,7 @@ TEST(MenuFlow, FromAFreshInstallThroughFourWonLevelsToTheFifthAndHomeToTheMenuAt
 }
 
 TEST(MenuFlow, BackOnAModesLevelPanelShowsTheMainMenuAndForgetsTheMode) {
-    Game game(testing_support::freshFolder("menuflow"));
+    Game game;
     game.toTheMenu();
     game.ask("press Play");
     game.ask("press TimeChallenge");
@@ -190,7 +190,7 @@ TEST(MenuFlow, BackOnAModesLevelPanelShowsTheMainMenuAndForgetsTheMode) {
 }
 
 TEST(MenuFlow, ATwoStarWinInTimeChallengeLightsTwoStarsAndOpensTheNextLevel) {
-    Game game(testing_support::freshFolder("menuflow"));
+    Game game;
     game.toTheMenu();
     game.playFromTheMenu("TimeChallenge", "Mode2LevelSelection/Levels/Grid3X2");
     game.winBoard("MMM");
@@ -221,7 +221,7 @@ TEST(MenuFlow, ATwoStarWinInTimeChallengeLightsTwoStarsAndOpensTheNextLevel) {
 }
 
 TEST(MenuFlow, EveryTripToTheBackgroundSchedulesOneReminderAndEveryReturnWithdrawsIt) {
-    Game game(testing_support::freshFolder("menuflow"));
+    Game game;
     const auto file = game.dir / "notifications.json";
     auto check = [&](const char* where) {
         SCOPED_TRACE(where);
@@ -259,7 +259,7 @@ TEST(MenuFlow, EveryTripToTheBackgroundSchedulesOneReminderAndEveryReturnWithdra
 }
 
 TEST(MenuFlow, BothSharesReachTheShareSheetAndTheScreenshotIsTheDrawnScreen) {
-    Game game(testing_support::freshFolder("menuflow"), {"--render"});
+    Game game({"--render"});
     const auto shares = game.dir / "shares.jsonl";
     game.toTheMenu();
     game.ask("press Share");

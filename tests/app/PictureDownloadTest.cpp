@@ -16,6 +16,7 @@
 #include "engine/Png.h"
 #include "support/GameProcess.h"
 #include "support/LocalHttpServer.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -55,13 +56,13 @@ std::set<int> allBut(const std::set<int>& missing) {
 }
 
 TEST(PictureDownload, FirstStartDownloadsEveryPictureAndALaterStartShowsTheTimedBar) {
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder dir("data");
     std::vector<std::string> script;
     for (int i = 0; i < 100; ++i) {
         script.insert(script.end(), {"object LoadingBar/fill", "prefs", "frames 1"});
     }
     script.push_back("panels");
-    auto first = testing_support::runScript(dir, script);
+    auto first = testsupport::runScript(dir, script);
     ASSERT_EQ(first.exitStatus, 0);
     ASSERT_EQ(first.answers.size(), script.size());
 
@@ -88,7 +89,7 @@ TEST(PictureDownload, FirstStartDownloadsEveryPictureAndALaterStartShowsTheTimed
     EXPECT_EQ(cachedAsShipped(dir), allBut({}));
 
     const auto written = std::filesystem::last_write_time(dir / "Textures" / "1.png");
-    auto later = testing_support::runScript(
+    auto later = testsupport::runScript(
         dir, {"step 5", "object LoadingBar/fill", "step 4.9", "panels", "step 0.2", "panels", "prefs", "log"});
     ASSERT_EQ(later.exitStatus, 0);
     ASSERT_EQ(later.answers.size(), 8u);
@@ -112,11 +113,12 @@ TEST(PictureDownload, AFailingWebStoreIsToldToThePlayerAndTheRetryCompletesTheCa
     server.fail("/Images/13.png", testsupport::Fault::status(500));
     server.fail("/Images/22.png", testsupport::Fault::closeAfter(300));
     server.fail("/Images/32.png", testsupport::Fault::delay(2s));  // past the timeout below
-    const auto dir = testing_support::freshFolder("data");
-    const auto settings = dir.parent_path() / "web-store.json";
+    const testsupport::TempFolder folder("pictures");
+    const auto dir = folder / "data";
+    const auto settings = folder / "web-store.json";
     std::ofstream(settings) << R"({"storageHttpBase": ")" << server.url("") << R"(", "downloadTimeoutSeconds": 0.5})";
 
-    testing_support::Conversation game(dir, {"--settings", settings.string()});
+    testsupport::Conversation game(dir, {"--settings", settings.string()});
     game.ask("frames 150");
     EXPECT_EQ(game.ask("object Note")["text"],
               "4 pictures could not be downloaded. Check your connection and try again.");

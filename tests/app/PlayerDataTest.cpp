@@ -11,11 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "support/GameProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-using testing_support::Conversation;
+using testsupport::Conversation;
 
 // Sign in with the machine's Google account "Ada" from the sign-in panel, after the
 // loading screen (a download on a fresh folder, ten timed seconds on a later start).
@@ -42,7 +43,7 @@ void winBoard(Conversation& game) {
 }
 
 TEST(PlayerData, AWinReachesTheTreeAndTheLevelPanelAppliesItAfterARestart) {
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder dir("data");
     std::string id;
     {
         Conversation game(dir);
@@ -92,7 +93,7 @@ TEST(PlayerData, AWinReachesTheTreeAndTheLevelPanelAppliesItAfterARestart) {
 }
 
 TEST(PlayerData, ABoughtTimeBoostHoldsInLaterRuns) {
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder dir("data");
     {
         Conversation game(dir);
         signIn(game);

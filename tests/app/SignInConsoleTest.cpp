@@ -8,10 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "support/GameProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 
-using testing_support::runScript;
+using testsupport::runScript;
 
 // Every token this machine signs starts with the same header ({"alg":"HS256",...}).
 constexpr const char* kTokenStart = "eyJ";
@@ -22,7 +23,7 @@ std::string fileText(const std::filesystem::path& file) {
 }
 
 TEST(SignInConsole, GoogleFirstRunCreatesThePlayerAndTheNextRunOnlySetsIt) {
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder dir("data");
     auto first = runScript(dir, {
                                     "frames 700",
                                     "signin google \"Ada Lovelace\" ada@example.org",
@@ -71,7 +72,7 @@ TEST(SignInConsole, GoogleFirstRunCreatesThePlayerAndTheNextRunOnlySetsIt) {
 }
 
 TEST(SignInConsole, CancelledAndFailedSignInsLeaveThePanelAndTheStateAlone) {
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder dir("data");
     auto run = runScript(dir, {
                                   "frames 700",
                                   "press GoogleSignIn",
@@ -103,7 +104,7 @@ TEST(SignInConsole, CancelledAndFailedSignInsLeaveThePanelAndTheStateAlone) {
 }
 
 TEST(SignInConsole, FacebookShowsTheMenuAtOnceAndThePlayerWhenTheServiceAnswers) {
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder dir("data");
     auto run = runScript(dir, {
                                   "frames 700",
                                   "signin facebook \"Grace Hopper\" grace@example.org",
@@ -132,7 +133,7 @@ TEST(SignInConsole, FacebookShowsTheMenuAtOnceAndThePlayerWhenTheServiceAnswers)
 }
 
 TEST(SignInConsole, BadSigninCommandsSayWhatIsWrong) {
-    const auto dir = testing_support::freshFolder("data");
+    const testsupport::TempFolder dir("data");
     auto run = runScript(dir, {
                                   "signin",
                                   "signin twitter Ada ada@example.org",

@@ -18,6 +18,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
 #include "support/GameProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ using Outcome = AccountChoice::Outcome;
 
 class WindowAccountChooserTest : public testing::Test {
 protected:
-    WindowAccountChooserTest() : folder_(testing_support::freshFolder("chooser")) {
+    WindowAccountChooserTest() {
         engine.registerScene("Plain", [](engine::GameObject& root) {
             root.addChild("Canvas").rect = {0, 0, engine::kScreenWidth, engine::kScreenHeight};
         });
@@ -77,7 +78,7 @@ protected:
         EXPECT_EQ(chooser.waiting(AuthProvider::Google), 0u);
     }
 
-    std::filesystem::path folder_;
+    testsupport::TempFolder folder_{"chooser"};
     engine::Log log;
     engine::HeadlessBackend backend;
     engine::Engine engine{backend, log, {{folder_ / "data", folder_ / "cache", folder_ / "assets"}, 1, false}};
@@ -191,23 +192,23 @@ TEST_F(WindowAccountChooserTest, ASceneChangeCancels) {
 // The whole game, headless with the card: the menu's Google button asks on it, the
 // console types into its fields, the drawn frame holds it, and the account signs in.
 TEST(WindowAccountChooserRun, TheMenuSignsInWithAnAccountCreatedOnTheCard) {
-    const auto dir = testing_support::freshFolder("card-run");
+    const testsupport::TempFolder dir("card-run");
     const auto shot = dir / "card.png";
-    auto run = testing_support::runScript(dir,
-                                          {
-                                              "frames 700",
-                                              "press GoogleSignIn",
-                                              "frames 5",
-                                              "press AccountChooser/Card/Name",
-                                              "type Grace Hopper",
-                                              "press AccountChooser/Card/Email",
-                                              "type grace@example.org",
-                                              "screenshot " + shot.string(),
-                                              "press AccountChooser/Card/Create",
-                                              "frames 20",
-                                              "globals",
-                                          },
-                                          {"--account-card"});
+    auto run = testsupport::runScript(dir,
+                                      {
+                                          "frames 700",
+                                          "press GoogleSignIn",
+                                          "frames 5",
+                                          "press AccountChooser/Card/Name",
+                                          "type Grace Hopper",
+                                          "press AccountChooser/Card/Email",
+                                          "type grace@example.org",
+                                          "screenshot " + shot.string(),
+                                          "press AccountChooser/Card/Create",
+                                          "frames 20",
+                                          "globals",
+                                      },
+                                      {"--account-card"});
     ASSERT_EQ(run.answers.size(), 11u);
     EXPECT_EQ(run.answers[4]["text"], "Grace Hopper");
     EXPECT_EQ(run.answers[6]["text"], "grace@example.org");

@@ -41,7 +41,8 @@
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/ui/GridLayout.h"
 #include "scenes/Scenes.h"
-#include "support/GameProcess.h"
+#include "support/Pixels.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -179,18 +180,8 @@ bool shows(const Json& panels, const char* name) { return panels.contains(name) 
 
 // ---------------------------------------------------------------- screenshots
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    bool operator==(const Rgb&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "(" << c.r << "," << c.g << "," << c.b << ")";
-}
-
-bool near(const Rgb& a, const Rgb& b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
+using testsupport::near;
+using testsupport::Rgb;
 
 constexpr Rgb kTileBack{92, 84, 196};
 constexpr Rgb kButtonOrange{255, 196, 87};
@@ -205,9 +196,7 @@ struct Shot {
     Rgb at(float x, float y) const {
         const int px = std::clamp(static_cast<int>(x * scale()), 0, image.width - 1);
         const int py = std::clamp(static_cast<int>(y * scale()), 0, image.height - 1);
-        const std::size_t i =
-            (static_cast<std::size_t>(py) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(px)) * 4;
-        return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
+        return testsupport::rgbAt(image, px, py);
     }
 };
 
@@ -276,7 +265,7 @@ void keepSmallCopy(const Shot& shot, const std::string& name) {
 // Where the tiles of a board lie on the screen, from the board's own template laid out by
 // its grid, as the game places it under the scene's canvas.
 std::vector<engine::Rect> tileRects(const std::string& gridName) {
-    const auto dir = testing_support::freshFolder("layout");
+    const testsupport::TempFolder dir("layout");
     engine::Log log;
     engine::HeadlessBackend backend;
     engine::Engine engine(backend, log, engine::EngineOptions{{dir, dir, dir}, 1});
@@ -352,7 +341,7 @@ void backToTheMenu(WindowGame& game) {
 
 TEST(WindowPlay, EachModeIsPlayedToItsEndByPressesAndTheScreenshotsShowIt) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
-    const auto dir = testing_support::freshFolder("window");
+    const testsupport::TempFolder dir("window");
     WindowGame game(dir, 5);
 
     // Loading, then the sign-in panel of a first start, closed by playing without signing in.
@@ -475,7 +464,7 @@ void pressWithKeys(WindowGame& game, const std::string& target) {
 
 TEST(WindowPlay, ALevelIsWonWithTheKeyboardAlone) {
     if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
-    const auto dir = testing_support::freshFolder("keyboard");
+    const testsupport::TempFolder dir("keyboard");
     WindowGame game(dir, 9);
     ASSERT_TRUE(game.askUntil("panels", [](const Json& p) { return shows(p, "SignInPanel"); })) << game.errors();
 

@@ -14,32 +14,24 @@
 #include "engine/AtomicFile.h"
 #include "engine/Png.h"
 #include "support/GameProcess.h"
+#include "support/Pixels.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
+using testsupport::near;
+using testsupport::Rgb;
+using testsupport::rgbAt;
 
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "(" << c.r << "," << c.g << "," << c.b << ")";
-}
-
-bool near(const Rgb& a, const Rgb& b, int tolerance = 4) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
+// The window's scaling rounds differently from one SDL build to the next.
+constexpr int kRounding = 4;
 
 struct Png {
     std::vector<std::uint8_t> bytes;
     engine::DecodedImage image;
 
-    Rgb at(int x, int y) const {
-        const std::size_t i =
-            (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4;
-        return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
-    }
     // From the file's header: 8 bits a channel, colour type 2 = RGB without alpha.
     bool isRgb24() const { return bytes.size() > 25 && bytes[24] == 8 && bytes[25] == 2; }
 };
@@ -98,7 +90,7 @@ constexpr Rgb kButtonOrange{255, 196, 87};
 
 TEST(Window, TheConsoleDrivesTheRealWindowAndReadsItsPixels) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    const auto dir = testing_support::freshFolder("window");
+    const testsupport::TempFolder dir("window");
     const auto shot = dir / "window.png";
     int status = -1;
     const auto answers = runInWindow(dir,
@@ -134,26 +126,27 @@ TEST(Window, TheConsoleDrivesTheRealWindowAndReadsItsPixels) {
     EXPECT_TRUE(png.isRgb24());
     ASSERT_EQ(png.image.width, 540);
     ASSERT_EQ(png.image.height, 960);
-    EXPECT_TRUE(near(png.at(131, 262), kButtonOrange)) << png.at(131, 262);
+    EXPECT_TRUE(near(rgbAt(png.image, 131, 262), kButtonOrange, kRounding)) << rgbAt(png.image, 131, 262);
     // The focus ring around Play: white against the button, dark outside it.
-    EXPECT_TRUE(near(png.at(118, 300), {255, 255, 255})) << png.at(118, 300);
-    const Rgb outer = png.at(115, 300);
+    EXPECT_TRUE(near(rgbAt(png.image, 118, 300), {255, 255, 255}, kRounding)) << rgbAt(png.image, 118, 300);
+    const Rgb outer = rgbAt(png.image, 115, 300);
     EXPECT_LT(outer.r + outer.g + outer.b, 150) << outer;
 }
 
 TEST(Window, AHeadlessRunDrawsItsScreenshotsInMemory) {
-    const auto dir = testing_support::freshFolder("data");
-    const auto first = dir.parent_path() / "first.png";
-    const auto spaced = dir.parent_path() / "with a space.png";
-    auto run = testing_support::runScript(dir,
-                                          {
-                                              "screenshot " + first.string(),
-                                              "key right",
-                                              "screenshot " + spaced.string(),
-                                              "key jump",
-                                              "screenshot",
-                                          },
-                                          {"--scene", "EngineDemo"});
+    const testsupport::TempFolder folder("window");
+    const auto dir = folder / "data";
+    const auto first = folder / "first.png";
+    const auto spaced = folder / "with a space.png";
+    auto run = testsupport::runScript(dir,
+                                      {
+                                          "screenshot " + first.string(),
+                                          "key right",
+                                          "screenshot " + spaced.string(),
+                                          "key jump",
+                                          "screenshot",
+                                      },
+                                      {"--scene", "EngineDemo"});
     ASSERT_EQ(run.answers.size(), 5u);
     EXPECT_EQ(run.answers[0]["width"], 720);
     EXPECT_EQ(run.answers[0]["height"], 1280);
@@ -168,9 +161,9 @@ TEST(Window, AHeadlessRunDrawsItsScreenshotsInMemory) {
     EXPECT_TRUE(before.isRgb24());
     ASSERT_EQ(before.image.width, 720);
     ASSERT_EQ(after.image.height, 1280);
-    EXPECT_TRUE(near(before.at(175, 350), kButtonOrange)) << before.at(175, 350);
-    EXPECT_FALSE(near(before.at(157, 400), {255, 255, 255})) << "no focus yet";
-    EXPECT_TRUE(near(after.at(157, 400), {255, 255, 255})) << "the focus ring, drawn headless too";
+    EXPECT_TRUE(near(rgbAt(before.image, 175, 350), kButtonOrange, kRounding)) << rgbAt(before.image, 175, 350);
+    EXPECT_FALSE(near(rgbAt(before.image, 157, 400), {255, 255, 255}, kRounding)) << "no focus yet";
+    EXPECT_TRUE(near(rgbAt(after.image, 157, 400), {255, 255, 255}, kRounding)) << "the focus ring, drawn headless too";
 }
 
 }  // namespace

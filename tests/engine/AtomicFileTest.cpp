@@ -1,4 +1,5 @@
 #include "engine/AtomicFile.h"
+#include "support/TempFolder.h"
 
 #include <atomic>
 #include <filesystem>
@@ -16,14 +17,6 @@ namespace {
 
 class AtomicFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static std::atomic<int> counter{0};
-        folder_ = fs::temp_directory_path() /
-                  ("lumapip-atomic-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     std::string readText(const fs::path& file) {
         auto bytes = engine::readFile(file);
         return bytes ? std::string(bytes->begin(), bytes->end()) : "<unreadable>";
@@ -40,7 +33,7 @@ protected:
         return found;
     }
 
-    fs::path folder_;
+    testsupport::TempFolder folder_{"atomic"};
 };
 
 TEST_F(AtomicFileTest, CreatesFoldersAndReplacesTheWholeContent) {

@@ -1,10 +1,8 @@
 #pragma once
 // What the engine's tests share: an engine on the headless backend with folders of its
-// own, and a component that writes every hook it receives into a journal, so that a test
+// own (removed with it), and a component that writes every hook it receives into a journal, so that a test
 // reads the order in which things happened ("Board.awake", "Tile.start", ...).
 
-#include <atomic>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -13,11 +11,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/headless/HeadlessBackend.h"
+#include "support/TempFolder.h"
 
 namespace enginetest {
 
@@ -66,28 +64,6 @@ private:
     Journal& journal_;
 };
 
-/// Three empty folders of a test's own, removed with it.
-struct TempFolders {
-    TempFolders() {
-        static std::atomic<int> counter{0};
-        root = std::filesystem::temp_directory_path() /
-               ("lumapip-enginetest-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        paths = {root / "data", root / "cache", root / "assets"};
-        for (const auto& dir : {paths.persistentData, paths.temporaryCache, paths.streamingAssets}) {
-            std::filesystem::create_directories(dir);
-        }
-    }
-    ~TempFolders() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-    TempFolders(const TempFolders&) = delete;
-    TempFolders& operator=(const TempFolders&) = delete;
-
-    std::filesystem::path root;
-    engine::Paths paths;
-};
-
 /// An engine on 1/60 s headless frames with a fixed seed, and helpers to build and read.
 class EngineTest : public ::testing::Test {
 protected:
@@ -131,10 +107,11 @@ protected:
     std::uint64_t frame() const { return engine.time().frameCount; }
 
     Journal journal;
-    TempFolders folders;
+    testsupport::TempFolder folder{"engine"};
+    engine::Paths paths = folder.enginePaths();
     engine::Log log;
     JournalBackend backend{journal};
-    engine::Engine engine{backend, log, engine::EngineOptions{folders.paths, 7}};
+    engine::Engine engine{backend, log, engine::EngineOptions{paths, 7}};
 };
 
 }  // namespace enginetest

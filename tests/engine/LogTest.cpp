@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/EngineFixture.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ TEST(LogTest, LinesFromManyThreadsAllArrive) {
 }
 
 TEST(LogTest, AnOpenedFileReceivesTheLines) {
-    enginetest::TempFolders folders;
-    const auto file = folders.paths.persistentData / "logs" / "lumapip.log";
+    const testsupport::TempFolder folder("log");
+    const auto file = folder / "data" / "logs" / "lumapip.log";
     {
         Log log;
         log.openFile(file);

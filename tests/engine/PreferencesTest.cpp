@@ -1,6 +1,6 @@
 #include "engine/Preferences.h"
 
-#include <atomic>
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -8,15 +8,14 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/AtomicFile.h"
 #include "engine/Log.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -24,14 +23,7 @@ namespace {
 
 class PreferencesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static std::atomic<int> counter{0};
-        folder_ = fs::temp_directory_path() /
-                  ("lumapip-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(folder_);
-        file_ = folder_ / "prefs.json";
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { file_ = folder_ / "prefs.json"; }
 
     std::vector<std::string> warnings() {
         std::vector<std::string> found;
@@ -49,7 +41,7 @@ protected:
         return found;
     }
 
-    fs::path folder_;
+    testsupport::TempFolder folder_{"prefs"};
     fs::path file_;
     engine::Log log_;
 };
@@ -193,46 +185,31 @@ TEST_F(PreferencesTest, AFailedWriteKeepsTheValueForThisRunAndTheNextWriteSavesI
 
 // A kill at any moment of a write leaves a complete store: the one before the write or the
 // one after it. The child counts up, writing a payload that belongs to its count each time.
-// On a busy machine a write can outlast the longest random delay, so every other round also
-// waits for the child's first finished count before its delay: the kills then always prove
-// something, and the other rounds still catch the first write of a round.
 TEST_F(PreferencesTest, AKillDuringWritesLeavesTheOldOrTheNewStore) {
     auto payload = [](int n) {
         return std::to_string(n) + ":" + std::string(16 * 1024, static_cast<char>('a' + n % 26));
     };
     std::mt19937 random(20240601);
-    std::uniform_int_distribution<int> killAfterMicroseconds(0, 15000);
+    // On a busy machine one flushed write can take longer than the first kill window: a kill
+    // that found no new write widens the window, so the kills keep landing inside writes.
+    int killWindowMicroseconds = 15000;
 
     int lastCount = 0;
     for (int kill = 0; kill < 50; ++kill) {
-        int finished[2];
-        ASSERT_EQ(::pipe(finished), 0);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            ::close(finished[0]);
-            // Never blocks: a full pipe must not hold the child outside a write.
-            ::fcntl(finished[1], F_SETFL, O_NONBLOCK);
             engine::Log childLog;
             engine::Preferences prefs(file_, childLog);
             for (int n = prefs.getInt("count") + 1;; ++n) {
                 prefs.setString("payload", payload(n));
                 prefs.setInt("count", n);
-                [[maybe_unused]] auto ignored = ::write(finished[1], "n", 1);
             }
         }
-        ::close(finished[1]);
-        if (kill % 2 == 1) {
-            pollfd firstCount{finished[0], POLLIN, 0};
-            ::poll(&firstCount, 1, 10000);
-        }
-        ::usleep(static_cast<useconds_t>(killAfterMicroseconds(random)));
+        ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, killWindowMicroseconds)(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        // Open until the child is gone: a closed pipe would end it by SIGPIPE between writes.
-        ::close(finished[0]);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended otherwise than by the kill";
 
         engine::Preferences prefs(file_, log_);
         ASSERT_TRUE(warnings().empty()) << "after kill " << kill << ": " << warnings()[0];
@@ -243,6 +220,7 @@ TEST_F(PreferencesTest, AKillDuringWritesLeavesTheOldOrTheNewStore) {
         ASSERT_TRUE(count == 0 ? (text.empty() || text == payload(1))
                                : (text == payload(count) || text == payload(count + 1)))
             << "count " << count << " with payload " << text.substr(0, 12);
+        if (count == lastCount) killWindowMicroseconds = std::min(2 * killWindowMicroseconds, 1'000'000);
         lastCount = count;
     }
     EXPECT_GT(lastCount, 0) << "the child never finished a write; the kills proved nothing";

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <thread>
 
 #include "engine/Log.h"
@@ -14,6 +13,7 @@
 #include "engine/Png.h"
 #include "engine/WebClient.h"
 #include "support/LocalHttpServer.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -32,27 +32,12 @@ Bytes numberedBytes(std::size_t size, int seed = 0) {
     return bytes;
 }
 
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / ("lumapip-web-" + std::to_string(random()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::filesystem::path write(const std::string& name, const Bytes& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path_ / name;
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+// Writes `bytes` as `name` in `folder`; the file's path.
+std::filesystem::path writeInto(const testsupport::TempFolder& folder, const std::string& name, const Bytes& bytes) {
+    std::ofstream(folder / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return folder / name;
+}
 
 std::string fileUrl(const std::filesystem::path& file) { return "file://" + file.string(); }
 
@@ -164,8 +149,8 @@ TEST_F(WebRequestTest, BodyOfExactlyTheLimitArrivesWhole) {
 }
 
 TEST_F(WebRequestTest, RefusedSchemesFetchNothing) {
-    TemporaryFolder folder;
-    const auto local = folder.write("secret.txt", bytesOf("secret"));
+    const testsupport::TempFolder folder("web");
+    const auto local = writeInto(folder, "secret.txt", bytesOf("secret"));
     server.serve("/a.png", "picture");
     const std::string hostAndPath = "127.0.0.1:" + std::to_string(server.port()) + "/a.png";
 
@@ -202,8 +187,8 @@ TEST_F(WebRequestTest, RefusedSchemesFetchNothing) {
 // A server must not be able to turn a download into a read of the player's files, even
 // for a request that may itself read a file URL.
 TEST_F(WebRequestTest, RedirectsAreFollowedToTheWebButNeverToLocalFiles) {
-    TemporaryFolder folder;
-    const auto secret = folder.write("secret.txt", bytesOf("secret"));
+    const testsupport::TempFolder folder("web");
+    const auto secret = writeInto(folder, "secret.txt", bytesOf("secret"));
     server.serve("/a.png", "picture");
     server.fail("/moved.png", Fault::redirect(server.url("/a.png")));
     server.fail("/jump.png", Fault::redirect(fileUrl(secret)));
@@ -222,9 +207,9 @@ TEST_F(WebRequestTest, RedirectsAreFollowedToTheWebButNeverToLocalFiles) {
 }
 
 TEST_F(WebRequestTest, FileUrlsReadLocalFilesWhenAllowed) {
-    TemporaryFolder folder;
+    const testsupport::TempFolder folder("web");
     const auto bytes = numberedBytes(3000);
-    const auto file = folder.write("Lumapip.png", bytes);
+    const auto file = writeInto(folder, "Lumapip.png", bytes);
 
     auto read = fetch(fileUrl(file));
     ASSERT_TRUE(read->isDone());

@@ -5,7 +5,6 @@
 // what the player would see.
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -15,7 +14,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "board/GridHandller.h"
 #include "board/Tile.h"
@@ -28,59 +26,42 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "platform/Services.h"
 #include "scenes/BoardTemplates.h"
 #include "scenes/Scenes.h"
 #include "screens/UIHandller.h"
 #include "state/Globals.h"
+#include "support/ShippedAssets.h"
+#include "support/TempFolder.h"
 
 namespace gametest {
 
-/// A data, cache and assets folder of the test's own, removed with it. The cache holds
-/// Textures/1.png ... 32.png copied from the shipped pictures unless told otherwise.
+/// A data and a cache folder of the test's own, removed with it, beside the shipped
+/// streaming assets. The cache holds Textures/1.png ... 32.png copied from the shipped
+/// pictures unless told otherwise.
 struct TestFolders {
     explicit TestFolders(bool withPictures = true) {
-        static std::atomic<int> counter{0};
-        root = std::filesystem::temp_directory_path() /
-               ("lumapip-gametest-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        paths = {root / "data", root / "cache", std::filesystem::path(LUMAPIP_BINARY_DIR) / "StreamingAssets"};
-        std::filesystem::create_directories(paths.persistentData);
-        std::filesystem::create_directories(paths.temporaryCache);
-        if (withPictures) {
-            std::filesystem::create_directories(textures());
-            for (int n = 1; n <= 32; ++n) {
-                std::filesystem::copy_file(std::filesystem::path(LUMAPIP_SOURCE_DIR) / "assets/Images" / picture(n),
-                                           textures() / picture(n));
-            }
-        }
+        if (withPictures) testsupport::copyShippedPictures(textures());
     }
-    ~TestFolders() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-    TestFolders(const TestFolders&) = delete;
-    TestFolders& operator=(const TestFolders&) = delete;
 
     std::filesystem::path textures() const { return paths.persistentData / "Textures"; }
-    static std::string picture(int n) { return std::to_string(n) + ".png"; }
+    static std::string picture(int n) { return testsupport::pictureName(n); }
 
-    std::filesystem::path root;
-    engine::Paths paths;
+    testsupport::TempFolder root{"gametest"};
+    engine::Paths paths = root.enginePaths(testsupport::shippedStreamingAssets());
 };
 
-/// The game scene on a fresh engine. Globals and the services start as in a new process.
+/// The game scene on a fresh engine. Globals start as in a new process; no service is
+/// installed unless a test opens a services scope.
 class GameSceneTest : public ::testing::Test {
 protected:
     explicit GameSceneTest(double frameSeconds = 1.0 / 60.0, bool withPictures = true)
         : folders(withPictures), backend(frameSeconds) {
         Globals::reset();
-        platform::services() = {};
         makeEngine(7);
     }
     ~GameSceneTest() override {
         engine.reset();
         Globals::reset();
-        platform::services() = {};
     }
 
     void makeEngine(std::uint64_t seed) {

@@ -1,29 +1,19 @@
 #include "platform/Settings.h"
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path freshFolder() {
-    static std::atomic<int> counter{0};
-    fs::path folder = fs::temp_directory_path() /
-                      ("lumapip-settings-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
 
 TEST(SettingsTest, DefaultsRunEverythingLocally) {
     platform::SettingsLoad load = platform::parseSettings("{}");
@@ -38,7 +28,7 @@ TEST(SettingsTest, DefaultsRunEverythingLocally) {
 }
 
 TEST(SettingsTest, AFileOverridesOnlyTheKeysItNames) {
-    fs::path folder = freshFolder();
+    const testsupport::TempFolder folder("settings");
     std::ofstream(folder / "lumapip.json") << R"({
         "storageHttpBase": "http://127.0.0.1:8080/bucket",
         "networkReachable": false,
@@ -56,7 +46,6 @@ TEST(SettingsTest, AFileOverridesOnlyTheKeysItNames) {
     expected.downloadTimeoutSeconds = 2.5;
     expected.downloadMaxBytes = 1024;
     EXPECT_EQ(*load.settings, expected);
-    fs::remove_all(folder);
 }
 
 TEST(SettingsTest, TheExampleFileListsEveryKeyAtItsDefault) {
@@ -127,7 +116,7 @@ TEST(SettingsTest, TheSigningKeyIsNeverShown) {
 }
 
 TEST(SettingsTest, EachInstallationMakesAndKeepsItsOwnSigningKey) {
-    fs::path folder = freshFolder();
+    const testsupport::TempFolder folder("settings");
     fs::path keyFile = folder / "data" / "signin.key";
 
     platform::Settings first;
@@ -154,7 +143,6 @@ TEST(SettingsTest, EachInstallationMakesAndKeepsItsOwnSigningKey) {
     ASSERT_TRUE(platform::resolveSignInTokenKey(deployed, folder / "unused.key", &error)) << error;
     EXPECT_EQ(deployed.signInTokenKey, "from-the-settings-file");
     EXPECT_FALSE(fs::exists(folder / "unused.key"));
-    fs::remove_all(folder);
 }
 
 }  // namespace

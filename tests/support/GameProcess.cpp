@@ -1,5 +1,7 @@
 #include "support/GameProcess.h"
 
+#include "support/TempFolder.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-namespace testing_support {
+namespace testsupport {
 
 namespace {
 
@@ -65,18 +67,13 @@ int waitFor(int pid) {
 
 }  // namespace
 
-std::filesystem::path freshFolder(const std::string& name) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string test = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
-    auto dir = std::filesystem::temp_directory_path() / ("lumapip-" + std::to_string(getpid())) / (test + "-" + name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+std::filesystem::path gameExecutable() { return LUMAPIP_EXECUTABLE; }
 
 ScriptRun runScript(const std::filesystem::path& dataDir, const std::vector<std::string>& lines,
                     const std::vector<std::string>& extraArguments, unsigned seed) {
-    const auto script = dataDir.parent_path() / (dataDir.filename().string() + ".script");
+    // The script lives beside the run, never inside the game's data folder, and goes with it.
+    const TempFolder scriptFolder("script");
+    const auto script = scriptFolder / "run.script";
     {
         std::ofstream file(script);
         for (const auto& line : lines) file << line << "\n";
@@ -109,7 +106,7 @@ Conversation::Conversation(const std::filesystem::path& dataDir, const std::vect
 
 Conversation::~Conversation() {
     if (pid_ > 0) {
-        kill(pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
         finish();
     }
 }
@@ -137,6 +134,11 @@ nlohmann::ordered_json Conversation::ask(const std::string& command) {
     }
 }
 
+void Conversation::kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    finish();
+}
+
 int Conversation::finish() {
     if (toGame_ >= 0) close(toGame_);
     toGame_ = -1;
@@ -147,4 +149,4 @@ int Conversation::finish() {
     return status;
 }
 
-}  // namespace testing_support
+}  // namespace testsupport

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace testing_support {
+namespace testsupport {
 
 struct ScriptRun {
     std::vector<nlohmann::ordered_json> answers;  ///< one per command, in order
@@ -32,6 +32,8 @@ public:
     nlohmann::ordered_json ask(const std::string& command);
     /// Close the game's input and wait for it to end; its exit status.
     int finish();
+    /// End the game with SIGKILL at once, as a crash or the system would.
+    void kill();
 
 private:
     int pid_ = -1;
@@ -40,7 +42,7 @@ private:
     std::string pending_;
 };
 
-/// A fresh empty folder under the test temporary folder.
-std::filesystem::path freshFolder(const std::string& name);
+/// The lumapip executable the tests run.
+std::filesystem::path gameExecutable();
 
-}  // namespace testing_support
+}  // namespace testsupport

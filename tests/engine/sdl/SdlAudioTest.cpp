@@ -46,7 +46,7 @@ class SdlAudioTest : public enginetest::EngineTest {
 protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        writeWav(folders.paths.streamingAssets / "click.wav");
+        writeWav(paths.streamingAssets / "click.wav");
         audio = std::make_unique<engine::SdlAudio>(log);
         ASSERT_FALSE(audio->silent()) << "the dummy driver always opens";
     }
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(SdlAudioTest, EachSourcePlaysItsOwnClipUntilStopped) {
     AudioSource& tile = source("Tile", "click.wav");  // found in the streaming-assets folder
-    AudioSource& grid = source("Grid", folders.paths.streamingAssets / "click.wav");
+    AudioSource& grid = source("Grid", paths.streamingAssets / "click.wav");
     AudioSource& music = source("Main Camera", "click.wav", true);
 
     audio->play(tile);
@@ -92,7 +92,7 @@ TEST_F(SdlAudioTest, EachSourcePlaysItsOwnClipUntilStopped) {
 }
 
 TEST_F(SdlAudioTest, AMissingOrBrokenClipIsLoggedOnceAndPlaysNothing) {
-    std::ofstream(folders.paths.streamingAssets / "broken.wav") << "not a sound";
+    std::ofstream(paths.streamingAssets / "broken.wav") << "not a sound";
     for (const char* file : {"missing.wav", "broken.wav"}) {
         SCOPED_TRACE(file);
         AudioSource& effect = source("Effect", file);

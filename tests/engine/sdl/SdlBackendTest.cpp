@@ -16,7 +16,8 @@
 #include "engine/sdl/SdlBackend.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "tests/engine/EngineFixture.h"
+#include "support/Pixels.h"
+#include "support/TempFolder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -63,7 +64,7 @@ protected:
         systemLibrariesRun(true);
         backend = engine::SdlBackend::create(log, &error);
         ASSERT_TRUE(backend) << error;
-        engine = std::make_unique<engine::Engine>(*backend, log, engine::EngineOptions{folders.paths, 1});
+        engine = std::make_unique<engine::Engine>(*backend, log, engine::EngineOptions{paths, 1});
         GameObject& canvas = engine->createObject("Canvas");
         canvas.rect = {0, 0, 720, 1280};
         canvas.addComponent<PauseListener>(heard);
@@ -132,7 +133,8 @@ protected:
     }
     std::vector<std::string> take() { return std::exchange(heard, {}); }
 
-    enginetest::TempFolders folders;
+    testsupport::TempFolder folder{"sdl"};
+    engine::Paths paths = folder.enginePaths();
     engine::Log log;
     std::unique_ptr<engine::SdlBackend> backend;
     std::unique_ptr<engine::Engine> engine;
@@ -142,11 +144,8 @@ protected:
 
 using Heard = std::vector<std::string>;
 
-std::vector<int> rgbAt(const engine::Picture& picture, int x, int y) {
-    const auto px = picture.rgba().subspan(
-        (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width()) + static_cast<std::size_t>(x)) * 4);
-    return {px[0], px[1], px[2]};
-}
+using testsupport::Rgb;
+using testsupport::rgbAt;
 
 TEST_F(SdlBackendTest, AMousePressCountsOnReleaseOverTheButtonItWentDownOn) {
     mouse(SDL_MOUSEBUTTONDOWN, 360, 400);
@@ -219,7 +218,7 @@ TEST_F(SdlBackendTest, TheWholeWindowIsReadBackLetterboxedWhenItsShapeDiffers) {
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->width(), 540);
     EXPECT_EQ(shot->height(), 960);
-    EXPECT_EQ(rgbAt(*shot, 270, 300), (std::vector<int>{255, 196, 87})) << "Play";
+    EXPECT_EQ(rgbAt(*shot, 270, 300), (Rgb{255, 196, 87})) << "Play";
 
     // A window wider than the portrait screen shows the screen in the middle, bars beside it.
     SDL_SetWindowSize(SDL_GetWindowFromID(windowId()), 1000, 960);
@@ -229,9 +228,9 @@ TEST_F(SdlBackendTest, TheWholeWindowIsReadBackLetterboxedWhenItsShapeDiffers) {
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->width(), 1000);
     EXPECT_EQ(wide->height(), 960);
-    EXPECT_EQ(rgbAt(*wide, 500, 300), (std::vector<int>{255, 196, 87})) << "Play, in the middle";
-    EXPECT_EQ(rgbAt(*wide, 100, 300), (std::vector<int>{214, 222, 236})) << "the bar on the left";
-    EXPECT_EQ(rgbAt(*wide, 900, 300), (std::vector<int>{214, 222, 236})) << "the bar on the right";
+    EXPECT_EQ(rgbAt(*wide, 500, 300), (Rgb{255, 196, 87})) << "Play, in the middle";
+    EXPECT_EQ(rgbAt(*wide, 100, 300), (Rgb{214, 222, 236})) << "the bar on the left";
+    EXPECT_EQ(rgbAt(*wide, 900, 300), (Rgb{214, 222, 236})) << "the bar on the right";
 }
 
 }  // namespace

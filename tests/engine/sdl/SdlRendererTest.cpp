@@ -18,6 +18,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/PictureDisplay.h"
 #include "engine/ui/Text.h"
+#include "support/Pixels.h"
 #include "tests/engine/EngineFixture.h"
 
 namespace {
@@ -28,25 +29,12 @@ using engine::Image;
 using engine::Picture;
 using engine::Rect;
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-};
+using testsupport::near;
+using testsupport::Rgb;
+using testsupport::rgbAt;
 
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "(" << c.r << "," << c.g << "," << c.b << ")";
-}
-
-// Blending and scaling round differently from one SDL build to the next; a few steps of 255
-// are not a fault.
-bool near(const Rgb& a, const Rgb& b, int tolerance = 3) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-Rgb pixel(const Picture& picture, int x, int y) {
-    const auto p = picture.rgba().subspan(
-        (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width()) + static_cast<std::size_t>(x)) * 4);
-    return {p[0], p[1], p[2]};
-}
+// Blending and scaling round differently from one SDL build to the next.
+constexpr int kRounding = 3;
 
 constexpr Rgb kRed{255, 0, 0};
 constexpr Rgb kGreen{0, 255, 0};
@@ -76,7 +64,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(renderer) << "the offscreen renderer did not start";
-        base = pixel(*draw(), 0, 0);
+        base = rgbAt(*draw(), 0, 0);
     }
 
     std::shared_ptr<Picture> draw() {
@@ -98,7 +86,7 @@ protected:
         int ink = 0;
         for (int y = static_cast<int>(area.y); y < static_cast<int>(area.y + area.h); ++y) {
             for (int x = static_cast<int>(area.x); x < static_cast<int>(area.x + area.w); ++x) {
-                if (!near(pixel(shot, x, y), base, 8)) ++ink;
+                if (!near(rgbAt(shot, x, y), base, 8)) ++ink;
             }
         }
         return ink;
@@ -109,7 +97,7 @@ protected:
         int left = shot.width(), top = shot.height(), right = -1, bottom = -1;
         for (int y = 0; y < shot.height(); ++y) {
             for (int x = 0; x < shot.width(); ++x) {
-                if (near(pixel(shot, x, y), base, 8)) continue;
+                if (near(rgbAt(shot, x, y), base, 8)) continue;
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
@@ -240,8 +228,9 @@ TEST_F(SdlRendererTest, ImagesAndPicturesLandWhereTheirRectanglesSay) {
         ASSERT_TRUE(shot);
         for (const auto& probe : c.probes) {
             const Rgb want = probe.colour.value_or(base);
-            const Rgb got = pixel(*shot, probe.x, probe.y);
-            EXPECT_TRUE(near(got, want)) << "at " << probe.x << "," << probe.y << ": " << got << " instead of " << want;
+            const Rgb got = rgbAt(*shot, probe.x, probe.y);
+            EXPECT_TRUE(near(got, want, kRounding))
+                << "at " << probe.x << "," << probe.y << ": " << got << " instead of " << want;
         }
     }
 }
@@ -252,19 +241,19 @@ TEST_F(SdlRendererTest, NewPixelsOfAShownPictureShowInTheNextDrawing) {
     auto& display = face.addComponent<engine::PictureDisplay>();
     // Bigger than drawn, so it is shown from a copy averaged down to the drawn size.
     display.picture = solid(80, 80, [](int, int) { return kRed; });
-    EXPECT_TRUE(near(pixel(*draw(), 20, 20), kRed));
+    EXPECT_TRUE(near(rgbAt(*draw(), 20, 20), kRed, kRounding));
 
     // A downloaded picture arrives in the same picture object, at the same size or another.
     const auto pixelsOf = [](const std::shared_ptr<Picture>& p) {
         return std::vector<std::uint8_t>(p->rgba().begin(), p->rgba().end());
     };
     display.picture->setPixels(80, 80, pixelsOf(solid(80, 80, [](int, int) { return kBlue; })));
-    EXPECT_TRUE(near(pixel(*draw(), 20, 20), kBlue));
+    EXPECT_TRUE(near(rgbAt(*draw(), 20, 20), kBlue, kRounding));
     display.picture->setPixels(8, 8, pixelsOf(solid(8, 8, [](int, int) { return kRed; })));
-    EXPECT_TRUE(near(pixel(*draw(), 20, 20), kRed));
+    EXPECT_TRUE(near(rgbAt(*draw(), 20, 20), kRed, kRounding));
 
     display.picture = solid(4, 4, [](int, int) { return kGreen; });
-    EXPECT_TRUE(near(pixel(*draw(), 20, 20), kGreen));
+    EXPECT_TRUE(near(rgbAt(*draw(), 20, 20), kGreen, kRounding));
 }
 
 TEST_F(SdlRendererTest, TextDrawsInsideItsRectangleWrappedAndAligned) {
@@ -348,10 +337,10 @@ TEST_F(SdlRendererTest, ButtonsLookPressedOrDimmedAndTheFocusRingIsADoubleOutlin
 
     highlights = {&focused, &held};
     const auto shot = draw();
-    const Rgb normal = pixel(*shot, 150, 130);
-    const Rgb pressed = pixel(*shot, 350, 130);
-    const Rgb locked = pixel(*shot, 550, 130);
-    EXPECT_TRUE(near(normal, {255, 196, 87})) << normal;
+    const Rgb normal = rgbAt(*shot, 150, 130);
+    const Rgb pressed = rgbAt(*shot, 350, 130);
+    const Rgb locked = rgbAt(*shot, 550, 130);
+    EXPECT_TRUE(near(normal, {255, 196, 87}, kRounding)) << normal;
     EXPECT_LT(pressed.r + pressed.g + pressed.b, normal.r + normal.g + normal.b - 60)
         << "held looks darker: " << pressed;
     EXPECT_FALSE(near(locked, normal, 20)) << "a locked button looks different: " << locked;
@@ -359,15 +348,15 @@ TEST_F(SdlRendererTest, ButtonsLookPressedOrDimmedAndTheFocusRingIsADoubleOutlin
 
     // Around the focused button: white right at its edge, dark outside that.
     for (const auto& [x, y] : {std::pair{298, 430}, {401, 430}, {350, 398}, {350, 461}}) {
-        EXPECT_TRUE(near(pixel(*shot, x, y), kWhite))
-            << "inner ring at " << x << "," << y << ": " << pixel(*shot, x, y);
+        EXPECT_TRUE(near(rgbAt(*shot, x, y), kWhite, kRounding))
+            << "inner ring at " << x << "," << y << ": " << rgbAt(*shot, x, y);
     }
     for (const auto& [x, y] : {std::pair{293, 430}, {406, 430}, {350, 393}, {350, 466}}) {
-        const Rgb c = pixel(*shot, x, y);
+        const Rgb c = rgbAt(*shot, x, y);
         EXPECT_LT(c.r + c.g + c.b, 150) << "outer ring at " << x << "," << y << ": " << c;
     }
-    EXPECT_TRUE(near(pixel(*shot, 350, 430), {255, 196, 87})) << "the button itself is not covered";
-    EXPECT_TRUE(near(pixel(*shot, 280, 430), base)) << "nothing beyond the ring";
+    EXPECT_TRUE(near(rgbAt(*shot, 350, 430), {255, 196, 87}, kRounding)) << "the button itself is not covered";
+    EXPECT_TRUE(near(rgbAt(*shot, 280, 430), base, kRounding)) << "nothing beyond the ring";
 }
 
 TEST_F(SdlRendererTest, TheHeadlessBackendDrawsOnlyWithARendererAttached) {
@@ -384,8 +373,8 @@ TEST_F(SdlRendererTest, TheHeadlessBackendDrawsOnlyWithARendererAttached) {
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->width(), 720);
     EXPECT_EQ(shot->height(), 1280);
-    EXPECT_TRUE(near(pixel(*shot, 50, 50), kRed));
-    EXPECT_TRUE(near(pixel(*shot, 198, 250), kWhite)) << "the console's keyboard focus is drawn too";
+    EXPECT_TRUE(near(rgbAt(*shot, 50, 50), kRed, kRounding));
+    EXPECT_TRUE(near(rgbAt(*shot, 198, 250), kWhite, kRounding)) << "the console's keyboard focus is drawn too";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/AtomicFile.h"
+#include "platform/ServicesScope.h"
 #include "tests/game/accounts/SignInFixture.h"
 
 namespace accountstest {
@@ -28,7 +29,9 @@ TEST_F(GoogleSignInTest, FirstSignInStoresThePlayerCreatesTheRecordsAndShowsTheM
                                                                           .dump()));
     platform::LocalAccounts withPicture(folder, log);
     platform::LocalGoogleSignIn googleHere(settings, withPicture, chooser, log);
-    platform::services().googleSignIn = &googleHere;
+    platform::Services withGoogleHere = platform::services();
+    withGoogleHere.googleSignIn = &googleHere;
+    const platform::ServicesScope googleHereScope(withGoogleHere);
     engine.addIdleProbe([&] { return googleHere.idle(); });
 
     chooser.answer(AuthProvider::Google, AccountChoice::account("Ada Lovelace", "ada@example.org"));

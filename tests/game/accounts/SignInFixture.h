@@ -23,10 +23,8 @@
 #include "accounts/FirebaseAuthHandler.h"
 #include "accounts/GoogleSignInHandler.h"
 #include "data/DataController.h"
-#include "engine/Engine.h"
 #include "engine/Preferences.h"
-#include "engine/headless/HeadlessBackend.h"
-#include "platform/Services.h"
+#include "platform/ServicesScope.h"
 #include "platform/Settings.h"
 #include "platform/auth/LocalAuthService.h"
 #include "platform/signin/LocalAccounts.h"
@@ -34,11 +32,9 @@
 #include "platform/signin/LocalGoogleSignIn.h"
 #include "platform/signin/Reachability.h"
 #include "platform/signin/ScriptedAccountChooser.h"
-#include "platform/tree/EmbeddedTreeDatabase.h"
-#include "platform/tree/EmbeddedTreeStore.h"
 #include "screens/UIHandller.h"
 #include "state/Globals.h"
-#include "support/GameProcess.h"
+#include "support/game/HeadlessWorld.h"
 
 namespace accountstest {
 
@@ -74,15 +70,9 @@ public:
     std::vector<std::string> seen;
 };
 
-class SignInTest : public ::testing::Test {
+class SignInTest : public ::testing::Test, protected testsupport::HeadlessWorld {
 protected:
-    std::filesystem::path folder = testing_support::freshFolder("accounts");
-    engine::Log log;
-    engine::HeadlessBackend backend;
-    engine::Engine engine{backend, log, {{folder, folder / "Cache", folder / "Assets"}, 7, /*waitForServices=*/true}};
     platform::Settings settings = signInSettings();
-    platform::EmbeddedTreeStore store{folder / "tree.dat", log};
-    platform::EmbeddedTreeDatabase tree{store, engine.mainThread(), log};
     platform::LocalAccounts accounts{folder, log};
     platform::ScriptedAccountChooser chooser;
     platform::LocalGoogleSignIn google{settings, accounts, chooser, log};
@@ -90,17 +80,14 @@ protected:
     platform::LocalAuthService auth{settings, folder, log};
     platform::Reachability reachability{settings};
     RecordingAuth recordingAuth{auth};
+    const platform::ServicesScope services{servicesWith({.settings = &settings,
+                                                         .auth = &recordingAuth,
+                                                         .googleSignIn = &google,
+                                                         .facebookLogin = &facebook,
+                                                         .reachability = &reachability})};
 
-    SignInTest() {
+    SignInTest() : HeadlessWorld("accounts", {.waitForServices = true}) {
         Globals::reset();
-        platform::Services& services = platform::services();
-        services = {};
-        services.settings = &settings;
-        services.tree = &tree;
-        services.auth = &recordingAuth;
-        services.googleSignIn = &google;
-        services.facebookLogin = &facebook;
-        services.reachability = &reachability;
         engine.addIdleProbe([this] { return google.idle() && facebook.idle() && auth.idle(); });
         engine.registerScene("SignIn", [](engine::GameObject& root) {
             root.addChild("DataController").addComponent<DataController>();
@@ -117,10 +104,7 @@ protected:
             root.addChild("FacebookHandller").addComponent<FacebookHandller>();
         });
     }
-    ~SignInTest() override {
-        platform::services() = {};
-        Globals::reset();
-    }
+    ~SignInTest() override { Globals::reset(); }
 
     void TearDown() override {
         // Tokens are secrets: none, nor its signature, may be in any log line.
@@ -159,10 +143,6 @@ protected:
             store.flush();
             engine.runFrame();
         }
-    }
-    Json at(const std::string& path) {
-        store.flush();
-        return Json::parse(tree.dumpJson(path));
     }
     /// Wait, without frames, until the service has given every answer it owes.
     template <class Service>

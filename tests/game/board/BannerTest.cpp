@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/ServicesScope.h"
 #include "platform/Settings.h"
 #include "platform/ads/BannerAdService.h"
 #include "platform/ads/HouseBannerService.h"
@@ -52,11 +53,10 @@ protected:
     BannerTest() {
         settings.adAppId = "app-7";
         settings.adBannerId = "banner-3";
-        platform::services().settings = &settings;
-        platform::services().ads = &ads;
     }
     platform::Settings settings;
     RecordingAds ads;
+    const platform::ServicesScope services{{.settings = &settings, .ads = &ads}};
 };
 
 TEST_F(BannerTest, StartingALevelRequestsOneBottomBannerAndEveryEndRemovesIt) {
@@ -118,7 +118,7 @@ TEST_F(BannerTest, TheBannersEventsAreLoggedAndOnesArrivingAfterTheSceneAreDropp
 }
 
 TEST_F(BannerTest, WithoutABannerServiceTheLevelPlaysAndSaysSoOnce) {
-    platform::services().ads = nullptr;
+    const platform::ServicesScope noBanners({.settings = &settings});
     play("NoTimeLimit", 1);
     playMatches("MMM");
     int said = 0;
@@ -128,8 +128,8 @@ TEST_F(BannerTest, WithoutABannerServiceTheLevelPlaysAndSaysSoOnce) {
 }
 
 TEST_F(BannerTest, TheHouseBannerIsOnTheScreenDuringPlayAndGoneAfterTheWin) {
-    platform::HouseBannerService house(engine->mainThread(), log, 0.0);
-    platform::services().ads = &house;
+    platform::HouseBannerService house(engine->mainThread(), engine->time(), log, 0.0);
+    const platform::ServicesScope withHouse({.settings = &settings, .ads = &house});
     play("NoTimeLimit", 1);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (house.shownBanners().empty() && std::chrono::steady_clock::now() < deadline) {

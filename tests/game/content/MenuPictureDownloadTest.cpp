@@ -61,15 +61,20 @@ TEST_F(MenuPicturesTest, OnlyTheExactFlagCompleteSkipsTheDownload) {
         std::filesystem::remove_all(paths.persistentData);
         fillCache();
         if (flag) storeFlag(*flag);
+        log.takeNew();
         startMenu();
         engine->runFrames(5);
         if (flag == "Complete") {
             // The timed bar: a few hundredths after five frames, no sign-in yet.
             EXPECT_NEAR(fill(), 0.01, 1e-6);
             EXPECT_FALSE(signInShown());
-        } else {
-            // The download path: every picture is already there, so it is finished at once.
             EXPECT_FALSE(downloading());
+        } else {
+            // Any other flag is a full download, although every file is there.
+            runDownload();
+            int saved = 0;
+            for (const auto& line : log.takeNew()) saved += line.find("saved ") != std::string::npos;
+            EXPECT_EQ(saved, 32);
             EXPECT_EQ(downloadStatus(), "Complete");
             EXPECT_TRUE(signInShown());
             EXPECT_FALSE(menuShown());
@@ -153,7 +158,7 @@ TEST_F(LaterStartTest, ACompleteCacheGivesTheTimedBarAndSignInOnceAfterTenSecond
     EXPECT_FALSE(log.contains("saved "));
 }
 
-TEST_F(LaterStartTest, ACacheMarkedCompleteThatLostAFileFetchesOnlyThatFile) {
+TEST_F(LaterStartTest, ACacheMarkedCompleteThatLostAFileGoesOnAndFetchesOnlyThatFileMeanwhile) {
     const Bytes whole = shippedBytes(7);
     struct Case {
         const char* what;
@@ -180,17 +185,21 @@ TEST_F(LaterStartTest, ACacheMarkedCompleteThatLostAFileFetchesOnlyThatFile) {
         EXPECT_EQ(allRequests() - before, 1);
         EXPECT_EQ(cachedAsShipped(), allBut({}));
         EXPECT_EQ(downloadStatus(), "Complete");
+        // The repair does not move the timed bar, nor cut it short.
+        EXPECT_LT(fill(), 0.1);
+        EXPECT_FALSE(signInShown());
+        step(10.2);
         EXPECT_TRUE(signInShown());
     }
     EXPECT_EQ(requests(7), 4);
 }
 
-TEST_F(LaterStartTest, AnInterruptedFirstDownloadGoesOnWithThePicturesStillMissing) {
+TEST_F(LaterStartTest, AnInterruptedFirstDownloadDownloadsEveryPictureAgain) {
     // The first run was killed after picture 10: no flag, ten whole files.
     fillCache({11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32});
     startMenu();
     runDownload();
-    for (int n = 1; n <= 32; ++n) EXPECT_EQ(requests(n), n <= 10 ? 0 : 1) << n;
+    for (int n = 1; n <= 32; ++n) EXPECT_EQ(requests(n), 1) << n;
     EXPECT_EQ(cachedAsShipped(), allBut({}));
     EXPECT_EQ(downloadStatus(), "Complete");
 }

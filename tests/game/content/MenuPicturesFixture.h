@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,42 +26,36 @@
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "platform/Services.h"
+#include "platform/ServicesScope.h"
 #include "platform/Settings.h"
 #include "platform/filestore/FileStores.h"
 #include "scenes/AllScenes.h"
 #include "screens/UIHandller.h"
 #include "state/Globals.h"
-#include "support/GameProcess.h"
+#include "support/ShippedAssets.h"
+#include "support/TempFolder.h"
 
 namespace picturestest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-/// The 32 pictures the project ships: what the local file store serves.
-inline std::filesystem::path shippedPictures() {
-    return std::filesystem::path(LUMAPIP_BINARY_DIR) / "StreamingAssets" / "Images";
-}
-inline std::string pictureName(int n) { return std::to_string(n) + ".png"; }
+using testsupport::pictureName;
+using testsupport::shippedPictures;
 inline Bytes shippedBytes(int n) { return engine::readFile(shippedPictures() / pictureName(n)).value_or(Bytes{}); }
 
 class MenuPicturesTest : public ::testing::Test {
 protected:
-    std::filesystem::path folder = testing_support::freshFolder("pictures");
-    engine::Paths paths{folder / "data", folder / "cache",
-                        std::filesystem::path(LUMAPIP_BINARY_DIR) / "StreamingAssets"};
+    testsupport::TempFolder folder{"pictures"};
+    engine::Paths paths = folder.enginePaths(testsupport::shippedStreamingAssets());
     engine::Log log;
     engine::HeadlessBackend backend;  // 1/60 s a frame
     platform::Settings settings;
     /// Where the local file store finds the bucket's "Images/"; a test may point it elsewhere.
     std::filesystem::path storeFolder = shippedPictures();
     std::unique_ptr<platform::FileStores> stores;
+    std::optional<platform::ServicesScope> services;  // while the game runs
     std::unique_ptr<engine::Engine> engine;
 
-    MenuPicturesTest() {
-        std::filesystem::create_directories(paths.persistentData);
-        std::filesystem::create_directories(paths.temporaryCache);
-    }
     ~MenuPicturesTest() override { quit(); }
 
     /// A start of the game: fresh globals, the file store from the settings, the menu
@@ -74,10 +69,7 @@ protected:
         quit();
         stores = std::make_unique<platform::FileStores>(
             platform::FileStoreSettings{settings.storageBucket, settings.storageHttpBase, storeFolder}, log);
-        platform::Services& services = platform::services();
-        services = {};
-        services.settings = &settings;
-        services.fileStores = stores.get();
+        services.emplace(platform::Services{.settings = &settings, .fileStores = stores.get()});
         engine =
             std::make_unique<engine::Engine>(backend, log, engine::EngineOptions{paths, 7, /*waitForServices=*/true});
         engine->addIdleProbe([this] { return stores->idle(); });
@@ -87,8 +79,8 @@ protected:
     /// The game ends: the scene and the file store are gone, the data folder stays.
     void quit() {
         engine.reset();
+        services.reset();
         stores.reset();
-        platform::services() = {};
         Globals::reset();
     }
 
@@ -107,12 +99,16 @@ protected:
     bool loadingShown() { return ui().loadingPanel->activeSelf(); }
     const std::string& note() { return pictures().loadingNote->text; }
     bool retryShown() { return pictures().retryButton->activeInScene(); }
-    void pressRetry() {
-        engine->queuePress(*pictures().retryButton->getComponent<engine::Button>());
+    bool playAnywayShown() { return pictures().continueButton->activeInScene(); }
+    void press(engine::GameObject& button) {
+        engine->queuePress(*button.getComponent<engine::Button>());
         engine->runFrame();
     }
+    void pressRetry() { press(*pictures().retryButton); }
+    void pressPlayAnyway() { press(*pictures().continueButton); }
     bool downloading() {
-        return pictures().isRoutineRunning("test") || pictures().isRoutineRunning("DownloadingPngsUsingURL");
+        return pictures().isRoutineRunning("test") || pictures().isRoutineRunning("DownloadingPngsUsingURL") ||
+               pictures().isRoutineRunning("repair");
     }
     std::string downloadStatus() { return engine->preferences().getString("DownloadStatus"); }
     void step(double seconds) { engine->runFrames(static_cast<std::uint64_t>(seconds * 60.0 + 0.5)); }
@@ -130,12 +126,7 @@ protected:
     // --- the cache on disk --------------------------------------------------------------
     std::filesystem::path textures() const { return paths.persistentData / "Textures"; }
     std::filesystem::path cached(int n) const { return textures() / pictureName(n); }
-    void fillCache(const std::set<int>& except = {}) {
-        std::filesystem::create_directories(textures());
-        for (int n = 1; n <= 32; ++n) {
-            if (!except.count(n)) std::filesystem::copy_file(shippedPictures() / pictureName(n), cached(n));
-        }
-    }
+    void fillCache(const std::set<int>& except = {}) { testsupport::copyShippedPictures(textures(), except); }
     void writeCached(int n, const Bytes& bytes) { ASSERT_TRUE(engine::writeFileAtomically(cached(n), bytes)); }
 
     /// Every file under the cache is a picture named by number that decodes: no torn

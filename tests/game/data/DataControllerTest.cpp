@@ -10,53 +10,27 @@
 
 #include "data/DataController.h"
 #include "data/UserData.h"
-#include "engine/Engine.h"
-#include "engine/headless/HeadlessBackend.h"
-#include "platform/Services.h"
-#include "platform/tree/EmbeddedTreeDatabase.h"
-#include "platform/tree/EmbeddedTreeStore.h"
 #include "state/Globals.h"
-#include "support/GameProcess.h"
+#include "support/game/HeadlessWorld.h"
 
 namespace {
 
 using Json = nlohmann::json;
 
-class DataControllerTest : public ::testing::Test {
+class DataControllerTest : public ::testing::Test, protected testsupport::HeadlessWorld {
 protected:
-    std::filesystem::path folder = testing_support::freshFolder("data");
-    engine::Log log;
-    engine::HeadlessBackend backend;
-    engine::Engine engine{backend, log, {{folder, folder / "Cache", folder / "Assets"}, 7}};
-    platform::EmbeddedTreeStore store{folder / "tree.dat", log};
-    platform::EmbeddedTreeDatabase tree{store, engine.mainThread(), log};
+    DataControllerTest() : HeadlessWorld("data") {}
 
     void SetUp() override {
         Globals::reset();
-        platform::services() = {};
-        platform::services().tree = &tree;
         engine.registerScene(
             "Data", [](engine::GameObject& root) { root.addChild("DataController").addComponent<DataController>(); });
         engine.loadSceneNow("Data");
         engine.runFrame();
     }
-    void TearDown() override {
-        platform::services() = {};
-        Globals::reset();
-    }
+    void TearDown() override { Globals::reset(); }
 
     DataController& controller() { return *engine.findComponent<DataController>(); }
-    /// Let the tree save and answer, and the frames deliver the answers.
-    void settle(int frames = 3) {
-        for (int i = 0; i < frames; ++i) {
-            store.flush();
-            engine.runFrame();
-        }
-    }
-    Json at(const std::string& path) {
-        store.flush();
-        return Json::parse(tree.dumpJson(path));
-    }
     void signIn(const std::string& id) {
         Globals::id = id;
         Globals::logedInUserid = id + "@example.org";
@@ -225,6 +199,9 @@ TEST_F(DataControllerTest, LeadersKeepTheFiveBest) {
          "\"x\",\"score\":40},{\"email\":\"x\",\"score\":50}]",
          25, withNew({30, 20, 40, 50}, 25)},
         {"four entries take any score", entries({10, 20, 30, 40}).dump(), 1, withNew({10, 20, 30, 40}, 1)},
+        {"a list with a gap keeps its entries",
+         R"({"0":{"email":"x","score":10},"1":{"email":"x","score":20},"3":{"email":"x","score":30}})", 40,
+         withNew({10, 20, 30}, 40)},
     };
     signIn("p1");
     for (const auto& c : cases) {

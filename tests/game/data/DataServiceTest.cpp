@@ -61,11 +61,6 @@ const DamageCase damageCases[] = {
      [](const fs::path& store, const fs::path&) {
          Sqlite(store, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE).exec("CREATE TABLE Other (x INTEGER);");
      }},
-    {"OneTableMissing",
-     [](const fs::path& store, const fs::path& packaged) {
-         fs::copy_file(packaged, store);
-         Sqlite(store).exec("DROP TABLE \"TImeLimit\";");
-     }},
 };
 
 class DamagedStoreTest : public RecordStoreTest, public ::testing::WithParamInterface<DamageCase> {};

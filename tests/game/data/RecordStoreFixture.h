@@ -4,7 +4,6 @@
 // and the reader), and a few direct SQLite reads to look at the file itself.
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,7 +11,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include "data/DatabaseManager.h"
 #include "data/ReadDatabase.h"
@@ -20,31 +18,17 @@
 #include "engine/Log.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "state/Globals.h"
+#include "support/ShippedAssets.h"
+#include "support/TempFolder.h"
 
 namespace recordstoretest {
 
 namespace fs = std::filesystem;
 
-inline fs::path packagedStore() { return fs::path(LUMAPIP_BINARY_DIR) / "StreamingAssets" / "LumoDb.db"; }
-
-/// Data, cache and streaming-assets folders, the last holding a copy of the packaged store.
+/// Data, cache and streaming-assets folders of the test's own, the last holding a copy of
+/// the packaged store that the build generated.
 struct StoreFolders {
-    StoreFolders() {
-        static std::atomic<int> counter{0};
-        root = fs::temp_directory_path() /
-               ("lumapip-records-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        paths = {root / "data", root / "cache", root / "assets"};
-        for (const auto& dir : {paths.persistentData, paths.temporaryCache, paths.streamingAssets}) {
-            fs::create_directories(dir);
-        }
-        fs::copy_file(packagedStore(), packaged());
-    }
-    ~StoreFolders() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    StoreFolders(const StoreFolders&) = delete;
-    StoreFolders& operator=(const StoreFolders&) = delete;
+    StoreFolders() { fs::copy_file(testsupport::shippedStreamingAssets() / "LumoDb.db", packaged()); }
 
     fs::path store() const { return paths.persistentData / "LumoDb.db"; }
     fs::path packaged() const { return paths.streamingAssets / "LumoDb.db"; }
@@ -56,8 +40,8 @@ struct StoreFolders {
         return names;
     }
 
-    fs::path root;
-    engine::Paths paths;
+    testsupport::TempFolder root{"records"};
+    engine::Paths paths = root.enginePaths();
 };
 
 /// One start of the game: the scene "S" with `managers` root objects "DB", each holding a

@@ -12,33 +12,23 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/Engine.h"
-#include "engine/headless/HeadlessBackend.h"
 #include "leaderboard/LeaderBoardHandller.h"
 #include "leaderboard/LeaderboardDetailBox.h"
-#include "platform/Services.h"
+#include "platform/ServicesScope.h"
 #include "platform/Settings.h"
-#include "platform/tree/EmbeddedTreeDatabase.h"
-#include "platform/tree/EmbeddedTreeStore.h"
 #include "scenes/LeaderboardContent.h"
-#include "support/GameProcess.h"
+#include "support/game/HeadlessWorld.h"
 
 namespace leaderboardtest {
 
-class LeaderboardTest : public ::testing::Test {
+class LeaderboardTest : public ::testing::Test, protected testsupport::HeadlessWorld {
 protected:
-    std::filesystem::path folder = testing_support::freshFolder("leaderboard");
-    engine::Log log;
-    engine::HeadlessBackend backend;
-    engine::Engine engine{backend, log, {{folder, folder / "Cache", folder / "Assets"}, 7}};
-    platform::EmbeddedTreeStore store{folder / "tree.dat", log};
-    platform::EmbeddedTreeDatabase tree{store, engine.mainThread(), log};
+    LeaderboardTest() : HeadlessWorld("leaderboard") {}
+
     platform::Settings settings;
+    const platform::ServicesScope services{servicesWith({.settings = &settings})};
 
     void SetUp() override {
-        platform::services() = {};
-        platform::services().tree = &tree;
-        platform::services().settings = &settings;
         scenes::registerLeaderboardTemplates(engine);
         engine.registerScene("Leaderboard", [](engine::GameObject& root) {
             auto& panel = root.addChild("LeaderBoardPanel");
@@ -49,7 +39,6 @@ protected:
         engine.loadSceneNow("Leaderboard");
         engine.runFrame();
     }
-    void TearDown() override { platform::services() = {}; }
 
     LeaderBoardHandller& handler() { return *engine.findComponent<LeaderBoardHandller>(); }
     engine::GameObject& container() { return *engine.find("Layout"); }
@@ -63,13 +52,6 @@ protected:
     void putJson(const std::string& mode, const std::string& id, const nlohmann::json& entry) {
         std::string error;
         ASSERT_TRUE(tree.setJsonAt("LeaderBoard/" + mode + "/" + id, entry.dump(), &error)) << error;
-    }
-    /// Let the tree answer and the frames deliver the answers and carry out the destroys.
-    void settle(int frames = 3) {
-        for (int i = 0; i < frames; ++i) {
-            store.flush();
-            engine.runFrame();
-        }
     }
     /// Run frames until `done`, pausing briefly between them for the web workers; false
     /// when it did not happen within a few seconds.

@@ -13,6 +13,7 @@
 #include "engine/Picture.h"
 #include "engine/Png.h"
 #include "support/LocalHttpServer.h"
+#include "support/Pixels.h"
 #include "tests/game/leaderboard/LeaderboardFixture.h"
 
 namespace leaderboardtest {
@@ -36,11 +37,6 @@ std::vector<std::uint8_t> noisyPng(int side) {
         byte = static_cast<std::uint8_t>(state >> 24);
     }
     return engine::encodePng(side, side, pixels, 4);
-}
-
-Rgba firstPixel(const engine::Picture& picture) {
-    const auto px = picture.rgba();
-    return {px[0], px[1], px[2], px[3]};
 }
 
 class ProfilePictureTest : public LeaderboardTest {
@@ -72,7 +68,8 @@ TEST_F(ProfilePictureTest, APlayersPictureReplacesThePlaceholder) {
     const auto& shown = row.ProfilePic->picture;
     ASSERT_NE(shown, row.placeholder);
     EXPECT_EQ(shown->width(), 16);
-    EXPECT_EQ(firstPixel(*shown), (Rgba{200, 30, 40, 255}));
+    EXPECT_EQ(testsupport::rgbAt(*shown, 0, 0), (testsupport::Rgb{200, 30, 40}));
+    EXPECT_EQ(testsupport::alphaAt(*shown, 0, 0), 255);
 }
 
 TEST_F(ProfilePictureTest, WhatDoesNotArriveAsAPictureLeavesThePlaceholder) {
@@ -142,7 +139,8 @@ TEST_F(ProfilePictureTest, OfTwoLoadsInARowTheFirstToFinishShowsAndStopsTheOther
     EXPECT_EQ(row.imageURL, server.url("/new.png"));
     ASSERT_TRUE(frameUntil([&] { return row.ProfilePic->picture != row.placeholder; }));
 
-    EXPECT_EQ(firstPixel(*row.ProfilePic->picture), (Rgba{10, 10, 200, 255}));
+    EXPECT_EQ(testsupport::rgbAt(*row.ProfilePic->picture, 0, 0), (testsupport::Rgb{10, 10, 200}));
+    EXPECT_EQ(testsupport::alphaAt(*row.ProfilePic->picture, 0, 0), 255);
     // The slower load was stopped with it, so its picture can never take the row's place.
     EXPECT_FALSE(row.isRoutineRunning("LoadImage"));
 }

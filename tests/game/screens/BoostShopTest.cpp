@@ -30,8 +30,8 @@ TEST_F(BoostShopTest, BoughtBoostsHoldForEveryLaterBoardOnceAndAreStoredForThePl
     buy("TimeBoost");
     buy("TimeBoost");  // bought twice: still ten seconds
     buy("MovesBoost");
+    engine.runFrame();  // the last flag is on disk by now, and the boost with it
     EXPECT_TRUE(Globals::isHintIncreased && Globals::istimeIncrease && Globals::ismoveIncrease);
-    engine.runFrame();
     for (const char* key : {"HintInAppStatus", "TimeInAppStatus", "MovesInAppStatus"}) {
         EXPECT_EQ(treeAt(std::string("Player/p1/") + key), 1) << key;
     }

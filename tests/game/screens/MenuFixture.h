@@ -18,7 +18,7 @@
 #include "engine/Log.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/ui/Button.h"
-#include "platform/Services.h"
+#include "platform/ServicesScope.h"
 #include "platform/Settings.h"
 #include "platform/ads/HouseBannerService.h"
 #include "platform/filestore/FileStores.h"
@@ -29,6 +29,7 @@
 #include "scenes/AllScenes.h"
 #include "screens/UIHandller.h"
 #include "state/Globals.h"
+#include "support/game/PanelTable.h"
 #include "tests/game/GameSceneFixture.h"
 
 namespace menutest {
@@ -38,15 +39,14 @@ protected:
     MenuTest() {
         Globals::reset();
         settings.adFillDelaySeconds = 0;
-        platform::services() = {&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications};
         engine.addIdleProbe([this] { return fileStores.idle(); });
+        engine.addIdleProbe([this] { return tree->idle(); });
         scenes::registerScenes(engine);
         engine.registerScene("Nothing", [](engine::GameObject&) {});
     }
     ~MenuTest() override {
         // The scene's controllers end while the services they hold on to still exist.
         engine.loadSceneNow("Nothing");
-        platform::services() = {};
         Globals::reset();
     }
 
@@ -69,28 +69,8 @@ protected:
 
     /// Every panel of the screen controller that the scene has, and whether it is shown.
     std::map<std::string, bool> panels() {
-        UIHandller& c = ui();
-        const std::pair<const char*, const engine::Handle<engine::GameObject>*> fields[] = {
-            {"Header", &c.Header},
-            {"TriviaScreen", &c.TriviaScreen},
-            {"loadingPanel", &c.loadingPanel},
-            {"UIPanel", &c.UIPanel},
-            {"MenuPanel", &c.MenuPanel},
-            {"SignInPanel", &c.SignInPanel},
-            {"modeSlctnPanel", &c.modeSlctnPanel},
-            {"Mode1LevelSelection", &c.Mode1LevelSelection},
-            {"Mode2LevelSelection", &c.Mode2LevelSelection},
-            {"Mode3LevelSelection", &c.Mode3LevelSelection},
-            {"LevelSlctnPanel", &c.LevelSlctnPanel},
-            {"WinPopUp", &c.WinPopUp},
-            {"LoosePopUp", &c.LoosePopUp},
-            {"SettingPanel", &c.SettingPanel},
-            {"ShopPanel", &c.ShopPanel},
-            {"LeaderBoardPanel", &c.LeaderBoardPanel},
-            {"PausePopUp", &c.PausePopUp},
-        };
         std::map<std::string, bool> shown;
-        for (const auto& [name, field] : fields) {
+        for (const auto& [name, field] : testsupport::panelTable(ui())) {
             if (*field) shown[name] = (*field)->activeSelf();
         }
         return shown;
@@ -109,27 +89,7 @@ protected:
             fieldNamed(name)->setActive(true);
         }
     }
-    engine::GameObject* fieldNamed(const std::string& name) {
-        UIHandller& c = ui();
-        const std::map<std::string, engine::Handle<engine::GameObject>*> fields = {
-            {"Header", &c.Header},
-            {"TriviaScreen", &c.TriviaScreen},
-            {"loadingPanel", &c.loadingPanel},
-            {"MenuPanel", &c.MenuPanel},
-            {"SignInPanel", &c.SignInPanel},
-            {"modeSlctnPanel", &c.modeSlctnPanel},
-            {"Mode1LevelSelection", &c.Mode1LevelSelection},
-            {"Mode2LevelSelection", &c.Mode2LevelSelection},
-            {"Mode3LevelSelection", &c.Mode3LevelSelection},
-            {"LevelSlctnPanel", &c.LevelSlctnPanel},
-            {"WinPopUp", &c.WinPopUp},
-            {"SettingPanel", &c.SettingPanel},
-            {"ShopPanel", &c.ShopPanel},
-            {"LeaderBoardPanel", &c.LeaderBoardPanel},
-        };
-        auto found = fields.find(name);
-        return found == fields.end() ? nullptr : found->second->get();
-    }
+    engine::GameObject* fieldNamed(const std::string& name) { return testsupport::panelNamed(ui(), name); }
 
     /// A button named `name` inside an object named `parentName`, wired to the screen
     /// controller's dispatcher as the scenes wire theirs.
@@ -180,7 +140,8 @@ protected:
     platform::LocalShareSheet shareSheet{folders.paths.persistentData, log};
     platform::LocalNotificationScheduler notifications{
         folders.paths.persistentData, log, std::chrono::system_clock::now, platform::DesktopNotifications::Off};
-    platform::HouseBannerService ads{engine.mainThread(), log, 0.0};
+    platform::HouseBannerService ads{engine.mainThread(), engine.time(), log, 0.0};
+    const platform::ServicesScope services{{&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications}};
 };
 
 }  // namespace menutest

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/ui/Text.h"
+#include "platform/ServicesScope.h"
 #include "platform/Settings.h"
 #include "platform/ads/BannerAdService.h"
 #include "platform/ads/HouseBannerService.h"
@@ -22,7 +23,6 @@ protected:
     AdManagerTest() {
         settings.adAppId = "app-1";
         settings.adBannerId = "banner-1";
-        platform::services().settings = &settings;
         scenes::registerPauseScreen(*engine);
     }
 
@@ -50,11 +50,12 @@ protected:
     }
 
     platform::Settings settings;
+    const platform::ServicesScope services{{.settings = &settings}};
 };
 
 TEST_F(AdManagerTest, TheFilledBannerRunsAlongTheBottomAndTheWinTakesItAway) {
-    platform::HouseBannerService house(engine->mainThread(), log, 0.0);
-    platform::services().ads = &house;
+    platform::HouseBannerService house(engine->mainThread(), engine->time(), log, 0.0);
+    const platform::ServicesScope withHouse({.settings = &settings, .ads = &house});
     play("NoTimeLimit", 1);
     untilDrawn(house);
 
@@ -72,8 +73,8 @@ TEST_F(AdManagerTest, TheFilledBannerRunsAlongTheBottomAndTheWinTakesItAway) {
 }
 
 TEST_F(AdManagerTest, PausingAndResumingTwiceLeavesOneBanner) {
-    platform::HouseBannerService house(engine->mainThread(), log, 0.0);
-    platform::services().ads = &house;
+    platform::HouseBannerService house(engine->mainThread(), engine->time(), log, 0.0);
+    const platform::ServicesScope withHouse({.settings = &settings, .ads = &house});
     play("TimeChallenge", 2);
     untilDrawn(house);
     for (int trip = 0; trip < 2; ++trip) {
@@ -105,7 +106,7 @@ struct QuietAds : platform::BannerAdService {
 
 TEST_F(AdManagerTest, OnlyTheNewestBannerIsDrawnAndARefillReplacesIt) {
     QuietAds service;
-    platform::services().ads = &service;
+    const platform::ServicesScope withQuietAds({.settings = &settings, .ads = &service});
     play("LimitedTries", 1);
     ads().RequestBanner();  // a second request while the first is still out
     ASSERT_EQ(service.views.size(), 2u);

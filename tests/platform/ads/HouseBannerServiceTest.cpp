@@ -9,6 +9,7 @@
 
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
+#include "engine/Time.h"
 #include "platform/ads/HouseBannerService.h"
 
 namespace platform {
@@ -28,15 +29,19 @@ struct Events {
     }
 };
 
+// The start of a frame of 1/60 s: the clock moves on, then the main-thread queue runs.
+void frame(engine::Time& clock, engine::MainThreadQueue& queue) {
+    clock.unscaledTime += 1.0 / 60;
+    queue.runPending();
+}
+
 class HouseBannerServiceTest : public ::testing::Test {
 protected:
-    // Steps frames (runs the main-thread queue) until `done`, for at most five seconds.
+    // Steps frames until `done`, for at most five seconds of game time.
     bool frameUntil(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            queue.runPending();
+        for (int frames = 0; !done(); ++frames) {
+            if (frames > 300) return false;
+            frame(clock, queue);
         }
         return true;
     }
@@ -50,8 +55,9 @@ protected:
     }
 
     engine::MainThreadQueue queue;
+    engine::Time clock;
     engine::Log log;
-    HouseBannerService service{queue, log, kFillDelay};
+    HouseBannerService service{queue, clock, log, kFillDelay};
 };
 
 TEST_F(HouseBannerServiceTest, ALoadFillsAfterTheDelayOnTheMainThreadAndTheBannerIsShown) {
@@ -127,7 +133,7 @@ TEST_F(HouseBannerServiceTest, LoadsThatCannotFillFailOnALaterFrameWithAMessage)
     };
     for (const auto& c : cases) {
         engine::MainThreadQueue caseQueue;
-        HouseBannerService caseService(caseQueue, log, kFillDelay);
+        HouseBannerService caseService(caseQueue, clock, log, kFillDelay);
         if (c.appId) caseService.initialize(c.appId);
         Events events;
         auto banner = caseService.createBanner(c.unitId, BannerSize::AdaptiveFullWidth, BannerPosition::Bottom);
@@ -141,14 +147,42 @@ TEST_F(HouseBannerServiceTest, LoadsThatCannotFillFailOnALaterFrameWithAMessage)
     }
 }
 
-TEST_F(HouseBannerServiceTest, AServiceWithAFillStillAnHourAwayShutsDownAtOnce) {
-    engine::MainThreadQueue slowQueue;
-    {
-        HouseBannerService slow(slowQueue, log, 3600);
-        slow.initialize("house-app");
-        slow.createBanner("house-unit", BannerSize::AdaptiveFullWidth, BannerPosition::Bottom)->load(AdRequest{});
+TEST_F(HouseBannerServiceTest, AFillWaitsInGameTimeAndLandsInTheSameFrameEveryRun) {
+    // 0.5 s of game time is 30 frames of 1/60 s, however long the frames take to run.
+    for (int run = 0; run < 3; ++run) {
+        engine::MainThreadQueue runQueue;
+        engine::Time runClock;
+        HouseBannerService runService(runQueue, runClock, log, 0.5);
+        runService.initialize("house-app");
+        auto banner = runService.createBanner("house-unit", BannerSize::AdaptiveFullWidth, BannerPosition::Bottom);
+        banner->load(AdRequest{});
+        int frames = 0;
+        while (!banner->isShown() && frames < 100) {
+            if (frames == 5) std::this_thread::sleep_for(std::chrono::milliseconds(600));  // a slow frame
+            frame(runClock, runQueue);
+            ++frames;
+        }
+        EXPECT_EQ(frames, 30) << "run " << run;
     }
+}
+
+TEST_F(HouseBannerServiceTest, AFillStillAnHourAwayNeverComesOnceItsServiceIsGone) {
+    engine::MainThreadQueue slowQueue;
+    engine::Time slowClock;
+    Events events;
+    std::shared_ptr<BannerView> kept;
+    {
+        HouseBannerService slow(slowQueue, slowClock, log, 3600);
+        slow.initialize("house-app");
+        kept = slow.createBanner("house-unit", BannerSize::AdaptiveFullWidth, BannerPosition::Bottom);
+        events.watch(*kept);
+        kept->load(AdRequest{});
+    }
+    kept.reset();
+    slowClock.unscaledTime += 7200;
+    for (int i = 0; i < 3; ++i) slowQueue.runPending();
     EXPECT_TRUE(slowQueue.empty());
+    EXPECT_TRUE(events.seen.empty());
 }
 
 }  // namespace

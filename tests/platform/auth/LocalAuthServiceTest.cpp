@@ -13,7 +13,7 @@
 #include "platform/Settings.h"
 #include "platform/auth/LocalAuthService.h"
 #include "platform/auth/SignInToken.h"
-#include "support/GameProcess.h"
+#include "support/TempFolder.h"
 #include "tests/platform/auth/AwaitAnswer.h"
 
 namespace platform {
@@ -59,7 +59,7 @@ protected:
             [&](auto done) { service.signInWithCredential(std::move(credential), std::move(done)); });
     }
 
-    std::filesystem::path folder = testing_support::freshFolder("auth");
+    testsupport::TempFolder folder{"auth"};
     Settings settings;
     engine::Log log;
     Clock::time_point now = Clock::time_point(1'800'000'000s);
@@ -80,8 +80,8 @@ TEST_F(LocalAuthServiceTest, SignsInAnAccountUnderAnIdOfItsOwnThatStaysTheSame) 
 
     // A later token of the same account, a renamed one, or another installation: the same id.
     now += 1h;
-    auto elsewhere = std::make_unique<LocalAuthService>(settings, testing_support::freshFolder("other"), log,
-                                                        [this] { return now; });
+    const testsupport::TempFolder otherInstallation("other");
+    auto elsewhere = std::make_unique<LocalAuthService>(settings, otherInstallation, log, [this] { return now; });
     const auto again = signIn(*elsewhere, googleCredential(token(kGoogleIdToken, "1111", "Ada King"), ""));
     EXPECT_EQ(again.result.user.userId, user.userId);
     EXPECT_EQ(again.result.user.displayName, "Ada King");

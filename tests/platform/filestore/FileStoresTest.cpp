@@ -11,6 +11,7 @@
 
 #include "engine/Log.h"
 #include "platform/filestore/FileStores.h"
+#include "support/TempFolder.h"
 
 namespace platform {
 namespace {
@@ -26,15 +27,11 @@ constexpr const char* kBucket = "lumapip-pictures";
 class FileStoresTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "lumapip-filestore-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
         pictures = root / "pics folder";
         fs::create_directories(pictures / "sub");
         std::ofstream(pictures / "5.png") << "png";
         std::ofstream(root / "secret.txt") << "not a picture";
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // The game's rule: a location with a scheme goes to the instance of its scheme and host
     // as a whole URL; anything else is a path of the default instance.
@@ -65,7 +62,7 @@ protected:
     }
 
     engine::Log log;
-    fs::path root;
+    testsupport::TempFolder root{"filestore"};
     fs::path pictures;
 };
 

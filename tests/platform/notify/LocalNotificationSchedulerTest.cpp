@@ -12,6 +12,7 @@
 
 #include "engine/Log.h"
 #include "platform/notify/LocalNotificationScheduler.h"
+#include "support/TempFolder.h"
 
 namespace platform {
 namespace {
@@ -35,13 +36,7 @@ Notification reminder(system_clock::time_point fireTime) {
 
 class LocalNotificationSchedulerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "lumapip-notify-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        data = root / "data";
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { data = root / "data"; }
 
     LocalNotificationScheduler make() {
         return LocalNotificationScheduler(
@@ -67,7 +62,7 @@ protected:
     }
 
     engine::Log log;
-    fs::path root;
+    testsupport::TempFolder root{"notify"};
     fs::path data;
     system_clock::time_point now = at(10h);
 };

@@ -11,6 +11,7 @@
 
 #include "engine/Log.h"
 #include "platform/share/LocalShareSheet.h"
+#include "support/TempFolder.h"
 
 namespace platform {
 namespace {
@@ -20,13 +21,7 @@ using namespace std::chrono_literals;
 
 class LocalShareSheetTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "lumapip-share-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        data = root / "data";
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { data = root / "data"; }
 
     std::vector<std::string> lines() const {
         std::ifstream in(data / "shares.jsonl");
@@ -41,7 +36,7 @@ protected:
     }
 
     engine::Log log;
-    fs::path root;
+    testsupport::TempFolder root{"share"};
     fs::path data;
 };
 

@@ -14,7 +14,7 @@
 #include "platform/auth/LocalAuthService.h"
 #include "platform/signin/LocalAccounts.h"
 #include "platform/signin/ScriptedAccountChooser.h"
-#include "support/GameProcess.h"
+#include "support/TempFolder.h"
 #include "tests/platform/auth/AwaitAnswer.h"
 
 namespace platform_test {
@@ -35,7 +35,7 @@ protected:
         return [this] { return now; };
     }
 
-    std::filesystem::path folder = testing_support::freshFolder("signin");
+    testsupport::TempFolder folder{"signin"};
     platform::Settings settings = testSettings();
     Clock::time_point now = Clock::time_point(std::chrono::seconds(1'800'000'000));
     engine::Log log;

@@ -14,6 +14,7 @@
 #include "platform/tree/EmbeddedTreeDatabase.h"
 #include "platform/tree/EmbeddedTreeStore.h"
 #include "platform/tree/OpenTreeDatabase.h"
+#include "support/TempFolder.h"
 #include "tests/platform/tree/TreeTestSupport.h"
 
 using namespace platform;
@@ -22,7 +23,7 @@ namespace {
 
 class EmbeddedTreeClientTest : public ::testing::Test {
 protected:
-    treetest::TempFolder folder;
+    testsupport::TempFolder folder{"tree"};
     engine::Log log;
     engine::MainThreadQueue queue;
     treetest::MainThreadProbe probe{queue};
@@ -401,7 +402,7 @@ TEST_F(EmbeddedTreeClientTest, ReferencesOutlivingTheirClientAreRefused) {
 }
 
 TEST(OpenTreeDatabase, EmbeddedForEveryAddressUntilANetworkedClientExists) {
-    treetest::TempFolder folder;
+    testsupport::TempFolder folder{"tree"};
     engine::Log log;
     engine::MainThreadQueue queue;
 

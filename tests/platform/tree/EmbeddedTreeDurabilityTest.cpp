@@ -19,6 +19,7 @@
 
 #include "engine/Log.h"
 #include "platform/tree/EmbeddedTreeStore.h"
+#include "support/TempFolder.h"
 #include "tests/platform/tree/TreeTestSupport.h"
 
 using namespace platform;
@@ -44,7 +45,7 @@ int countSetAside(const fs::path& folder) {
 }
 
 TEST(EmbeddedTreeDurability, ReopenedStoreHoldsWhatWasWritten) {
-    treetest::TempFolder folder;
+    testsupport::TempFolder folder{"tree"};
     engine::Log log;
     auto file = folder.path() / "tree.dat";
     TreeValue expected;
@@ -68,7 +69,7 @@ TEST(EmbeddedTreeDurability, ReopenedStoreHoldsWhatWasWritten) {
 }
 
 TEST(EmbeddedTreeDurability, JournalIsFoldedIntoASnapshotAsItGrows) {
-    treetest::TempFolder folder;
+    testsupport::TempFolder folder{"tree"};
     engine::Log log;
     auto file = folder.path() / "tree.dat";
     EmbeddedTreeStore::Options options;
@@ -95,7 +96,7 @@ TEST(EmbeddedTreeDurability, JournalIsFoldedIntoASnapshotAsItGrows) {
 // random moment, and the reopened store must hold every acknowledged write. The journal is
 // folded often, so kills also land while snapshots are being replaced.
 TEST(EmbeddedTreeDurability, KillAtAnyMomentKeepsEveryAcknowledgedWrite) {
-    treetest::TempFolder folder;
+    testsupport::TempFolder folder{"tree"};
     auto file = folder.path() / "tree.dat";
     std::mt19937 random(20240611);
     std::map<std::string, int> acknowledged;  // node key -> value, across all rounds
@@ -247,7 +248,7 @@ TEST(EmbeddedTreeDurability, DamagedFilesAreSetAsideAndWhatCanBeKeptIsKept) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        treetest::TempFolder folder;
+        testsupport::TempFolder folder{"tree"};
         auto file = folder.path() / "tree.dat";
         auto journal = fs::path(file.string() + ".journal");
         engine::Log setupLog;
@@ -292,7 +293,7 @@ TEST(EmbeddedTreeDurability, DamagedFilesAreSetAsideAndWhatCanBeKeptIsKept) {
 }
 
 TEST(EmbeddedTreeDurability, OneStorePerFile) {
-    treetest::TempFolder folder;
+    testsupport::TempFolder folder{"tree"};
     engine::Log log;
     auto file = folder.path() / "tree.dat";
     auto first = EmbeddedTreeStore::shared(file, log);

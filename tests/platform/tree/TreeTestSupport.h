@@ -1,12 +1,8 @@
 #pragma once
-// Small helpers shared by the tree tests: a temporary folder that removes itself, and a
-// probe that proves a continuation runs only inside MainThreadQueue::runPending() on the
-// test's own thread.
+// A helper shared by the tree tests: a probe that proves a continuation runs only inside
+// MainThreadQueue::runPending() on the test's own thread.
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -15,26 +11,6 @@
 #include "platform/tree/EmbeddedTreeStore.h"
 
 namespace treetest {
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumapip-tree-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
-        EXPECT_FALSE(path_.empty()) << "no temporary folder";
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 class MainThreadProbe {
 public:

@@ -101,7 +101,7 @@ TEST(TreeValueReads, Int32AndTextAsTheGameReadsThem) {
         {TreeValue(7), 7, "7"},
         {TreeValue(std::int64_t{-2147483648LL}), -2147483648, "-2147483648"},
         {TreeValue(std::int64_t{2147483648LL}), std::nullopt, "2147483648"},  // wider than 32 bits
-        {TreeValue(40.0), 40, "40.0"},
+        {TreeValue(40.0), 40, "40"},  // a whole number in decimal form reads as one
         {TreeValue(2.5), std::nullopt, "2.5"},
         {TreeValue("12"), 12, "12"},
         {TreeValue("-4"), -4, "-4"},

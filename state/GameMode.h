@@ -1,0 +1,79 @@
+#pragma once
+// The three game modes and every name and number the game ties to each: the text stored in
+// Globals::gameMode, the number a win sends as its star value, the mode's place among a
+// player's records read back from the tree, its tree node, its table in the record store,
+// the global list of its local level records, and its carousel picture. Everything that
+// needs to know "which mode" asks this table instead of comparing names.
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "state/Globals.h"
+
+/// One of Globals' three lists of local level records; each mode has a record type of its own.
+using LevelRecordList = std::variant<std::vector<std::shared_ptr<NoLimit>>*, std::vector<std::shared_ptr<TImeLimit>>*,
+                                     std::vector<std::shared_ptr<LimitedMoves>>*>;
+/// The record type of a list that GameMode::visitRecords hands on.
+template <class List>
+using LevelRecordOf = typename std::remove_cvref_t<List>::value_type::element_type;
+
+struct GameMode {
+    std::string_view name;  ///< the mode button's name and the value of Globals::gameMode
+    int number;             ///< 1-3; the star value every level write of a win carries
+    /// Place of the mode's record among the player's records as the tree returns them, in
+    /// ascending order of their node names; Globals::UserDataRef is indexed by it.
+    std::size_t treePosition;
+    std::string_view treeNode;         ///< the mode's node under the player and under "LeaderBoard"
+    std::string_view recordTable;      ///< the mode's table in the local record store
+    std::string_view carouselPicture;  ///< the leaderboard carousel's picture of the mode
+    LevelRecordList records;           ///< the global list of the mode's local level records
+
+    /// Calls `visit` with the mode's list of local level records, of its own record type.
+    template <class Visit>
+    decltype(auto) visitRecords(Visit&& visit) const {
+        return std::visit([&](auto* list) -> decltype(auto) { return visit(*list); }, records);
+    }
+
+    static const GameMode NoTimeLimit;    ///< the elapsed clock
+    static const GameMode TimeChallenge;  ///< the countdown
+    static const GameMode LimitedTries;   ///< the move budget
+};
+
+inline constexpr GameMode GameMode::NoTimeLimit{.name = "NoTimeLimit",
+                                                .number = 1,
+                                                .treePosition = 1,
+                                                .treeNode = "NoTimeLimitMode",
+                                                .recordTable = NoLimit::tableName,
+                                                .carouselPicture = "NoTimeLimitMode",
+                                                .records = &Globals::NolimitList};
+inline constexpr GameMode GameMode::TimeChallenge{.name = "TimeChallenge",
+                                                  .number = 2,
+                                                  .treePosition = 2,
+                                                  .treeNode = "TimeLimitMode",
+                                                  .recordTable = TImeLimit::tableName,
+                                                  .carouselPicture = "TimeChallengeMode",
+                                                  .records = &Globals::TimeLimitList};
+inline constexpr GameMode GameMode::LimitedTries{.name = "LimitedTries",
+                                                 .number = 3,
+                                                 .treePosition = 0,
+                                                 .treeNode = "LimitedMovesMode",
+                                                 .recordTable = LimitedMoves::tableName,
+                                                 .carouselPicture = "LimitedTriesMode",
+                                                 .records = &Globals::limitedMoves};
+
+/// Every mode in the order of their numbers, which is also the order of the record tables
+/// in the store and of a win's level writes.
+inline constexpr std::array<const GameMode*, 3> kGameModes = {&GameMode::NoTimeLimit, &GameMode::TimeChallenge,
+                                                              &GameMode::LimitedTries};
+
+/// The mode of that name, compared exactly, letter case included; none for "" or any other text.
+const GameMode* gameModeNamed(std::string_view name);
+/// The mode of Globals::gameMode; none while no mode is chosen.
+const GameMode* currentGameMode();
+/// The mode whose carousel picture has that name; none for any other picture.
+const GameMode* gameModeOfCarouselPicture(std::string_view pictureName);

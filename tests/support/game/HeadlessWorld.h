@@ -1,0 +1,56 @@
+#pragma once
+// A headless world for tests and benchmarks of the controllers: a folder of its own, a log,
+// the headless backend, a seeded engine, the real embedded tree saved in the folder, and
+// the tree installed as a service for as long as the world lives. A fixture that needs more
+// services opens a scope of its own with servicesWith(...); it ends before the world's.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "platform/Services.h"
+#include "platform/ServicesScope.h"
+#include "platform/tree/EmbeddedTreeDatabase.h"
+#include "platform/tree/EmbeddedTreeStore.h"
+#include "support/TempFolder.h"
+
+namespace testsupport {
+
+struct WorldOptions {
+    std::uint64_t seed = 7;
+    /// Frames wait for the services, as the console's do (see EngineOptions).
+    bool waitForServices = false;
+};
+
+class HeadlessWorld {
+public:
+    /// The folder is "lumapip-<label>-..."; the engine keeps its data in the folder itself,
+    /// the tree in "tree.dat" there.
+    explicit HeadlessWorld(std::string_view label, WorldOptions options = {});
+    HeadlessWorld(const HeadlessWorld&) = delete;
+    HeadlessWorld& operator=(const HeadlessWorld&) = delete;
+
+    /// `more` with this world's tree put in, for a fixture's own scope.
+    platform::Services servicesWith(platform::Services more);
+    /// Let the tree save and answer, and `frames` frames deliver the answers.
+    void settle(int frames = 3);
+    /// The tree at `path` as it is saved now.
+    nlohmann::json at(const std::string& path);
+
+    TempFolder folder;
+    engine::Log log;
+    engine::HeadlessBackend backend;
+    engine::Engine engine;
+    platform::EmbeddedTreeStore store;
+    platform::EmbeddedTreeDatabase tree;
+
+private:
+    platform::ServicesScope services_;
+};
+
+}  // namespace testsupport
