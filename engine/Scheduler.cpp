@@ -79,6 +79,7 @@ void Scheduler::stepRoutine(RoutineSlot& slot) {
 
 void Scheduler::resumeRoutines(bool endOfFrame) {
     // Routines started during this pass ran to their first wait already: not again now.
+    // The wait test stays in this loop: it runs for every routine in every frame.
     const std::size_t count = routines_.size();
     for (std::size_t i = 0; i < count; ++i) {
         RoutineSlot* slot = routines_[i].get();
@@ -87,34 +88,34 @@ void Scheduler::resumeRoutines(bool endOfFrame) {
             slot->stopped = true;
             continue;
         }
-        if (isWaitOver(*slot, endOfFrame) && !slot->stopped) stepRoutine(*slot);
-    }
-}
-
-bool Scheduler::isWaitOver(RoutineSlot& slot, bool endOfFrame) {
-    RoutineWait& wait = slot.routine.handle().promise().wait;
-    if (endOfFrame) return wait.kind == RoutineWait::Kind::EndOfFrame;
-    // A wait begun in this frame is over at the earliest in the next one.
-    if (slot.waitFrame >= time_.frameCount) return false;
-    switch (wait.kind) {
-        case RoutineWait::Kind::None:
-        case RoutineWait::Kind::NextFrame:
-            return true;
-        case RoutineWait::Kind::Seconds:
-            return time_.time >= wait.until - 1e-9;
-        case RoutineWait::Kind::Until:
-            try {
-                return !wait.done || wait.done();
-            } catch (const std::exception& e) {
-                // A wait that cannot be answered would be asked again every frame: end it.
-                log_.error("the wait of routine '{}' threw: {}; the routine ends", slot.name, e.what());
-                slot.stopped = true;
+        RoutineWait& wait = slot->routine.handle().promise().wait;
+        bool ready = false;
+        if (endOfFrame) {
+            ready = wait.kind == RoutineWait::Kind::EndOfFrame;
+        } else if (slot->waitFrame < time_.frameCount) {  // a wait begun this frame holds until the next
+            switch (wait.kind) {
+                case RoutineWait::Kind::None:
+                case RoutineWait::Kind::NextFrame:
+                    ready = true;
+                    break;
+                case RoutineWait::Kind::Seconds:
+                    ready = time_.time >= wait.until - 1e-9;
+                    break;
+                case RoutineWait::Kind::Until:
+                    try {
+                        ready = !wait.done || wait.done();
+                    } catch (const std::exception& e) {
+                        // A wait that cannot be answered would be asked again every frame: end it.
+                        log_.error("the wait of routine '{}' threw: {}; the routine ends", slot->name, e.what());
+                        slot->stopped = true;
+                    }
+                    break;
+                case RoutineWait::Kind::EndOfFrame:
+                    break;
             }
-            return false;
-        case RoutineWait::Kind::EndOfFrame:
-            return false;
+        }
+        if (ready && !slot->stopped) stepRoutine(*slot);
     }
-    return false;
 }
 
 // ---------------------------------------------------------------- repeating timed calls

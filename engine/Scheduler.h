@@ -85,7 +85,6 @@ private:
     };
 
     void resumeRoutines(bool endOfFrame);
-    bool isWaitOver(RoutineSlot& slot, bool endOfFrame);
     void stepRoutine(RoutineSlot& slot);
 
     const Time& time_;
