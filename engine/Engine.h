@@ -76,6 +76,10 @@ public:
     const Time& time() const { return time_; }
     /// 0 stops scaled time: timed waits and repeating calls hold; updates still run.
     void setTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
+    /// Every text is drawn this many times its own size (the player's text-size setting);
+    /// the renderer still keeps each text inside its element. 1 unless set; at least 0.5.
+    float textScale() const { return textScale_; }
+    void setTextScale(float scale) { textScale_ = scale < 0.5f || !(scale == scale) ? 1.0f : scale; }
 
     // --- scenes and templates -----------------------------------------------------------
     void registerScene(std::string name, SceneBuilder builder);
@@ -189,6 +193,7 @@ private:
     MainThreadQueue mainThread_;
     Time time_;
     Scheduler scheduler_{time_, log_};  // after time_ and log_, which it reads
+    float textScale_ = 1;
 
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<WebClient> web_;
