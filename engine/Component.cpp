@@ -7,21 +7,23 @@ namespace engine {
 Engine& Component::engine() const { return object_->engine(); }
 
 void Component::startRoutine(std::string name, Routine routine) {
-    engine().startRoutine(*this, std::move(name), std::move(routine));
+    engine().scheduler_.startRoutine(*this, std::move(name), std::move(routine));
 }
 
-void Component::stopRoutine(std::string_view name) { engine().stopRoutines(*this, name); }
+void Component::stopRoutine(std::string_view name) { engine().scheduler_.stopRoutines(*this, name); }
 
-void Component::stopAllRoutines() { engine().stopRoutines(*this, std::nullopt); }
+void Component::stopAllRoutines() { engine().scheduler_.stopRoutines(*this, std::nullopt); }
 
-bool Component::isRoutineRunning(std::string_view name) const { return engine().isRoutineRunning(*this, name); }
+bool Component::isRoutineRunning(std::string_view name) const {
+    return engine().scheduler_.isRoutineRunning(*this, name);
+}
 
 void Component::invokeRepeating(std::string name, std::function<void()> call, double delay, double period) {
-    engine().invokeRepeating(*this, std::move(name), std::move(call), delay, period);
+    engine().scheduler_.invokeRepeating(*this, std::move(name), std::move(call), delay, period);
 }
 
-void Component::cancelInvoke(std::string_view name) { engine().cancelInvokes(*this, name); }
+void Component::cancelInvoke(std::string_view name) { engine().scheduler_.cancelInvokes(*this, name); }
 
-bool Component::isInvoking(std::string_view name) const { return engine().isInvoking(*this, name); }
+bool Component::isInvoking(std::string_view name) const { return engine().scheduler_.isInvoking(*this, name); }
 
 }  // namespace engine

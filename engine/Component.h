@@ -12,6 +12,9 @@
 //   onApplicationPause   when the application goes to the background or comes back
 //   onApplicationFocus   when the game's window loses the player's focus (another window
 //                        in front, minimised) or gets it back
+//   onPress      when a press queued for it is delivered (frame step 2; buttons take it)
+//   layOut       every frame before drawing, in scene order, while its object is active
+//                in the scene: a layout element places its object's children
 //
 // A hook that throws is logged and the game goes on.
 
@@ -58,6 +61,8 @@ protected:
     virtual void onDestroy() {}
     virtual void onApplicationPause(bool /*paused*/) {}
     virtual void onApplicationFocus(bool /*focused*/) {}
+    virtual void onPress() {}
+    virtual void layOut() {}
 
 private:
     friend class Engine;

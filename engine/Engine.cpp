@@ -4,8 +4,7 @@
 //   construction and scenes
 //   templates and objects
 //   activation, destruction
-//   routines and repeating calls
-//   the frame
+//   the frame (input, start, updates, layout, waiting for services)
 
 #include <algorithm>
 #include <cctype>
@@ -15,8 +14,6 @@
 
 #include "engine/Preferences.h"
 #include "engine/WebClient.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/GridLayout.h"
 
 namespace engine {
 
@@ -53,26 +50,6 @@ bool visitTree(GameObject& top, bool activeOnly, const std::function<bool(GameOb
 }
 }  // namespace
 
-struct Engine::RoutineSlot {
-    Component* owner;
-    std::shared_ptr<LifeToken> ownerToken;
-    std::string name;
-    Routine routine;
-    bool stopped = false;
-    bool running = false;
-    std::uint64_t waitFrame = 0;
-};
-
-struct Engine::TimedCall {
-    Component* owner;
-    std::shared_ptr<LifeToken> ownerToken;
-    std::string name;
-    std::function<void()> call;
-    double next;
-    double period;
-    bool cancelled = false;
-};
-
 // ---------------------------------------------------------------- construction and scenes
 
 Engine::Engine(Backend& backend, Log& log, EngineOptions options)
@@ -85,8 +62,7 @@ Engine::Engine(Backend& backend, Log& log, EngineOptions options)
 
 Engine::~Engine() {
     // Routines may hold references into components: end them before any object dies.
-    routines_.clear();
-    timedCalls_.clear();
+    scheduler_.clear();
     web_.reset();
     sceneRoot_.reset();
     survivorRoot_.reset();
@@ -136,7 +112,7 @@ void Engine::buildScene(const std::string& name) {
     sceneRoot_ = newDetached("");
     sceneRoot_->live_ = true;
     teardown(*old);
-    compactRoutines();
+    scheduler_.compact();
     old.reset();
 
     sceneName_ = name;
@@ -308,7 +284,7 @@ void Engine::deactivateTree(GameObject& top) {
                 guarded(component, "onDisable", [&] { component.onDisable(); });
             }
             // Also when onEnable never ran: an awake may start a routine, then hide its object.
-            stopRoutines(component, std::nullopt);
+            scheduler_.stopRoutines(component, std::nullopt);
         }
     }
 }
@@ -332,8 +308,7 @@ void Engine::teardown(GameObject& top) {
         for (std::size_t i = 0; i < object->componentCount(); ++i) {
             Component& component = *object->component(i);
             if (component.awoken_) guarded(component, "onDestroy", [&] { component.onDestroy(); });
-            stopRoutines(component, std::nullopt);
-            cancelInvokes(component, std::nullopt);
+            scheduler_.endOwner(component);
         }
     }
 }
@@ -353,7 +328,7 @@ void Engine::destroyPending() {
             GameObject* object = handle.get();
             if (!object || !object->parent_) continue;
             teardown(*object);
-            compactRoutines();
+            scheduler_.compact();
             auto& siblings = object->parent_->children_;
             auto it =
                 std::find_if(siblings.begin(), siblings.end(), [object](const auto& c) { return c.get() == object; });
@@ -376,144 +351,9 @@ void Engine::keepAcrossScenes(GameObject& object) {
     survivorRoot_->children_.push_back(std::move(self));
 }
 
-// ---------------------------------------------------------------- routines and repeating calls
-
-void Engine::startRoutine(Component& owner, std::string name, Routine routine) {
-    if (!routine.valid()) return;
-    if (!owner.object_->live_ || !owner.object_->activeInScene()) {
-        log_.warning("routine '{}' not started: '{}' is not active in the scene", name, owner.object_->name());
-        return;
-    }
-    auto slot =
-        std::make_unique<RoutineSlot>(RoutineSlot{&owner, owner.lifeToken(), std::move(name), std::move(routine)});
-    RoutineSlot& ref = *slot;
-    routines_.push_back(std::move(slot));
-    stepRoutine(ref);
-}
-
-void Engine::stepRoutine(RoutineSlot& slot) {
-    auto handle = slot.routine.handle();
-    slot.running = true;
-    ++routineDepth_;
-    handle.resume();
-    --routineDepth_;
-    slot.running = false;
-    auto& promise = handle.promise();
-    if (promise.error) {
-        try {
-            std::rethrow_exception(promise.error);
-        } catch (const std::exception& e) {
-            log_.error("routine '{}' threw: {}", slot.name, e.what());
-        } catch (...) {
-            log_.error("routine '{}' threw an unknown exception", slot.name);
-        }
-        slot.stopped = true;
-        return;
-    }
-    if (handle.done()) {
-        slot.stopped = true;
-        return;
-    }
-    slot.waitFrame = time_.frameCount;
-    if (promise.wait.kind == RoutineWait::Kind::Seconds) promise.wait.until = time_.time + promise.wait.seconds;
-}
-
-void Engine::stopRoutines(const Component& owner, std::optional<std::string_view> name) {
-    for (auto& slot : routines_) {
-        if (slot->owner == &owner && (!name || slot->name == *name)) slot->stopped = true;
-    }
-}
-
-bool Engine::isRoutineRunning(const Component& owner, std::string_view name) const {
-    return std::any_of(routines_.begin(), routines_.end(),
-                       [&](const auto& slot) { return slot->owner == &owner && !slot->stopped && slot->name == name; });
-}
-
-void Engine::resumeRoutines(bool endOfFrame) {
-    // Routines started during this pass ran to their first wait already: not again now.
-    const std::size_t count = routines_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        RoutineSlot* slot = routines_[i].get();
-        if (slot->stopped || slot->running) continue;
-        if (!slot->ownerToken->alive) {
-            slot->stopped = true;
-            continue;
-        }
-        RoutineWait& wait = slot->routine.handle().promise().wait;
-        bool ready = false;
-        if (endOfFrame) {
-            ready = wait.kind == RoutineWait::Kind::EndOfFrame;
-        } else if (slot->waitFrame < time_.frameCount) {
-            switch (wait.kind) {
-                case RoutineWait::Kind::None:
-                case RoutineWait::Kind::NextFrame:
-                    ready = true;
-                    break;
-                case RoutineWait::Kind::Seconds:
-                    ready = time_.time >= wait.until - 1e-9;
-                    break;
-                case RoutineWait::Kind::Until:
-                    try {
-                        ready = !wait.done || wait.done();
-                    } catch (const std::exception& e) {
-                        // A wait that cannot be answered would be asked again every frame: end it.
-                        log_.error("the wait of routine '{}' threw: {}; the routine ends", slot->name, e.what());
-                        slot->stopped = true;
-                    }
-                    break;
-                case RoutineWait::Kind::EndOfFrame:
-                    break;
-            }
-        }
-        if (ready && !slot->stopped) stepRoutine(*slot);
-    }
-}
-
-void Engine::compactRoutines() {
-    if (routineDepth_ > 0) return;
-    std::erase_if(routines_, [](const auto& slot) { return slot->stopped && !slot->running; });
-    std::erase_if(timedCalls_, [](const auto& call) { return call->cancelled; });
-}
-
-void Engine::invokeRepeating(Component& owner, std::string name, std::function<void()> call, double delay,
-                             double period) {
-    timedCalls_.push_back(std::make_unique<TimedCall>(
-        TimedCall{&owner, owner.lifeToken(), std::move(name), std::move(call), time_.time + delay, period}));
-}
-
-void Engine::cancelInvokes(const Component& owner, std::optional<std::string_view> name) {
-    for (auto& call : timedCalls_) {
-        if (call->owner == &owner && (!name || call->name == *name)) call->cancelled = true;
-    }
-}
-
-bool Engine::isInvoking(const Component& owner, std::string_view name) const {
-    return std::any_of(timedCalls_.begin(), timedCalls_.end(), [&](const auto& call) {
-        return call->owner == &owner && !call->cancelled && call->name == name;
-    });
-}
-
-void Engine::runTimedCalls() {
-    const std::size_t count = timedCalls_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        TimedCall* call = timedCalls_[i].get();
-        if (call->cancelled) continue;
-        if (!call->ownerToken->alive) {
-            call->cancelled = true;
-            continue;
-        }
-        if (time_.time < call->next - 1e-9) continue;
-        // At most one call a frame: a long frame does not fire a burst.
-        call->next = std::max(call->next + call->period, time_.time);
-        if (call->period <= 0) call->cancelled = true;
-        auto fn = call->call;
-        guarded(*call->owner, "repeating call", fn);
-    }
-}
-
 // ---------------------------------------------------------------- the frame
 
-void Engine::queuePress(Button& button) { presses_.push_back({Handle<Button>(&button)}); }
+void Engine::queuePress(Component& target) { presses_.push_back({Handle<Component>(&target)}); }
 
 void Engine::queueApplicationPause(bool paused) { pauses_.push_back(paused); }
 
@@ -536,7 +376,7 @@ void Engine::deliverInput() {
     auto presses = std::move(presses_);
     presses_.clear();
     for (auto& press : presses) {
-        if (Button* button = press.button.get()) guarded(*button, "press", [&] { button->press(); });
+        if (Component* target = press.target.get()) guarded(*target, "press", [&] { target->onPress(); });
     }
     auto pauses = std::move(pauses_);
     pauses_.clear();
@@ -584,7 +424,19 @@ void Engine::runUpdates() {
 }
 
 void Engine::layOut() {
-    for (GridLayout* grid : findComponents<GridLayout>()) grid->arrange();
+    // Collect, then call, as for the updates: a layout hook is the component's own code.
+    // The list keeps its room from frame to frame: this runs every frame over every component.
+    std::vector<Component*> due = std::move(layoutDue_);
+    due.clear();
+    visitActive([&](GameObject& object) {
+        for (std::size_t i = 0; i < object.componentCount(); ++i) due.push_back(object.component(i));
+        return true;
+    });
+    for (Component* component : due) {
+        if (!component->object_->activeInScene()) continue;
+        guarded(*component, "layOut", [&] { component->layOut(); });
+    }
+    layoutDue_ = std::move(due);
 }
 
 void Engine::waitForServices() {
@@ -619,13 +471,13 @@ void Engine::runFrame() {
     deliverInput();
     startPending();
     runUpdates();
-    resumeRoutines(false);
-    runTimedCalls();
+    scheduler_.resumeDueRoutines();
+    scheduler_.runDueCalls();
     layOut();
     backend_.draw(*this);
-    resumeRoutines(true);
+    scheduler_.resumeEndOfFrameRoutines();
     backend_.present();
-    compactRoutines();
+    scheduler_.compact();
     destroyPending();
     if (pendingScene_) {
         std::string name = std::move(*pendingScene_);

@@ -2,7 +2,9 @@
 // The engine: owns the scene, runs frames, and offers the services the game's
 // controllers use (time, random, log, folders, templates, scene loading, the main-thread
 // queue). The game receives everything through this one object; the engine knows
-// nothing of the game.
+// nothing of the game, nor of any UI element: elements take part in a frame through the
+// hooks of Component (a press, the layout step). Routines and repeating timed calls are
+// kept by the engine's Scheduler.
 //
 // One frame, in order:
 //   1. run what other threads posted to the main-thread queue
@@ -10,7 +12,8 @@
 //   3. start hooks of components that have not started
 //   4. per-frame updates, in scene order
 //   5. resume routines whose waits are over; run due repeating calls
-//   6. lay out, draw; resume end-of-frame routines; present
+//   6. lay out (every component's layOut hook, in scene order), draw; resume end-of-frame
+//      routines; present
 //   7. carry out deferred destruction; carry out a pending scene load
 //
 // Main thread only, except mainThread().post().
@@ -31,11 +34,11 @@
 #include "engine/Paths.h"
 #include "engine/Random.h"
 #include "engine/Routine.h"
+#include "engine/Scheduler.h"
 #include "engine/Time.h"
 
 namespace engine {
 
-class Button;
 class Preferences;
 class WebClient;
 
@@ -134,8 +137,9 @@ public:
     GameObject& survivorRoot() { return *survivorRoot_; }
 
     // --- input --------------------------------------------------------------------------
-    /// Deliver a press to the button in step 2 of the next frame.
-    void queuePress(Button& button);
+    /// Deliver a press to `target` (a button) in step 2 of the next frame, through its
+    /// onPress hook; nothing happens if it is destroyed by then.
+    void queuePress(Component& target);
     /// Deliver the application pause (true) or resume (false) notification next frame.
     void queueApplicationPause(bool paused);
     /// Deliver the window's loss (false) or return (true) of the player's focus next frame,
@@ -161,10 +165,8 @@ private:
     friend class Component;
     friend class GameObject;
 
-    struct RoutineSlot;
-    struct TimedCall;
     struct Press {
-        Handle<Button> button;
+        Handle<Component> target;
     };
 
     std::unique_ptr<GameObject> newDetached(std::string name);
@@ -176,18 +178,6 @@ private:
     void teardown(GameObject& object);
     void requestDestroy(GameObject& object);
     void keepAcrossScenes(GameObject& object);
-
-    void startRoutine(Component& owner, std::string name, Routine routine);
-    void stopRoutines(const Component& owner, std::optional<std::string_view> name);
-    bool isRoutineRunning(const Component& owner, std::string_view name) const;
-    void stepRoutine(RoutineSlot& slot);
-    void resumeRoutines(bool endOfFrame);
-    void compactRoutines();
-
-    void invokeRepeating(Component& owner, std::string name, std::function<void()> call, double delay, double period);
-    void cancelInvokes(const Component& owner, std::optional<std::string_view> name);
-    bool isInvoking(const Component& owner, std::string_view name) const;
-    void runTimedCalls();
 
     void deliverInput();
     void notifyActive(const char* hook, const std::function<void(Component&)>& notify);
@@ -206,6 +196,7 @@ private:
     Random random_;
     MainThreadQueue mainThread_;
     Time time_;
+    Scheduler scheduler_{time_, log_};  // after time_ and log_, which it reads
     float textScale_ = 1;
 
     std::unique_ptr<Preferences> preferences_;
@@ -224,11 +215,9 @@ private:
     std::vector<bool> pauses_;
     std::vector<bool> focusChanges_;
 
-    std::vector<std::unique_ptr<RoutineSlot>> routines_;
-    std::vector<std::unique_ptr<TimedCall>> timedCalls_;
+    std::vector<Component*> layoutDue_;  // only during layOut; kept for its capacity
     std::vector<std::function<void()>> frameListeners_;
     std::vector<std::function<bool()>> idleProbes_;
-    int routineDepth_ = 0;
     bool frameRunning_ = false;
 };
 

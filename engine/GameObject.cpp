@@ -1,7 +1,6 @@
 #include "engine/GameObject.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "engine/Engine.h"
 
@@ -46,8 +45,22 @@ GameObject& GameObject::addChild(std::string name) {
 }
 
 void GameObject::setParent(GameObject& parent) {
-    assert(parent_ && "setParent needs an object that already has a parent");
-    assert(&parent != this && "an object cannot be its own parent");
+    // Refused in every build: a cycle would cut the subtree off the scene and leak it.
+    if (!parent_) {
+        engine_->log().error(
+            "'{}' cannot be moved under '{}': it has no parent (a scene's root, or a template's "
+            "top object while it is built); nothing was moved",
+            name_, parent.name_);
+        return;
+    }
+    for (const GameObject* at = &parent; at; at = at->parent_) {
+        if (at != this) continue;
+        engine_->log().error(
+            "'{}' cannot be moved under '{}': an object cannot be its own parent or the child "
+            "of its own descendant; nothing was moved",
+            name_, parent.name_);
+        return;
+    }
     if (&parent == parent_) return;
     const bool wasActive = activeInScene();
     auto& siblings = parent_->children_;

@@ -46,7 +46,9 @@ public:
     GameObject* findPath(std::string_view path) const;
     /// A new child at the end of the children. On a live object it is live at once.
     GameObject& addChild(std::string name);
-    /// Move this object under another parent, at the end of its children.
+    /// Move this object under another parent, at the end of its children. Refused with an
+    /// error line, the tree unchanged, when `parent` is this object or one of its
+    /// descendants, or when this object has no parent.
     void setParent(GameObject& parent);
     /// The index of this object among its parent's children.
     std::size_t siblingIndex() const;

@@ -22,6 +22,9 @@ public:
     /// scene. The engine calls it for input; tests and the console go through the engine.
     bool press();
 
+protected:
+    void onPress() override { press(); }
+
 private:
     std::vector<std::function<void()>> actions_;
 };

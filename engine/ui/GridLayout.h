@@ -15,6 +15,9 @@ public:
 
     /// Place the children now (the engine does it every frame before drawing).
     void arrange();
+
+protected:
+    void layOut() override { arrange(); }
 };
 
 }  // namespace engine

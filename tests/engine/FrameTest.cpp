@@ -20,6 +20,18 @@ engine::Routine atEndOfFrame(Journal& journal) {
     journal.push_back("endOfFrame");
 }
 
+/// A layout element of its own: writes "<object>.layOut" on each layout step.
+class LayoutProbe : public engine::Component {
+public:
+    explicit LayoutProbe(Journal& journal) : journal_(journal) {}
+
+protected:
+    void layOut() override { journal_.push_back(gameObject().name() + ".layOut"); }
+
+private:
+    Journal& journal_;
+};
+
 class FrameTest : public enginetest::EngineTest {};
 
 TEST_F(FrameTest, AFrameRunsItsStepsInOrder) {
@@ -28,6 +40,7 @@ TEST_F(FrameTest, AFrameRunsItsStepsInOrder) {
     button.addPressAction([&] { journal.push_back("press"); });
     engine.runFrame();
 
+    make("Grid").addComponent<LayoutProbe>(journal);
     auto& fresh = record(make("Fresh"));
     fresh.on["update"] = [&] {
         fresh.gameObject().destroy();
@@ -45,8 +58,22 @@ TEST_F(FrameTest, AFrameRunsItsStepsInOrder) {
 
     engine.runFrame();
     EXPECT_EQ(take(),
-              (Journal{"task", "press", "Fresh.pause", "Fresh.start", "Fresh.update", "routine", "timed", "draw",
-                       "endOfFrame", "Fresh.onDisable", "Fresh.onDestroy", "Next.awake", "Next.onEnable"}));
+              (Journal{"task", "press", "Fresh.pause", "Fresh.start", "Fresh.update", "routine", "timed", "Grid.layOut",
+                       "draw", "endOfFrame", "Fresh.onDisable", "Fresh.onDestroy", "Next.awake", "Next.onEnable"}));
+}
+
+TEST_F(FrameTest, LayoutStepsRunInSceneOrderOnShownObjectsOnly) {
+    GameObject& board = make("Board");
+    board.addComponent<LayoutProbe>(journal);
+    make("Cell", &board).addComponent<LayoutProbe>(journal);
+    GameObject& hidden = make("Hidden", &board);
+    hidden.addComponent<LayoutProbe>(journal);
+    hidden.setActive(false);
+    make("Panel").addComponent<LayoutProbe>(journal);
+    take();
+
+    engine.runFrame();
+    EXPECT_EQ(take(), (Journal{"Board.layOut", "Cell.layOut", "Panel.layOut"}));
 }
 
 }  // namespace

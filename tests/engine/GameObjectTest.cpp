@@ -149,4 +149,46 @@ TEST_F(GameObjectTest, MovingUnderAHiddenParentDisablesAndMovingBackEnables) {
     EXPECT_EQ(take(), (enginetest::Journal{"Mover.onEnable"}));
 }
 
+TEST_F(GameObjectTest, MovingAnObjectUnderItselfOrItsOwnDescendantIsRefusedAndChangesNothing) {
+    GameObject& panel = make("Panel");
+    GameObject& list = make("List", &panel);
+    GameObject& row = make("Row", &list);
+    GameObject& cell = make("Cell", &row);
+    GameObject& sibling = make("Sibling", &panel);
+    GameObject& slot = make("Slot", &sibling);
+    record(list);
+    take();
+
+    struct Case {
+        const char* name;
+        GameObject& newParent;
+    };
+    const Case cases[] = {{"itself", list}, {"its child", row}, {"its grandchild", cell}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.setParent(c.newParent);
+        const auto errors = newErrors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors.front().find("'List' cannot be moved under '" + c.newParent.name() + "'"), std::string::npos);
+        EXPECT_NE(errors.front().find("its own descendant"), std::string::npos);
+        EXPECT_EQ(list.parent(), &panel);
+        EXPECT_EQ(list.siblingIndex(), 0u);
+        EXPECT_EQ(sibling.siblingIndex(), 1u);
+        EXPECT_EQ(row.parent(), &list);
+        EXPECT_TRUE(list.activeInScene());
+        EXPECT_TRUE(take().empty());  // neither disabled nor enabled again
+    }
+    EXPECT_EQ(activeOrder(), (std::vector<std::string>{"Panel", "List", "Row", "Cell", "Sibling", "Slot"}));
+
+    // A scene root has no parent to leave.
+    engine.sceneRoot().setParent(panel);
+    EXPECT_EQ(newErrors().size(), 1u);
+    EXPECT_EQ(panel.parent(), &engine.sceneRoot());
+
+    // Under its sibling's child, whose ancestors include its own parent, is no cycle.
+    list.setParent(slot);
+    EXPECT_TRUE(newErrors().empty());
+    EXPECT_EQ(list.parent(), &slot);
+}
+
 }  // namespace
