@@ -158,7 +158,7 @@ void WindowAccountChooser::show(const std::shared_ptr<Request>& request) {
     engine::TextField& email = field(card, "Email", {30, y, inner, kRowHeight}, "E-mail address", 80);
     y += kRow;
     engine::Text& message = kit::text(card, "Message", {30, y, inner, 40}, "", 26);
-    message.color = kit::kClockColor;
+    message.color = kit::kError;
     y += 50;
     engine::GameObject& create = kit::button(card, "Create", {30, y, inner, kRowHeight}, "Create");
     engine::Handle<engine::TextField> nameField(name);
@@ -185,6 +185,7 @@ void WindowAccountChooser::show(const std::shared_ptr<Request>& request) {
     engine::GameObject& cancel = kit::button(card, "Back", {30, y, inner, kRowHeight}, "Cancel", kit::kSecondary);
     cancel.getComponent<engine::Button>()->addPressAction(
         [this, request] { settle(request, AccountChoice::cancelled()); });
+    kit::clickOnPress(card);
 
     std::shared_ptr<Life> life = life_;
     screen.addComponent<CardWatcher>([request, life] {

@@ -24,6 +24,8 @@ void DownloadTextures::CheckImageExistAtPathOrDownload() {
     // A cache marked complete may have lost a file since: the game goes on with a numbered
     // face for it while it is fetched again.
     const auto missing = missingPictures(engine().paths().persistentData);
+    // Every picture is in: the bar only gives the title a moment, which a player may skip.
+    if (skipButton) skipButton->pressable = missing.empty();
     if (missing.empty() || !_firebase) return;
     engine().log().warning("the picture cache lost {} pictures; fetching them in the background", missing.size());
     _firebase->RepairInBackground();
@@ -51,6 +53,14 @@ void DownloadTextures::ShowManualLoading() {
     }
     // Once is enough: the sign-in panel must stay closed after the player closes it.
     cancelInvoke("ShowManualLoading");
+    if (skipButton) skipButton->pressable = false;
+}
+
+void DownloadTextures::SkipManualLoading() {
+    if (!isInvoking("ShowManualLoading") || !missingPictures(engine().paths().persistentData).empty()) return;
+    // The bar fills in steps of a hundredth: a hundred steps at most.
+    while (_firebase && _firebase->ShowLoading() < 1) continue;
+    ShowManualLoading();
 }
 
 void DownloadTextures::PlayAnyway() {

@@ -31,6 +31,10 @@ public:
     virtual void draw(Engine& engine) = 0;
     /// The frame as last drawn, RGBA; nullptr when nothing can be read back.
     virtual std::shared_ptr<Picture> readScreen() = 0;
+    /// The scene drawn again as it stands, without the keyboard focus ring or a held button's
+    /// look: what a shared screenshot shows. RGBA; nullptr when nothing can be drawn. The
+    /// drawing replaces the frame that was to be shown, so call it after the frame's draw.
+    virtual std::shared_ptr<Picture> readSceneOnly() = 0;
     /// Show the drawn frame; called after the end-of-frame routines.
     virtual void present() = 0;
     virtual AudioOutput& audio() = 0;

@@ -73,6 +73,10 @@ public:
     const Time& time() const { return time_; }
     /// 0 stops scaled time: timed waits and repeating calls hold; updates still run.
     void setTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
+    /// Every text is drawn this many times its own size (the player's text-size setting);
+    /// the renderer still keeps each text inside its element. 1 unless set; at least 0.5.
+    float textScale() const { return textScale_; }
+    void setTextScale(float scale) { textScale_ = scale < 0.5f || !(scale == scale) ? 1.0f : scale; }
 
     // --- scenes and templates -----------------------------------------------------------
     void registerScene(std::string name, SceneBuilder builder);
@@ -198,6 +202,7 @@ private:
     Random random_;
     MainThreadQueue mainThread_;
     Time time_;
+    float textScale_ = 1;
 
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<WebClient> web_;

@@ -214,6 +214,13 @@ GameObject* KeyboardFocus::current(const Engine& engine) const {
 
 void KeyboardFocus::handleKey(Engine& engine, FocusKey key) {
     const HitTargets targets(engine);
+    for (const Target& target : targets.all()) {
+        auto* button = target.object->getComponent<Button>();
+        if (button && button->pressable && button->pressedByAnyKey && targets.reaches(*button)) {
+            engine.queuePress(*button);
+            return;
+        }
+    }
     if (key == FocusKey::Back) {
         // The topmost of those that a press would reach: the one drawn last.
         Button* back = nullptr;

@@ -42,7 +42,8 @@ std::vector<Button*> reachableButtons(const Engine& engine);
 
 class KeyboardFocus {
 public:
-    /// Move the focus, press the focused button, or press "Back"/"Pause"/"PausePopUp";
+    /// Press a reachable button that any key presses; otherwise move the focus, press the
+    /// focused button, or press "Back"/"Pause"/"PausePopUp";
     /// presses are queued for the engine's next frame. An arrow with no usable focus
     /// focuses the first reachable button.
     void handleKey(Engine& engine, FocusKey key);

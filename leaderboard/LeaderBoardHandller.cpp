@@ -40,6 +40,7 @@ void LeaderBoardHandller::showModeLeaderboard(const GameMode& gameMode) {
     removeRows();
     leaderBoardRecordsData.clear();
     shownMode_ = std::string(gameMode.treeNode);
+    answered_ = false;
     // Only the shown mode may change the rows: an earlier mode's listener would otherwise
     // put its players under this mode's name at its next change.
     modeListeners_.clear();
@@ -70,6 +71,7 @@ void LeaderBoardHandller::onModeRecords(const std::string& modeNode, const platf
     }
 
     // Each answer is the whole top five: it replaces what the previous one listed.
+    answered_ = true;
     leaderBoardRecordsData.clear();
     for (const auto& record : event.snapshot.children()) {
         const auto score = record.child("Score");

@@ -50,6 +50,9 @@ public:
 
     /// The tree's name of the shown mode; "" before the first one is shown.
     const std::string& shownMode() const { return shownMode_; }
+    /// Whether the shown mode's leaderboard has answered since it was shown: its rows, none
+    /// perhaps, are then on screen.
+    bool answered() const { return answered_; }
     /// The rows on screen under `layout`, in order; rows on their way out are left out.
     std::vector<LeaderboardDetailBox*> shownRows() const;
 
@@ -84,5 +87,6 @@ private:
     void removeRows();
 
     std::string shownMode_;
+    bool answered_ = false;
     std::map<std::string, platform::TreeListener, std::less<>> modeListeners_;
 };

@@ -14,6 +14,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/PictureDisplay.h"
 #include "scenes/GamePictures.h"
+#include "scenes/MenuPictures.h"
+#include "scenes/PickedTileMark.h"
+#include "scenes/SceneKit.h"
 #include "scenes/Scenes.h"
 #include "scenes/TileBurst.h"
 
@@ -101,6 +104,26 @@ void buildBoard(engine::GameObject& root, const BoardTemplate& board) {
         face.rect = {inset, inset, cell - 2 * inset, cell - 2 * inset};
         auto& display = face.addComponent<engine::PictureDisplay>();
         face.setActive(false);
+
+        // Drawn over the face while the player's own pick shows.
+        auto& mark = tileObject.addChild("PickedMark");
+        mark.rect = {0, 0, cell, cell};
+        const float edge = std::max(4.0f, inset);
+        const engine::Color frame = kit::kInk;
+        for (const engine::Rect bar : {engine::Rect{0, 0, cell, edge}, engine::Rect{0, cell - edge, cell, edge},
+                                       engine::Rect{0, 0, edge, cell}, engine::Rect{cell - edge, 0, edge, cell}}) {
+            kit::panel(mark, "Frame", bar, frame);
+        }
+        static const auto tick = checkBadgePicture(kit::kAccent);
+        auto& badge = mark.addChild("Tick");
+        const float badgeSide = std::round(cell * 0.34f);
+        badge.rect = {cell - badgeSide - edge / 2, edge / 2, badgeSide, badgeSide};
+        badge.addComponent<engine::Image>().picture = tick;
+        mark.setActive(false);
+        auto& pickedMark = tileObject.addComponent<PickedTileMark>();
+        pickedMark.tile = &tile;
+        pickedMark.face = &face;
+        pickedMark.mark = &mark;
 
         tile._rawImage = &display;
         tile._btn = &button;

@@ -36,6 +36,7 @@
 #include "scenes/WinStars.h"
 #include "screens/ShowTriviaMsg.h"
 #include "screens/SoundManager.h"
+#include "screens/TextSize.h"
 #include "screens/UIHandller.h"
 #include "services/AdManager.h"
 #include "services/NativeShareHandler.h"
@@ -260,6 +261,11 @@ void buildGameScene(GameObject& root) {
     ui.LoosePopUp = &lose;
     ui.HintText = &hintText;
     kit::wireToDispatcher(canvas, ui);
+
+    // --- answers to presses -------------------------------------------------------------
+    kit::addShareToast(canvas, *root.findChild("NativeShare")->getComponent<NativeShareHandler>(), 1040);
+    kit::clickOnPress(canvas);
+    textsize::apply(root.engine());
 }
 
 }  // namespace

@@ -82,4 +82,16 @@ std::shared_ptr<engine::Picture> padlockPicture() {
     return canvas.picture("padlock");
 }
 
+std::shared_ptr<engine::Picture> checkBadgePicture(engine::Color badge) {
+    using namespace shape;
+    ShapeCanvas canvas(96);
+    // A dark rim keeps the badge apart from any picture or colour it sits on.
+    canvas.paint(circle(0.5f, 0.5f, 0.47f), engine::Color::rgb(24, 24, 36));
+    canvas.paint(circle(0.5f, 0.5f, 0.40f), badge);
+    const engine::Color tick = engine::Color::rgb(255, 255, 255);
+    canvas.paint(segment(0.30f, 0.52f, 0.44f, 0.66f, 0.06f), tick);
+    canvas.paint(segment(0.44f, 0.66f, 0.71f, 0.36f, 0.06f), tick);
+    return canvas.picture("check");
+}
+
 }  // namespace scenes

@@ -15,5 +15,7 @@ namespace scenes {
 std::shared_ptr<engine::Picture> starPicture(engine::Color fill);
 /// A closed padlock, the sign of a level not yet open.
 std::shared_ptr<engine::Picture> padlockPicture();
+/// A round badge of `badge` colour with a white tick and a dark rim: something owned or chosen.
+std::shared_ptr<engine::Picture> checkBadgePicture(engine::Color badge);
 
 }  // namespace scenes

@@ -30,6 +30,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "leaderboard/LeaderBoardHandller.h"
+#include "scenes/BoostOwnedMark.h"
+#include "scenes/EmptyLeaderboardNote.h"
 #include "scenes/GamePictures.h"
 #include "scenes/LeaderboardContent.h"
 #include "scenes/MenuPictures.h"
@@ -37,6 +39,8 @@
 #include "scenes/ModePictures.h"
 #include "scenes/PadlockWhileLocked.h"
 #include "scenes/SceneKit.h"
+#include "scenes/SignInLockReason.h"
+#include "scenes/Toast.h"
 #include "screens/LevelInfo.h"
 #include "screens/LevelSelectionInfo.h"
 #include "screens/LevelTable.h"
@@ -44,11 +48,13 @@
 #include "screens/LoginInfo.h"
 #include "screens/SettingsPanel.h"
 #include "screens/SoundManager.h"
+#include "screens/TextSize.h"
 #include "screens/UIHandller.h"
 #include "services/BoostShop.h"
 #include "services/NativeShareHandler.h"
 #include "services/SendNotification.h"
 #include "state/GameMode.h"
+#include "state/Globals.h"
 
 namespace scenes {
 
@@ -124,7 +130,7 @@ void title(GameObject& parent, const std::string& value, float y = 110) {
 // The level buttons of one mode: level 1 open, the others locked, no stars lit.
 std::vector<engine::Handle<GameObject>> levelButtons(GameObject& panelObject, Color color) {
     auto& grid = panelObject.addChild("Levels");
-    grid.rect = {40, 300, 640, 760};
+    grid.rect = {40, 290, 640, 740};
     auto& layout = grid.addComponent<engine::GridLayout>();
     layout.cellSize = {196, 170};
     layout.spacing = {16, 18};
@@ -174,7 +180,8 @@ GameObject& levelPanel(GameObject& canvas, const ModeLook& look, std::vector<eng
     info.Score = &text(stats, "Score", {260, 40, 220, 55}, "0", 40, true);
     info.Levels = levelButtons(object, look.color);
     auto& footer = object.addChild("Footer");
-    footer.rect = {310, 1060, 100, 100};
+    // The mode's sign keeps clear of the grid above and of Back and Home below.
+    footer.rect = {315, 1042, 90, 90};
     info.footer = &footer.addComponent<engine::Image>();
     info.noTimeLimit = logoOf(ModeSign::Leaf);
     info.timeChallenge = logoOf(ModeSign::Clock);
@@ -214,6 +221,25 @@ void settingSwitch(GameObject& parent, const std::string& label, float y, engine
     });
 }
 
+// Text size: the shown face names the size in use; pressing it takes the other one.
+void textSizeSwitch(GameObject& parent, float y) {
+    text(parent, "TextSizeLabel", {100, y + 20, 260, 60}, "Text", 40, true);
+    GameObject& normal = button(parent, "TextNormal", {380, y, 240, 100}, "Normal", kLocked);
+    GameObject& large = button(parent, "TextLarge", {380, y, 240, 100}, "Large", Color::rgb(120, 200, 160));
+    const bool isLarge = textsize::isLarge(parent.engine());
+    normal.setActive(!isLarge);
+    large.setActive(isLarge);
+    engine::Handle<GameObject> normalHandle(&normal), largeHandle(&large);
+    const auto choose = [normalHandle, largeHandle](bool toLarge) {
+        if (!normalHandle || !largeHandle) return;
+        textsize::choose(normalHandle->engine(), toLarge);
+        normalHandle->setActive(!toLarge);
+        largeHandle->setActive(toLarge);
+    };
+    normal.getComponent<engine::Button>()->addPressAction([choose] { choose(true); });
+    large.getComponent<engine::Button>()->addPressAction([choose] { choose(false); });
+}
+
 void buildMenuScene(GameObject& root) {
     // --- sound, stores, player data, pictures -------------------------------------------
     addSound(root);
@@ -246,6 +272,11 @@ void buildMenuScene(GameObject& root) {
     retry.setActive(false);
     GameObject& playAnyway = button(loading, "PlayAnyway", {370, 960, 290, 100}, "Play anyway");
     playAnyway.setActive(false);
+    // A press anywhere on the loading screen, or any key, skips the timed bar once the
+    // pictures are all in; during a download the screen takes no such press.
+    auto& skipLoading = loading.addComponent<engine::Button>();
+    skipLoading.pressable = false;
+    skipLoading.pressedByAnyKey = true;
     pictures.loadingBar = &bar;
     pictures.loadingNote = &loadingNote;
     pictures.retryButton = &retry;
@@ -256,11 +287,25 @@ void buildMenuScene(GameObject& root) {
 
     GameObject& signIn = overlay(canvas, "SignInPanel", "Welcome!", {60, 300, 600, 700});
     text(*signIn.findChild("Card"), "Why", {40, 110, 520, 90}, "Sign in to keep your stars on every device", 30);
-    GameObject& google = button(signIn, "GoogleSignIn", {110, 540, 500, 100}, "Sign in with Google", kGoogleButton);
+    GameObject& google = button(signIn, "GoogleSignIn", {110, 520, 500, 100}, "Sign in with Google", kGoogleButton);
     GameObject& facebook =
         button(signIn, "FacebookSignIn", {110, 670, 500, 100}, "Sign in with Facebook", kFacebookButton);
     facebook.findChild("Label")->getComponent<engine::Text>()->color = Color::rgb(255, 255, 255);
-    GameObject& skip = button(signIn, "Continue", {160, 830, 400, 100}, "Just play");
+    // A greyed button says why under it: one device keeps to the kind it signed in with.
+    engine::Text& googleReason =
+        text(signIn, "GoogleLockedReason", {90, 624, 540, 40}, "This device signed in with Facebook before", 24);
+    engine::Text& facebookReason =
+        text(signIn, "FacebookLockedReason", {90, 774, 540, 40}, "This device signed in with Google before", 24);
+    for (engine::Text* reason : {&googleReason, &facebookReason}) {
+        reason->color = kNote;
+        reason->gameObject().setActive(false);
+    }
+    auto& lockReason = signIn.addComponent<SignInLockReason>();
+    lockReason.googleSignIn = google.getComponent<engine::Button>();
+    lockReason.googleReason = &googleReason.gameObject();
+    lockReason.facebookSignIn = facebook.getComponent<engine::Button>();
+    lockReason.facebookReason = &facebookReason.gameObject();
+    GameObject& skip = button(signIn, "Continue", {160, 850, 400, 100}, "Just play");
     auto& loginInfo = signIn.addComponent<LoginInfo>();
     loginInfo.GoogleSignIn = google.getComponent<engine::Button>();
     loginInfo.FacebookSignIn = facebook.getComponent<engine::Button>();
@@ -306,15 +351,16 @@ void buildMenuScene(GameObject& root) {
     button(levelSelection, "Back", {40, 1160, 300, 90}, "Back", kChip);
     button(levelSelection, "Home", {380, 1160, 300, 90}, "Home", kChip);
 
-    GameObject& settings = overlay(canvas, "SettingPanel", "Settings", {60, 340, 600, 560});
+    GameObject& settings = overlay(canvas, "SettingPanel", "Settings", {60, 300, 600, 660});
     auto& settingsPanel = settings.addComponent<SettingsPanel>();
     engine::Handle<SettingsPanel> settingsHandle(&settingsPanel);
-    settingSwitch(settings, "Sound", 480, settingsPanel.SoundOn, settingsPanel.SoundOff,
+    settingSwitch(settings, "Sound", 420, settingsPanel.SoundOn, settingsPanel.SoundOff,
                   [settingsHandle](bool status) { settingsHandle->SetSound(status); });
-    settingSwitch(settings, "Music", 620, settingsPanel.MusicOn, settingsPanel.MusicOff,
+    settingSwitch(settings, "Music", 550, settingsPanel.MusicOn, settingsPanel.MusicOff,
                   [settingsHandle](bool status) { settingsHandle->SetMusic(status); });
-    button(settings, "Back", {100, 780, 240, 90}, "Back", kSecondary);
-    button(settings, "Home", {380, 780, 240, 90}, "Home", kSecondary);
+    textSizeSwitch(settings, 680);
+    button(settings, "Back", {100, 830, 240, 90}, "Back", kSecondary);
+    button(settings, "Home", {380, 830, 240, 90}, "Home", kSecondary);
 
     GameObject& shop = overlay(canvas, "ShopPanel", "Shop", {60, 280, 600, 720});
     auto& boosts = shop.addComponent<BoostShop>();
@@ -323,14 +369,25 @@ void buildMenuScene(GameObject& root) {
         const char* name;
         const char* caption;
         void (BoostShop::*grant)();
-    } offers[] = {{"HintBoost", "5 hints a board", &BoostShop::GrantHintBoost},
-                  {"TimeBoost", "+10 seconds", &BoostShop::GrantTimeBoost},
-                  {"MovesBoost", "+5 moves", &BoostShop::GrantMovesBoost}};
+        const bool* owned;
+    } offers[] = {{"HintBoost", "5 hints a board", &BoostShop::GrantHintBoost, &Globals::isHintIncreased},
+                  {"TimeBoost", "+10 seconds", &BoostShop::GrantTimeBoost, &Globals::istimeIncrease},
+                  {"MovesBoost", "+5 moves", &BoostShop::GrantMovesBoost, &Globals::ismoveIncrease}};
+    static const auto ownedTick = checkBadgePicture(kAccent);
     y = 420;
     for (const auto& offer : offers) {
         GameObject& item = button(shop, offer.name, {120, y, 480, 110}, offer.caption);
         item.getComponent<engine::Button>()->addPressAction(
             [shopHandle, grant = offer.grant] { ((*shopHandle).*grant)(); });
+        auto& tick = item.addChild("OwnedTick");
+        tick.rect = {24, 25, 60, 60};
+        tick.addComponent<engine::Image>().picture = ownedTick;
+        auto& mark = item.addComponent<BoostOwnedMark>();
+        mark.owned = offer.owned;
+        mark.offer = offer.caption;
+        mark.caption = item.findChild("Label")->getComponent<engine::Text>();
+        mark.tick = &tick;
+        mark.ownedColor = kOwned;
         y += 140;
     }
     button(shop, "Back", {100, 860, 240, 90}, "Back", kSecondary);
@@ -349,6 +406,13 @@ void buildMenuScene(GameObject& root) {
     auto& rows = leaderboard.addChild("Layout");
     rows.rect = {60, 340, 600, 710};
     LeaderBoardHandller& board = addLeaderboardHandler(root, rows);
+    GameObject& noScores = panel(leaderboard, "NoScores", {110, 520, 500, 200}, kChip, 28);
+    text(noScores, "Text", {30, 30, 440, 60}, "No scores yet", 40, true);
+    text(noScores, "Hint", {30, 100, 440, 70}, "Win a level of this mode to be the first here", 26);
+    noScores.setActive(false);
+    auto& emptyNote = leaderboard.addComponent<EmptyLeaderboardNote>();
+    emptyNote.board = &board;
+    emptyNote.note = &noScores;
     // The panel's own sign-in controls: they attach a name to an anonymous player's entry.
     engine::Handle<LeaderBoardHandller> boardHandle(&board);
     button(leaderboard, "ContinueGoogle", {60, 1056, 290, 70}, "Google", kGoogleButton)
@@ -388,7 +452,11 @@ void buildMenuScene(GameObject& root) {
     loading.addComponent<LoadingActivation>();
     auto& imageCheck = loading.addComponent<DownloadTextures>();
     imageCheck.uiHandler = &ui;
+    imageCheck.skipButton = &skipLoading;
     engine::Handle<DownloadTextures> imageCheckHandle(&imageCheck);
+    skipLoading.addPressAction([imageCheckHandle] {
+        if (imageCheckHandle) imageCheckHandle->SkipManualLoading();
+    });
     playAnyway.getComponent<engine::Button>()->addPressAction([imageCheckHandle] {
         if (imageCheckHandle) imageCheckHandle->PlayAnyway();
     });
@@ -410,6 +478,11 @@ void buildMenuScene(GameObject& root) {
     facebook.getComponent<engine::Button>()->addPressAction([facebookHandle] {
         if (facebookHandle) facebookHandle->FacebookLogin();
     });
+
+    // --- answers to presses -------------------------------------------------------------
+    addShareToast(canvas, *root.findChild("NativeShare")->getComponent<NativeShareHandler>(), 1150);
+    clickOnPress(canvas);
+    textsize::apply(root.engine());
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ void registerPauseScreen(engine::Engine& engine) {
         home.getComponent<engine::Button>()->addPressAction([pause, homeHandle] {
             if (pause) pause->ButtonClicked(*homeHandle);
         });
+        clickOnPress(root);
     });
 }
 

@@ -5,8 +5,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "scenes/Toast.h"
 #include "screens/SoundManager.h"
 #include "screens/UIHandller.h"
+#include "services/NativeShareHandler.h"
 
 namespace scenes::kit {
 
@@ -72,6 +74,32 @@ void wireToDispatcher(engine::GameObject& subtree, UIHandller& ui) {
         });
     }
     for (std::size_t i = 0; i < subtree.childCount(); ++i) wireToDispatcher(*subtree.child(i), ui);
+}
+
+void addShareToast(engine::GameObject& canvas, NativeShareHandler& share, float y) {
+    // Drawn last, over every panel and pop-up of the screen.
+    engine::GameObject& box = panel(canvas, "Toast", {230, y, 260, 80}, engine::Color::rgb(24, 24, 36, 0.94f), 40);
+    auto& toast = box.addComponent<scenes::Toast>();
+    engine::Text& message = text(box, "Text", {0, 0, 260, 80}, "", 34, true);
+    message.color = engine::Color::rgb(255, 255, 255);
+    toast.message = &message;
+    box.setActive(false);
+    engine::Handle<scenes::Toast> toastHandle(&toast);
+    share.subscribeShared([toastHandle] {
+        if (toastHandle) toastHandle->show("Shared");
+    });
+}
+
+void clickOnPress(engine::GameObject& subtree) {
+    if (auto* press = subtree.getComponent<engine::Button>()) {
+        engine::Handle<engine::GameObject> object(&subtree);
+        press->addPressAction([object] {
+            if (!object) return;
+            engine::GameObject* sounds = object->engine().find("Sounds");
+            if (auto* player = sounds ? sounds->getComponent<SoundManager>() : nullptr) player->ButtonClick(*object);
+        });
+    }
+    for (std::size_t i = 0; i < subtree.childCount(); ++i) clickOnPress(*subtree.child(i));
 }
 
 }  // namespace scenes::kit

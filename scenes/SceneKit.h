@@ -15,6 +15,7 @@ class Text;
 struct AudioClip;
 }  // namespace engine
 class UIHandller;
+class NativeShareHandler;
 
 namespace scenes::kit {
 
@@ -33,6 +34,12 @@ inline constexpr engine::Color kGold = engine::Color::rgb(255, 206, 84);
 inline constexpr engine::Color kRelaxColor = engine::Color::rgb(120, 200, 160);
 inline constexpr engine::Color kClockColor = engine::Color::rgb(255, 140, 110);
 inline constexpr engine::Color kStepsColor = engine::Color::rgb(140, 160, 255);
+/// Text that reports a problem: a dark red that keeps 4.5:1 on white and on the chips.
+inline constexpr engine::Color kError = engine::Color::rgb(176, 32, 24);
+/// Small print that explains (why a button is greyed, an empty list): still 4.5:1 on white.
+inline constexpr engine::Color kNote = engine::Color::rgb(88, 88, 108);
+/// A boost the player owns.
+inline constexpr engine::Color kOwned = engine::Color::rgb(150, 220, 176);
 
 /// A rectangle of colour (rounded by `radius`) named `name` under `parent`.
 engine::GameObject& panel(engine::GameObject& parent, const std::string& name, engine::Rect rect, engine::Color color,
@@ -52,5 +59,9 @@ std::shared_ptr<engine::AudioClip> clip(const engine::Engine& engine, const char
 void addSound(engine::GameObject& sceneRoot);
 /// Send the presses of every button in `subtree` to the screen controller's dispatcher.
 void wireToDispatcher(engine::GameObject& subtree, UIHandller& ui);
+/// A toast "Shared" at height `y` over the screen, shown each time `share` has shared.
+void addShareToast(engine::GameObject& canvas, NativeShareHandler& share, float y);
+/// Every button in `subtree` clicks when pressed (while sound is on), after its own actions.
+void clickOnPress(engine::GameObject& subtree);
 
 }  // namespace scenes::kit

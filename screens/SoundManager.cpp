@@ -21,6 +21,14 @@ void SoundManager::PlaySound(engine::GameObject& Obj, std::string_view str) {
     source->play();
 }
 
+void SoundManager::ButtonClick(engine::GameObject& button) {
+    if (!Globals::sound || !click) return;
+    auto* source = button.getComponent<engine::AudioSource>();
+    if (!source) source = &button.addComponent<engine::AudioSource>();
+    source->clip = click;
+    source->play();
+}
+
 void SoundManager::BackgroundMusic() {
     engine::GameObject* camera = engine().find("Main Camera");
     auto* music = camera ? camera->getComponent<engine::AudioSource>() : nullptr;

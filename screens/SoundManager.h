@@ -21,6 +21,9 @@ public:
     /// Play the effect that `Obj`'s name and the word `str` ("match", "unmatch" or "")
     /// choose, from `Obj` itself. Nothing while sound is off.
     void PlaySound(engine::GameObject& Obj, std::string_view str);
+    /// The click of a pressed menu or pop-up button, from the button itself; nothing while
+    /// sound is off. The clip chosen by PlaySound stays as it was.
+    void ButtonClick(engine::GameObject& button);
     /// Play the music while music is on, otherwise stop it.
     void BackgroundMusic();
 };

@@ -22,8 +22,10 @@ platform::ShareSheet* shareSheet(engine::Engine& engine) {
 void NativeShareHandler::ShareStoreLink() {
     const auto* settings = platform::services().settings;
     const std::string link = settings ? settings->storeLink : std::string();
-    if (auto* sheet = shareSheet(engine()))
+    if (auto* sheet = shareSheet(engine())) {
         sheet->share({{}, "Lumapip", "Come Play this amazing memory game! \n " + link});
+        tellShared();
+    }
 }
 
 void NativeShareHandler::ScreenShare(const std::string& cusomText) {
@@ -35,7 +37,8 @@ engine::Routine NativeShareHandler::TakeSSAndShare(std::string customText) {
     co_await engine::WaitForEndOfFrame{};
     const auto file = engine().paths().temporaryCache / "shared img.png";
     bool written = false;
-    if (auto screen = engine().backend().readScreen()) {
+    // The keyboard's focus ring is the player's own aid, not part of the won level.
+    if (auto screen = engine().backend().readSceneOnly()) {
         const auto png = engine::encodePng(*screen, /*rgb=*/true);
         std::string error;
         written = !png.empty() && engine::writeFileAtomically(file, png, &error);
@@ -47,7 +50,16 @@ engine::Routine NativeShareHandler::TakeSSAndShare(std::string customText) {
     // win's screenshot, which must not go out with this one.
     std::vector<platform::ShareFile> files;
     if (written) files.push_back({file, ""});
-    if (auto* sheet = shareSheet(engine())) sheet->share({files, "", customText});
+    if (auto* sheet = shareSheet(engine())) {
+        sheet->share({files, "", customText});
+        tellShared();
+    }
+}
+
+void NativeShareHandler::tellShared() {
+    // A listener may add another; those run from the next share on.
+    const auto listeners = sharedListeners_;
+    for (const auto& listener : listeners) listener();
 }
 
 void NativeShareHandler::OnShareBtnClicked(const std::string& CustomText) {

@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Routine.h"
@@ -17,7 +19,13 @@ public:
     void ScreenShare(const std::string& cusomText);
     /// Copy the shipped picture to the cache now; this object's button then shares it.
     void OnShareBtnClicked(const std::string& CustomText);
+    /// Run `listener` on the main thread each time a share has gone to the share sheet (the
+    /// screen tells the player so). After the screenshot is taken, so it never shows in it.
+    void subscribeShared(std::function<void()> listener) { sharedListeners_.push_back(std::move(listener)); }
 
 private:
     engine::Routine TakeSSAndShare(std::string customText);
+    void tellShared();
+
+    std::vector<std::function<void()>> sharedListeners_;
 };

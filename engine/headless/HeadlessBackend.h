@@ -48,6 +48,7 @@ public:
     void draw(Engine& engine) override;
     /// The last frame the attached renderer drew; nullptr without one.
     std::shared_ptr<Picture> readScreen() override;
+    std::shared_ptr<Picture> readSceneOnly() override;
     void present() override {}
     AudioOutput& audio() override { return audio_; }
     HeadlessAudio& recorder() { return audio_; }
@@ -63,6 +64,7 @@ private:
     HeadlessAudio audio_;
     KeyboardFocus focus_;
     std::unique_ptr<FrameRenderer> renderer_;
+    Engine* lastDrawn_ = nullptr;  ///< the engine of the last draw; it outlives its frames
 };
 
 }  // namespace engine

@@ -328,6 +328,16 @@ std::shared_ptr<Picture> SdlBackend::readScreen() {
     return parts_->drawing->readPixels();
 }
 
+std::shared_ptr<Picture> SdlBackend::readSceneOnly() {
+    if (!parts_->lastDrawn) return nullptr;
+    Engine& engine = *parts_->lastDrawn;
+    parts_->drawing->draw(engine, {});
+    auto scene = parts_->drawing->readPixels();
+    // The window still shows the player where the focus is.
+    draw(engine);
+    return scene;
+}
+
 void SdlBackend::present() {
     SDL_RenderPresent(parts_->renderer);
     parts_->drawnUnpresented = false;

@@ -34,6 +34,7 @@ public:
     /// The window's pixels as drawn this frame; after present() the last drawn scene is
     /// drawn again first. The engine that drew last must still exist.
     std::shared_ptr<Picture> readScreen() override;
+    std::shared_ptr<Picture> readSceneOnly() override;
     void present() override;
     AudioOutput& audio() override;
     bool quitRequested() const override;

@@ -89,6 +89,7 @@ void SdlRenderer::draw(Engine& engine, const FrameHighlights& highlights) {
     float scaleY = 1;
     SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
     scale_ = std::max(0.01f, std::min(scaleX, scaleY));
+    textScale_ = engine.textScale();
 
     for (GameObject* root : {&engine.sceneRoot(), &engine.survivorRoot()}) {
         const Vec2 origin{root->rect.x, root->rect.y};
@@ -231,13 +232,16 @@ void SdlRenderer::drawPictureDisplay(const PictureDisplay& display, const SDL_FR
 void SdlRenderer::drawText(const Text& text, const SDL_FRect& rect) {
     if (text.text.empty() || !visible(text.color) || rect.w <= 0 || rect.h <= 0 || !(text.fontSize > 0)) return;
     // Text is laid out in the target's own pixels, so it stays sharp at any window size.
-    const int pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize * scale_)));
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(text.fontSize * textScale_ * scale_)));
     const int boxWidth = std::max(1, static_cast<int>(std::lround(rect.w * scale_)));
     const int boxHeight = std::max(1, static_cast<int>(std::lround(rect.h * scale_)));
     const TextTexture* drawn = texts_.get(text.text, pixelSize, text.bold, text.align, boxWidth, boxHeight);
     if (!drawn) return;
-    const float w = static_cast<float>(drawn->width) / scale_;
-    const float h = static_cast<float>(drawn->height) / scale_;
+    // What the cache could not fit at half size is shrunk as a whole: text never leaves its element.
+    const float fit = std::min({1.0f, rect.w * scale_ / static_cast<float>(drawn->width),
+                                rect.h * scale_ / static_cast<float>(drawn->height)});
+    const float w = static_cast<float>(drawn->width) * fit / scale_;
+    const float h = static_cast<float>(drawn->height) * fit / scale_;
     float x = rect.x + (rect.w - w) / 2;
     if (text.align == TextAlign::Left) x = rect.x;
     if (text.align == TextAlign::Right) x = rect.x + rect.w - w;

@@ -66,6 +66,7 @@ private:
     SDL_Renderer* renderer_;
     Log& log_;
     float scale_ = 1;
+    float textScale_ = 1;
     bool readReported_ = false;
     SdlFonts fonts_;
     SdlTextCache texts_;

@@ -70,7 +70,10 @@ TextTexture SdlTextCache::render(const std::string& text, int pixelSize, bool bo
         int oneLine = 0;
         TTF_SizeUTF8(font, text.c_str(), &oneLine, nullptr);
         const bool hasBreak = text.find('\n') != std::string::npos;
-        if (oneLine <= boxWidth && !hasBreak) {
+        // A box with room for one line only keeps its text on one line and draws it smaller:
+        // wrapping there would push the second line out of the box (a banner in a small window).
+        const bool oneLineBox = boxHeight < 2 * TTF_FontLineSkip(font);
+        if ((oneLine <= boxWidth || oneLineBox) && !hasBreak) {
             surface = TTF_RenderUTF8_Blended(font, text.c_str(), white);
         } else {
             TTF_SetFontWrappedAlign(font, wrappedAlign(align));

@@ -1,8 +1,9 @@
 #pragma once
 // Text drawn once into a texture and kept while it is shown. A texture holds white text
 // with its coverage in alpha, so one texture serves every colour and fade (the renderer
-// modulates it). Text wider than its box wraps at word boundaries; text that still does
-// not fit is drawn smaller, down to half its size. Main thread only.
+// modulates it). Text wider than its box wraps at word boundaries, unless the box holds one
+// line only; text that still does not fit is drawn smaller, down to half its size (the
+// renderer shrinks what is left over, so no text leaves its box). Main thread only.
 
 #include <cstdint>
 #include <map>

@@ -11,6 +11,9 @@ namespace engine {
 class Button : public Component {
 public:
     bool pressable = true;
+    /// Any key presses it while a press at its centre would reach it: a screen the player
+    /// skips with a tap or a key, without first moving the focus onto it.
+    bool pressedByAnyKey = false;
 
     /// Run `action` on every press from now on.
     void addPressAction(std::function<void()> action) { actions_.push_back(std::move(action)); }

@@ -23,11 +23,16 @@ void GridLayout::arrange() {
     const float height = static_cast<float>(rows) * cellSize.y + static_cast<float>(rows - 1) * spacing.y;
     const float left = (self.rect.w - width) / 2;
     const float top = (self.rect.h - height) / 2;
+    // A last row that is not full sits in the middle, under the rows above it, not at their left.
+    const std::size_t lastRowCount = count - static_cast<std::size_t>(rows - 1) * static_cast<std::size_t>(cols);
+    const float lastRowShift =
+        static_cast<float>(static_cast<std::size_t>(cols) - lastRowCount) * (cellSize.x + spacing.x) / 2;
     for (std::size_t i = 0; i < count; ++i) {
         const int col = static_cast<int>(i % static_cast<std::size_t>(cols));
         const int row = static_cast<int>(i / static_cast<std::size_t>(cols));
+        const float shift = row == rows - 1 ? lastRowShift : 0;
         GameObject* child = self.child(i);
-        child->rect = {left + static_cast<float>(col) * (cellSize.x + spacing.x),
+        child->rect = {left + shift + static_cast<float>(col) * (cellSize.x + spacing.x),
                        top + static_cast<float>(row) * (cellSize.y + spacing.y), cellSize.x, cellSize.y};
     }
 }

@@ -5,7 +5,8 @@
 namespace engine {
 
 /// Lays its object's children out in rows of equal cells, centred in the object's
-/// rectangle. `columns` fixes the number of columns; 0 fits as many as the width allows.
+/// rectangle; a last row that is not full is centred too. `columns` fixes the number of
+/// columns; 0 fits as many as the width allows.
 class GridLayout : public Component {
 public:
     Vec2 cellSize{100, 100};

@@ -66,7 +66,7 @@ TEST_F(UiTest, OnlyAPressableShownButtonTakesAPress) {
     }
 }
 
-TEST_F(UiTest, AGridLayoutPlacesCellsInRowsCentredInItsRectangle) {
+TEST_F(UiTest, AGridLayoutPlacesCellsInRowsCentredInItsRectangleWithAShortLastRowCentred) {
     struct Case {
         const char* name;
         int columns;
@@ -89,7 +89,21 @@ TEST_F(UiTest, AGridLayoutPlacesCellsInRowsCentredInItsRectangle) {
          {8, 8},
          {0, 0, 320, 300},
          4,
-         {{0, {2, 46, 100, 100}}, {2, {218, 46, 100, 100}}, {3, {2, 154, 100, 100}}}},
+         {{0, {2, 46, 100, 100}}, {2, {218, 46, 100, 100}}, {3, {110, 154, 100, 100}}}},
+        {"a lone last row in the middle, as level 10 under three columns",
+         3,
+         {196, 170},
+         {16, 18},
+         {0, 0, 640, 760},
+         10,
+         {{0, {10, 13, 196, 170}}, {8, {434, 389, 196, 170}}, {9, {222, 577, 196, 170}}}},
+        {"a last row of two between three",
+         3,
+         {100, 100},
+         {0, 0},
+         {0, 0, 300, 200},
+         5,
+         {{3, {50, 100, 100, 100}}, {4, {150, 100, 100, 100}}}},
         {"fewer children than columns",
          6,
          {50, 50},

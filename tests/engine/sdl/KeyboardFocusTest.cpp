@@ -210,4 +210,25 @@ TEST_F(KeyboardFocusTest, EnterPressesTheFocusedButtonAndEscapeTheScreensBackOrP
     EXPECT_EQ(focused(), "(none)");
 }
 
+TEST_F(KeyboardFocusTest, AButtonThatAnyKeyPressesTakesEveryKeyWhileReachableAndNotOnceCovered) {
+    GameObject& canvas = panel("Canvas", {0, 0, 720, 1280});
+    Button& skip = button("Skip", {0, 0, 720, 1280}, &canvas);
+    skip.pressedByAnyKey = true;
+    button("Retry", {200, 900, 300, 100}, &canvas);
+    for (FocusKey key : {FocusKey::Left, FocusKey::Press, FocusKey::Back}) {
+        focus.handleKey(engine, key);
+        engine.runFrame();
+    }
+    EXPECT_EQ(journal, (std::vector<std::string>{"pressed Skip", "pressed Skip", "pressed Skip"}));
+
+    // Under a panel it is out of reach: keys move the focus again.
+    journal.clear();
+    panel("Cover", {0, 0, 720, 1280}, &canvas);
+    button("Ok", {200, 500, 300, 100}, &canvas);
+    focus.handleKey(engine, FocusKey::Down);
+    engine.runFrame();
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(focused(), "Ok");
+}
+
 }  // namespace

@@ -264,6 +264,7 @@ TEST_F(SdlRendererTest, TextDrawsInsideItsRectangleWrappedAndAligned) {
         engine::TextAlign align;
         float fontSize;
         std::function<void(const Rect& ink, const Rect& rect)> check;
+        float textScale = 1;  // the player's text size
     };
     const std::vector<Case> cases = {
         {"a short line, centred",
@@ -299,6 +300,20 @@ TEST_F(SdlRendererTest, TextDrawsInsideItsRectangleWrappedAndAligned) {
          engine::TextAlign::Center,
          40,
          [](const Rect&, const Rect&) {}},
+        {"a line in a box one line tall stays one line, smaller, at the large text size",
+         "Lumapip - a new board every day",
+         {100, 100, 300, 44},
+         engine::TextAlign::Left,
+         32,
+         [](const Rect& ink, const Rect&) { EXPECT_LT(ink.h, 30) << "one line"; },
+         1.25f},
+        {"what half size cannot fit is shrunk further, never drawn past its box",
+         "Congratulations",
+         {100, 100, 110, 30},
+         engine::TextAlign::Center,
+         80,
+         [](const Rect&, const Rect&) {},
+         1.25f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,6 +326,7 @@ TEST_F(SdlRendererTest, TextDrawsInsideItsRectangleWrappedAndAligned) {
         text.align = c.align;
         text.fontSize = c.fontSize;
         text.color = {0, 0, 0, 1};
+        engine.setTextScale(c.textScale);
 
         const auto shot = draw();
         const auto ink = inkBounds(*shot);

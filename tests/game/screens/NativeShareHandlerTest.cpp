@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board/GridHandller.h"
 #include "engine/AtomicFile.h"
 #include "engine/FrameRenderer.h"
 #include "engine/Picture.h"
@@ -19,25 +20,32 @@ using menutest::MenuTest;
 
 constexpr const char* kWonText = "Come and play this exciting game. I have won this level";
 
-// Draws nothing real: every frame is one flat colour whose red value counts the frames drawn,
-// so a screenshot tells which frame it shows.
+// Draws nothing real: every drawing is one flat colour whose red value is the number of the
+// frame drawn, and whose green tells whether a focus ring was drawn over it, so a screenshot
+// tells which frame it shows and whether the ring is in it.
 class CountingRenderer : public engine::FrameRenderer {
 public:
     CountingRenderer(int width, int height) : width(width), height(height) {}
-    void draw(engine::Engine&, const engine::FrameHighlights&) override { ++drawn; }
+    void draw(engine::Engine& engine, const engine::FrameHighlights& highlights) override {
+        frame = static_cast<int>(engine.time().frameCount);
+        ringDrawn = highlights.focused != nullptr;
+        if (ringDrawn) ++ringsDrawn;
+    }
     std::shared_ptr<engine::Picture> readScreen() override {
         auto picture = engine::Picture::create(width, height, "screen");
         auto pixels = picture->rgba();
         for (std::size_t i = 0; i < pixels.size(); i += 4) {
-            pixels[i] = static_cast<std::uint8_t>(drawn);
-            pixels[i + 1] = 40;
+            pixels[i] = static_cast<std::uint8_t>(frame);
+            pixels[i + 1] = ringDrawn ? 255 : 40;
             pixels[i + 2] = 200;
             pixels[i + 3] = 128;  // the screen's own alpha is dropped
         }
         return picture;
     }
     int width, height;
-    int drawn = 0;
+    int frame = 0;
+    bool ringDrawn = false;
+    int ringsDrawn = 0;
 };
 
 // The header of a PNG file: size, bit depth and colour type (2 is RGB, 6 is RGBA).
@@ -88,7 +96,7 @@ TEST_F(NativeShareHandlerTest, TheScreenshotIsTheFrameOfThePressAsRgbAndTheNextO
 
     for (int share = 0; share < 2; ++share) {
         SCOPED_TRACE(share);
-        const int frameOfThePress = renderer.drawn + 1;
+        const int frameOfThePress = static_cast<int>(engine.time().frameCount) + 1;
         shareTheWin();
         const platform::ShareRecord record = lastShare();
         EXPECT_EQ(record.text, kWonText);
@@ -111,6 +119,7 @@ TEST_F(NativeShareHandlerTest, TheScreenshotIsTheFrameOfThePressAsRgbAndTheNextO
         EXPECT_EQ(decoded->rgba[2], 200);
         EXPECT_EQ(decoded->rgba[3], 255);
         engine.runFrames(3);
+        EXPECT_EQ(renderer.frame, frameOfThePress + 3);
     }
     // One file, the second screenshot, and no leftovers of the writing.
     std::vector<std::string> cached;
@@ -138,6 +147,34 @@ TEST_F(NativeShareHandlerTest, WithoutADrawnFrameTheTextGoesAloneAndNoEarlierScr
     record = lastShare();
     EXPECT_EQ(record.text, kWonText);
     EXPECT_TRUE(record.files.empty()) << "the earlier win's picture must not go out with this one";
+}
+
+TEST_F(NativeShareHandlerTest, TheSharedScreenshotLeavesOutTheKeyboardFocusRingThatTheScreenShows) {
+    auto owned = std::make_unique<CountingRenderer>(720, 1280);
+    CountingRenderer& renderer = *owned;
+    backend.setFrameRenderer(std::move(owned));
+    openGame("NoTimeLimit", 1);
+    // As after a win: the board's tiles are gone and the win screen is up.
+    engine.findComponent<GridHandller>()->gameObject().setActive(false);
+    ui().WinPopUp->setActive(true);
+    engine.runFrame();
+    // The keyboard player walks to the share button and presses it with Enter.
+    engine::GameObject* share = engine.findAllByPath("WinPopUp/ShareScreenShot", true).front();
+    auto& focus = backend.keyboardFocus();
+    for (int step = 0; step < 20 && focus.current(engine) != share; ++step) {
+        focus.handleKey(engine, engine::FocusKey::Right);
+        engine.runFrame();
+    }
+    ASSERT_EQ(focus.current(engine), share);
+    const int ringsBefore = renderer.ringsDrawn;
+    focus.handleKey(engine, engine::FocusKey::Press);
+    engine.runFrame();
+    ASSERT_EQ(lastShare().files.size(), 1u);
+
+    auto decoded = engine::decodePng(*engine::readFile(screenshotFile()));
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->rgba[1], 40) << "the ring is the player's aid, not part of the won level";
+    EXPECT_GT(renderer.ringsDrawn, ringsBefore) << "the screen itself still shows the focus";
 }
 
 }  // namespace

@@ -1,0 +1,187 @@
+// Screens that answer the player: a bought boost shows as owned, a share says "Shared", an
+// empty leaderboard says so, a greyed sign-in button says why, every menu and pop-up button
+// clicks while sound is on, the timed loading bar gives way to a press, the text size is a
+// setting that stays, and a picked tile carries a mark that a hint's reveal does not.
+
+#include <string>
+
+#include "board/GridHandller.h"
+#include "engine/Preferences.h"
+#include "engine/ui/Text.h"
+#include "tests/game/screens/MenuFixture.h"
+
+namespace {
+
+using menutest::MenuTest;
+
+class ScreensAnswerTest : public MenuTest {
+protected:
+    engine::GameObject& object(const std::string& path) { return *engine.findAllByPath(path, false).at(0); }
+    std::string textOf(const std::string& path) { return object(path).getComponent<engine::Text>()->text; }
+    bool shown(const std::string& path) { return object(path).activeInScene(); }
+    /// The menu from its start until the image check has shown the sign-in panel.
+    void openMenuUntilSignIn() {
+        openMenu();
+        ASSERT_TRUE(engine.runUntil([&] { return panels().at("SignInPanel"); }, 900));
+    }
+    int clicksOn(const std::string& name) {
+        int clicks = 0;
+        for (const auto& sound : backend.recorder().played()) clicks += sound.object == name && sound.clip == "click";
+        return clicks;
+    }
+};
+
+TEST_F(ScreensAnswerTest, ABoughtBoostShowsAsOwnedOnceItsFlagIsOnAndTheOthersStayOffers) {
+    Globals::id = "p1";
+    openMenu();
+    showOnly({"MenuPanel", "ShopPanel"});
+    EXPECT_EQ(textOf("HintBoost/Label"), "5 hints a board");
+    EXPECT_FALSE(shown("HintBoost/OwnedTick"));
+    press("ShopPanel/HintBoost");
+    ASSERT_TRUE(frameUntil([&] { return Globals::isHintIncreased; }));
+    engine.runFrame();
+    EXPECT_EQ(textOf("HintBoost/Label"), "Owned: 5 hints a board");
+    EXPECT_TRUE(shown("HintBoost/OwnedTick"));
+    for (const char* offer : {"TimeBoost", "MovesBoost"}) {
+        EXPECT_FALSE(shown(std::string(offer) + "/OwnedTick")) << offer;
+    }
+    // A later visit of the menu shows it owned from the start.
+    openMenu();
+    EXPECT_TRUE(object("HintBoost/OwnedTick").activeSelf());
+}
+
+TEST_F(ScreensAnswerTest, EachShareSaysSharedForAMomentAndTheScreenshotIsTakenBeforeIt) {
+    openMenu();
+    showOnly({"MenuPanel"});
+    EXPECT_FALSE(shown("Canvas/Toast"));
+    press("MenuPanel/Share");
+    engine.runFrame();
+    EXPECT_TRUE(shown("Canvas/Toast"));
+    EXPECT_EQ(textOf("Toast/Text"), "Shared");
+    seconds(2);
+    EXPECT_FALSE(shown("Canvas/Toast")) << "it goes by itself";
+
+    openGame("NoTimeLimit", 1);
+    ui().WinPopUp->setActive(true);
+    press("WinPopUp/ShareScreenShot");
+    EXPECT_TRUE(shareSheet.lastRequest().has_value());
+    EXPECT_TRUE(shown("Canvas/Toast"));
+}
+
+TEST_F(ScreensAnswerTest, AnEmptyLeaderboardSaysSoAndANoteGoesOnceAPlayerHasScored) {
+    openMenu();
+    showOnly({"MenuPanel"});
+    press("MenuPanel/Leaderboard");
+    EXPECT_FALSE(shown("LeaderBoardPanel/NoScores")) << "not before the tree has answered";
+    ASSERT_TRUE(frameUntil([&] { return shown("LeaderBoardPanel/NoScores"); }));
+    EXPECT_EQ(textOf("NoScores/Text"), "No scores yet");
+
+    tree->root()
+        .child("LeaderBoard")
+        .child("NoTimeLimitMode")
+        .child("p1")
+        .setRawJson(R"({"Name":"Ada","PicUrl":"","Level":2,"Score":40})");
+    ASSERT_TRUE(frameUntil([&] { return !shown("LeaderBoardPanel/NoScores"); }));
+}
+
+TEST_F(ScreensAnswerTest, AGreyedSignInButtonSaysWhyUnderIt) {
+    struct Case {
+        const char* key;
+        bool googleReason, facebookReason;
+    };
+    for (const Case& c :
+         {Case{nullptr, false, false}, Case{"FBLogin", true, false}, Case{"GoogleLogin", false, true}}) {
+        SCOPED_TRACE(c.key ? c.key : "a fresh device");
+        if (c.key) engine.preferences().setString(c.key, "true");
+        openMenuUntilSignIn();
+        engine.runFrame();
+        EXPECT_EQ(shown("SignInPanel/GoogleLockedReason"), c.googleReason);
+        EXPECT_EQ(shown("SignInPanel/FacebookLockedReason"), c.facebookReason);
+    }
+    EXPECT_EQ(textOf("SignInPanel/FacebookLockedReason"), "This device signed in with Google before");
+}
+
+TEST_F(ScreensAnswerTest, MenuAndPopUpButtonsClickOnEveryPressWhileSoundIsOn) {
+    openMenuUntilSignIn();  // the menu's start switches sound on
+    press("SignInPanel/Continue");
+    press("MenuPanel/Settings");
+    press("SettingPanel/Home");
+    press("MenuPanel/Settings");
+    EXPECT_EQ(clicksOn("Continue"), 1);
+    EXPECT_EQ(clicksOn("Settings"), 2);
+    EXPECT_EQ(clicksOn("Home"), 1);
+
+    press("SettingPanel/SoundOn");  // sound off: this press is already silent
+    press("SettingPanel/Home");
+    press("MenuPanel/Shop");
+    EXPECT_EQ(clicksOn("SoundOn"), 0);
+    EXPECT_EQ(clicksOn("Shop"), 0);
+    EXPECT_EQ(clicksOn("Home"), 1);
+
+    press("MenuPanel/Settings");
+    press("SettingPanel/SoundOff");  // on again: heard
+    EXPECT_EQ(clicksOn("SoundOff"), 1);
+
+    openGame("NoTimeLimit", 1);
+    press("Header/Pause");
+    press("PausePopUp");
+    EXPECT_EQ(clicksOn("Pause"), 1);
+    EXPECT_EQ(clicksOn("PausePopUp"), 1);
+}
+
+TEST_F(ScreensAnswerTest, APressSkipsTheTimedLoadingBarOnceThePicturesAreIn) {
+    engine.preferences().setString("DownloadStatus", "Complete");
+    openMenu();
+    engine.runFrames(30);
+    ASSERT_TRUE(panels().at("loadingPanel"));
+    const float fill = object("LoadingBar/fill").getComponent<engine::Image>()->fillAmount;
+    EXPECT_GT(fill, 0);
+    EXPECT_LT(fill, 0.1f) << "half a second into about ten";
+    press(*ui().loadingPanel);
+    EXPECT_FALSE(panels().at("loadingPanel"));
+    EXPECT_TRUE(panels().at("SignInPanel"));
+    engine.runFrames(700);
+    EXPECT_TRUE(panels().at("SignInPanel")) << "the bar does not come back to open the panel again";
+    EXPECT_FALSE(ui().loadingPanel->getComponent<engine::Button>()->pressable);
+}
+
+TEST_F(ScreensAnswerTest, TheLoadingScreenTakesNoSkipWhileThePicturesDownload) {
+    openMenu();  // no "DownloadStatus": the start-up download runs
+    EXPECT_FALSE(ui().loadingPanel->getComponent<engine::Button>()->pressable);
+}
+
+TEST_F(ScreensAnswerTest, TheTextSizeIsASwitchThatIsKeptAndScalesEveryText) {
+    openMenu();
+    showOnly({"MenuPanel", "SettingPanel"});
+    EXPECT_FLOAT_EQ(engine.textScale(), 1);
+    press("SettingPanel/TextNormal");
+    EXPECT_FLOAT_EQ(engine.textScale(), 1.25f);
+    EXPECT_EQ(engine.preferences().getString("TextSize"), "large");
+
+    // A new run: the engine starts at normal size, and the scene takes the kept choice.
+    engine.setTextScale(1);
+    openMenu();
+    EXPECT_FLOAT_EQ(engine.textScale(), 1.25f);
+    EXPECT_TRUE(object("SettingPanel/TextLarge").activeSelf());
+    showOnly({"MenuPanel", "SettingPanel"});
+    press("SettingPanel/TextLarge");
+    EXPECT_FLOAT_EQ(engine.textScale(), 1);
+    EXPECT_EQ(engine.preferences().getString("TextSize"), "normal");
+}
+
+TEST_F(ScreensAnswerTest, APickedTileIsMarkedAndATileTheHintShowsIsNot) {
+    openGame("NoTimeLimit", 2);
+    GridHandller& grid = *engine.findComponent<GridHandller>();
+    engine::GameObject& picked = *grid.imageButton.at(0);
+    engine::GameObject& other = *grid.imageButton.at(1);
+    press(picked);
+    engine.runFrame();
+    EXPECT_TRUE(picked.findChild("PickedMark")->activeSelf());
+    press("Header/Hint");
+    engine.runFrame();
+    EXPECT_TRUE(other.findChild("Picture")->activeSelf()) << "the hint shows every face";
+    EXPECT_FALSE(other.findChild("PickedMark")->activeSelf());
+    EXPECT_TRUE(picked.findChild("PickedMark")->activeSelf());
+}
+
+}  // namespace
