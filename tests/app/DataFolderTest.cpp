@@ -107,7 +107,7 @@ TEST(DataFolder, WithoutAFolderGivenTheGameUsesTheUsersDataFolder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.environment);
-        const std::string command = "env HOME='" + home.string() + "' " + c.environment + " '" +
+        const std::string command = "env " + c.environment + " HOME='" + home.string() + "' '" +
                                     testsupport::gameExecutable().string() + "' --headless --script /dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0);
         EXPECT_TRUE(fs::exists(c.expected / "lumapip.lock")) << c.expected;
