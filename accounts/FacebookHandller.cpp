@@ -3,6 +3,7 @@
 #include "accounts/OnMainThread.h"
 #include "data/DataController.h"
 #include "engine/Engine.h"
+#include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "platform/Services.h"
 #include "platform/auth/AuthService.h"
@@ -90,7 +91,7 @@ void FacebookHandller::OnCredentialSignInFinished(const platform::AuthResult& re
         return;
     }
     const platform::AuthUser& user = result.user;
-    log.info("User signed in successfully: {0} ({1})", user.displayName, user.userId);
+    log.info("User signed in successfully: {} ({})", engine::quote(user.displayName), engine::quote(user.userId));
 
     Globals::logedInUserid = user.email;
     Globals::logedInUsername = user.displayName;

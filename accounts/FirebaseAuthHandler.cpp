@@ -2,6 +2,7 @@
 
 #include "accounts/OnMainThread.h"
 #include "engine/Engine.h"
+#include "engine/Log.h"
 #include "platform/Services.h"
 #include "platform/auth/AuthService.h"
 
@@ -51,5 +52,6 @@ void FirebaseAuthHandler::SetUserDetails() {
         return;
     }
     // A diagnostic only: the Google sign-in is what sets the player.
-    engine().log().info("The authentication service has {} ({}) signed in", user->displayName, user->userId);
+    engine().log().info("The authentication service has {} ({}) signed in", engine::quote(user->displayName),
+                        engine::quote(user->userId));
 }

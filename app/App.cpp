@@ -20,6 +20,7 @@
 #include "app/DataFolderLock.h"
 #include "app/WindowAccountChooser.h"
 #include "app/console/Console.h"
+#include "engine/AtomicFile.h"
 #include "engine/Engine.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/sdl/SdlBackend.h"
@@ -91,8 +92,7 @@ bool claimDataFolder(const Options& options, const engine::Paths& paths, DataFol
     std::string problem;
     if (lock.acquire(paths.persistentData, &problem) == DataFolderLock::Result::Locked) {
         std::error_code ec;
-        std::filesystem::create_directories(paths.temporaryCache, ec);
-        if (!ec) return true;
+        if (engine::createOwnerOnlyFolders(paths.temporaryCache, ec)) return true;
         problem = "cannot use the data folder " + paths.persistentData.string() + ": cannot make " +
                   paths.temporaryCache.string() + " (" + ec.message() + ")";
     }
@@ -193,7 +193,7 @@ int runWindow(engine::Engine& engine, Console& console, const std::string& scrip
     const auto patience = std::chrono::milliseconds(fromStdin ? 0 : 1000);
     while (!console.context().quit && !engine.backend().quitRequested()) {
         if (auto line = input.next(patience)) {
-            if (auto answer = console.execute(*line)) std::cout << answer->dump() << '\n' << std::flush;
+            if (auto answer = console.execute(*line)) std::cout << answerText(*answer) << '\n' << std::flush;
         } else if (input.finished()) {
             break;
         } else {
@@ -235,7 +235,8 @@ int runMain(int argc, char** argv) {
     if (!claimDataFolder(options, paths, folderLock)) return 2;
     engine::Log log;
     log.openFile(paths.persistentData / "lumapip.log");
-    if (std::string error; !platform::resolveSignInTokenKey(settings, paths.persistentData / "signin.key", &error)) {
+    if (std::string error;
+        !platform::resolveSignInTokenKey(settings, paths.persistentData / "signin.key", log, &error)) {
         log.warning("sign-in key: {}", error);
     }
 
@@ -306,7 +307,7 @@ int runMain(int argc, char** argv) {
 
     // No script: a short headless run that shows the game starts, for the README's demo.
     engine.runFrames(120);
-    std::cout << Json{{"scene", engine.sceneName()}, {"frame", engine.time().frameCount}}.dump() << "\n";
+    std::cout << answerText(Json{{"scene", engine.sceneName()}, {"frame", engine.time().frameCount}}) << "\n";
     return 0;
 }
 

@@ -7,6 +7,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "engine/AtomicFile.h"
+
 namespace app {
 
 namespace fs = std::filesystem;
@@ -24,7 +26,8 @@ DataFolderLock::~DataFolderLock() {
 DataFolderLock::Result DataFolderLock::acquire(const fs::path& folder, std::string* problem) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        fs::create_directories(folder, ec);
+        // Made owner-only: the folder keeps names and e-mail addresses.
+        engine::createOwnerOnlyFolders(folder, ec);
         if (ec || !fs::is_directory(folder)) {
             *problem = "cannot use the data folder " + folder.string() + ": " +
                        (ec ? ec.message() : std::string("it is not a folder"));

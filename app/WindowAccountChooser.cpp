@@ -8,6 +8,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
+#include "platform/signin/AccountChecks.h"
 #include "scenes/SceneKit.h"
 
 namespace app {
@@ -49,13 +50,6 @@ std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// One "@" with something on each side, and no spaces: enough to catch a slip of the finger.
-bool looksLikeEmail(const std::string& email) {
-    const auto at = email.find('@');
-    return at != std::string::npos && at > 0 && at + 1 < email.size() && email.find('@', at + 1) == std::string::npos &&
-           email.find(' ') == std::string::npos;
 }
 
 engine::TextField& field(engine::GameObject& parent, const std::string& name, engine::Rect rect,
@@ -173,7 +167,7 @@ void WindowAccountChooser::show(const std::shared_ptr<Request>& request) {
             nameField->focusIn();
             return;
         }
-        if (!looksLikeEmail(typedEmail)) {
+        if (!platform::looksLikeEmail(typedEmail)) {
             messageText->text = "That e-mail address does not look right";
             emailField->focusIn();
             return;

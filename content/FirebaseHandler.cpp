@@ -7,6 +7,7 @@
 #include "content/PictureCache.h"
 #include "engine/AtomicFile.h"
 #include "engine/Engine.h"
+#include "engine/Log.h"
 #include "engine/Picture.h"
 #include "engine/Preferences.h"
 #include "engine/WebClient.h"
@@ -68,7 +69,7 @@ void FirebaseHandler::awake() {
             }
         }
     }
-    if (settings) engine().log().info("player data at {}", settings->treeDatabaseUrl);
+    if (settings) engine().log().info("player data at {}", engine::quote(settings->treeDatabaseUrl));
 }
 
 void FirebaseHandler::InitializeFirebase() {

@@ -6,6 +6,7 @@
 #include "data/LeaderBoardData.h"
 #include "data/UserData.h"
 #include "engine/Engine.h"
+#include "engine/Log.h"
 #include "engine/WebClient.h"
 #include "engine/WebRequest.h"
 #include "platform/Services.h"
@@ -51,7 +52,7 @@ platform::TreeRef DataController::playerNode(const platform::TreeRef& base) cons
 
 void DataController::writeNewUser(const std::string& id, const std::string& email, const std::string& name, int levelNo,
                                   int score, const std::string& profilePic) {
-    engine().log().info("creating the records of a new player, picture at '{}'", profilePic);
+    engine().log().info("creating the records of a new player, picture at {}", engine::quote(profilePic));
     (void)id;  // every path uses Globals::id, which the caller has set to it
     _name = name;
     _Email = email;
@@ -121,7 +122,8 @@ void DataController::GetPlayerInfo() {
             record->HintInAppStatus = intField(child, "HintInAppStatus");
             record->TimeInAppStatus = intField(child, "TimeInAppStatus");
             record->MovesInAppStatus = intField(child, "MovesInAppStatus");
-            controller->engine().log().info("record {}: {}", child.key(), record->ToString());
+            controller->engine().log().info("record {}: {}", engine::quote(child.key()),
+                                            engine::quote(record->ToString()));
             records.push_back(std::move(record));
         }
         controller->engine().log().info("{} mode records loaded", records.size());
@@ -333,7 +335,8 @@ void DataController::StartListener() {
                     c->engine().log().error("the leaders list holds an entry without a score");
                     break;
                 }
-                c->engine().log().info("leader {}: {}", entry.child("score").asText(), entry.child("email").asText());
+                c->engine().log().info("leader {}: {}", engine::quote(entry.child("score").asText()),
+                                       engine::quote(entry.child("email").asText()));
                 // Ascending scores, each inserted right after the title: best first in the end.
                 c->leaderBoard.insert(c->leaderBoard.begin() + 1,
                                       entry.child("score").asText() + "  " + entry.child("email").asText());

@@ -9,5 +9,5 @@ std::string LeaderBoardData::ToJson() const {
     json["Level"] = Level;
     json["Rank"] = Rank;
     json["Score"] = Score;
-    return json.dump();
+    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

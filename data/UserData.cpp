@@ -13,7 +13,7 @@ std::string UserData::ToJson() const {
     json["HintInAppStatus"] = HintInAppStatus;
     json["TimeInAppStatus"] = TimeInAppStatus;
     json["MovesInAppStatus"] = MovesInAppStatus;
-    return json.dump();
+    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string UserData::ToString() const {

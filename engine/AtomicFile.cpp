@@ -60,6 +60,22 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+bool createOwnerOnlyFolders(const fs::path& folder, std::error_code& ec) {
+    ec.clear();
+    fs::path partial;
+    for (const fs::path& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) continue;
+        ec = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    if (!fs::is_directory(folder, ec)) {
+        if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+        return false;
+    }
+    return true;
+}
+
 // Makes the rename itself durable. Some file systems refuse fsync on a folder; by then the
 // new content is already in place, so this is not reported as a failed write.
 void syncFolder(const fs::path& folder) {

@@ -26,6 +26,11 @@ bool writeFileAtomically(const std::filesystem::path& file, std::span<const std:
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view text, std::string* error = nullptr,
                          FileAccess access = FileAccess::Everyone);
 
+/// Create the folder and its missing parents; those it makes are readable by their owner
+/// only (0700), since a data folder holds names and e-mail addresses. A folder that was
+/// already there keeps its permissions. Any thread.
+bool createOwnerOnlyFolders(const std::filesystem::path& folder, std::error_code& ec);
+
 /// The whole content of a regular file; nullopt with the reason in *error when it is
 /// missing, not a regular file, or cannot be read. Any thread.
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& file, std::string* error = nullptr);

@@ -109,7 +109,7 @@ void Engine::registerScene(std::string name, SceneBuilder builder) { scenes_[std
 
 void Engine::loadScene(std::string_view name) {
     if (!hasScene(name)) {
-        log_.error("no scene named '{}' to load", name);
+        log_.error("no scene named {} to load", quote(name));
         return;
     }
     pendingScene_ = std::string(name);
@@ -117,7 +117,7 @@ void Engine::loadScene(std::string_view name) {
 
 bool Engine::loadSceneNow(std::string_view name) {
     if (!hasScene(name)) {
-        log_.error("no scene named '{}' to load", name);
+        log_.error("no scene named {} to load", quote(name));
         return false;
     }
     if (frameRunning_) {
@@ -176,7 +176,7 @@ Handle<GameObject> Engine::instantiate(std::string_view path, GameObject* parent
     const std::string key = lowerCase(path);
     auto it = templates_.find(key);
     if (it == templates_.end()) {
-        log_.error("no template at '{}'", path);
+        log_.error("no template at {}", quote(path));
         return {};
     }
     auto root = newDetached(lastSegment(templatePaths_.at(key)));

@@ -19,6 +19,12 @@ namespace engine {
 
 enum class LogLevel { Info, Warning, Error };
 
+/// Outside text (a URL, a name, a key, a file's bytes) ready to stand in a log line: in
+/// double quotes, with quotes, backslashes, control characters and bytes that are not
+/// UTF-8 escaped (\n, \", \xff), and cut after `maxBytes` bytes with the full length
+/// noted, so that no value can break a line in two or flood the log. Any thread.
+std::string quote(std::string_view text, std::size_t maxBytes = 200);
+
 class Log {
 public:
     Log();
@@ -26,11 +32,13 @@ public:
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
 
-    /// Also append every line to this file (created with its folder when missing).
+    /// Also append every line to this file (created owner-only with its folder when missing).
     void openFile(const std::filesystem::path& file);
     /// Echo lines to stderr (off by default, so that the console's stdout stays JSON).
     void setEcho(bool echo);
 
+    /// One line; a control character that slipped into the text is escaped as quote()
+    /// does, so that a line is always one line. Outside text should still go through quote().
     void write(LogLevel level, std::string_view text);
     void info(std::string_view text) { write(LogLevel::Info, text); }
     void warning(std::string_view text) { write(LogLevel::Warning, text); }

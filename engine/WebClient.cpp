@@ -45,7 +45,7 @@ std::string schemeOf(std::string_view url) {
 }
 
 /// The URL as it may appear in a log: no user name or password, no query or fragment
-/// (download links carry their access token in the query).
+/// (download links carry their access token in the query), quoted as outside text.
 std::string forLog(std::string_view url) {
     auto end = url.find_first_of("?#");
     std::string shown(url.substr(0, end));
@@ -56,7 +56,7 @@ std::string forLog(std::string_view url) {
         auto at = shown.rfind('@', pathStart == std::string::npos ? std::string::npos : pathStart);
         if (at != std::string::npos && at >= authority) shown.erase(authority, at + 1 - authority);
     }
-    return shown;
+    return quote(shown);
 }
 
 std::string joinSchemes(const std::vector<std::string>& schemes, bool withFile) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
+#include "engine/Log.h"
 
 // Index
 //   the table of settings keys (the one place a key is named)
@@ -24,14 +25,23 @@ namespace {
 using nlohmann::json;
 
 // What a value must be beyond its type.
-enum class Rule { Any, Positive, NonNegative, EmptyOrHttpBase };
+enum class Rule { Any, Positive, NonNegative, EmptyOrHttpBase, EmptyOrSigningKey };
 
 using Member = std::variant<std::string Settings::*, int Settings::*, double Settings::*, bool Settings::*>;
+
+// A signing key shorter than this is guessed too easily (the HMAC's own block of SHA-256).
+constexpr std::size_t kShortestSigningKey = 32;
+// Limits that keep every number meaningful once it is turned into milliseconds or added to
+// a clock: an hour for a download, a minute for a banner, thirty days for a token.
+constexpr double kLongestDownloadSeconds = 3600;
+constexpr double kLongestBannerDelaySeconds = 60;
+constexpr double kLongestTokenLifetimeSeconds = 30 * 24 * 3600;
 
 struct Field {
     std::string_view key;
     Member member;
     Rule rule = Rule::Any;
+    double most = 0;      // the largest number allowed; 0: no limit beyond the type's
     bool secret = false;  // never shown by describeSettings
 };
 
@@ -42,16 +52,17 @@ constexpr Field kFields[] = {
     {"googleWebClientId", &Settings::googleWebClientId},
     {"facebookAppId", &Settings::facebookAppId},
     {"facebookClientToken", &Settings::facebookClientToken},
-    {"signInTokenKey", &Settings::signInTokenKey, Rule::Any, true},
-    {"signInTokenLifetimeSeconds", &Settings::signInTokenLifetimeSeconds, Rule::Positive},
+    {"signInTokenKey", &Settings::signInTokenKey, Rule::EmptyOrSigningKey, 0, true},
+    {"signInTokenLifetimeSeconds", &Settings::signInTokenLifetimeSeconds, Rule::Positive, kLongestTokenLifetimeSeconds},
     {"storeLink", &Settings::storeLink},
     {"adAppId", &Settings::adAppId},
     {"adBannerId", &Settings::adBannerId},
-    {"adFillDelaySeconds", &Settings::adFillDelaySeconds, Rule::NonNegative},
+    {"adFillDelaySeconds", &Settings::adFillDelaySeconds, Rule::NonNegative, kLongestBannerDelaySeconds},
     {"networkReachable", &Settings::networkReachable},
-    {"downloadConnectTimeoutSeconds", &Settings::downloadConnectTimeoutSeconds, Rule::Positive},
-    {"downloadTimeoutSeconds", &Settings::downloadTimeoutSeconds, Rule::Positive},
-    {"downloadDeadlineSeconds", &Settings::downloadDeadlineSeconds, Rule::Positive},
+    {"downloadConnectTimeoutSeconds", &Settings::downloadConnectTimeoutSeconds, Rule::Positive,
+     kLongestDownloadSeconds},
+    {"downloadTimeoutSeconds", &Settings::downloadTimeoutSeconds, Rule::Positive, kLongestDownloadSeconds},
+    {"downloadDeadlineSeconds", &Settings::downloadDeadlineSeconds, Rule::Positive, kLongestDownloadSeconds},
     {"downloadMaxBytes", &Settings::downloadMaxBytes, Rule::Positive},
 };
 
@@ -69,14 +80,17 @@ std::string expectation(const Field& field) {
         [&](auto member) -> std::string {
             using T = std::remove_reference_t<decltype(Settings{}.*member)>;
             if constexpr (std::is_same_v<T, std::string>) {
-                return field.rule == Rule::EmptyOrHttpBase ? "empty or an address starting with http:// or https://"
-                                                           : "text";
+                if (field.rule == Rule::EmptyOrHttpBase) return "empty or an address starting with http:// or https://";
+                if (field.rule == Rule::EmptyOrSigningKey)
+                    return fmt::format("empty or a key of at least {} bytes", kShortestSigningKey);
+                return "text";
             } else if constexpr (std::is_same_v<T, bool>) {
                 return "true or false";
             } else {
                 std::string kind = std::is_same_v<T, int> ? "a whole number" : "a number";
-                if (field.rule == Rule::Positive) return kind + " above 0";
-                if (field.rule == Rule::NonNegative) return kind + " of 0 or more";
+                if (field.rule == Rule::Positive) kind += " above 0";
+                if (field.rule == Rule::NonNegative) kind += " of 0 or more";
+                if (field.most > 0) kind += fmt::format(" and at most {}", field.most);
                 return kind;
             }
         },
@@ -94,6 +108,9 @@ bool assign(Settings& settings, const Field& field, const json& value) {
                 std::string text = value.get<std::string>();
                 if (field.rule == Rule::EmptyOrHttpBase && !text.empty() && !text.starts_with("http://") &&
                     !text.starts_with("https://")) {
+                    return false;
+                }
+                if (field.rule == Rule::EmptyOrSigningKey && !text.empty() && text.size() < kShortestSigningKey) {
                     return false;
                 }
                 target = std::move(text);
@@ -118,6 +135,7 @@ bool assign(Settings& settings, const Field& field, const json& value) {
                 }
                 if (field.rule == Rule::Positive && !(number > 0)) return false;
                 if (field.rule == Rule::NonNegative && !(number >= 0)) return false;
+                if (field.most > 0 && !(number <= field.most)) return false;
                 target = static_cast<T>(number);
                 return true;
             }
@@ -125,9 +143,33 @@ bool assign(Settings& settings, const Field& field, const json& value) {
         field.member);
 }
 
+// Writes a value for an error message, stopping once the text is longer than `budget`.
+// Every level writes at least one character, so the depth it recurses to is bounded by
+// the budget however deeply the file nests (json::dump would recurse all the way down).
+void preview(const json& value, std::string& out, std::size_t budget) {
+    constexpr auto replace = json::error_handler_t::replace;
+    if (out.size() > budget) return;
+    if (!value.is_structured()) {
+        out += value.dump(-1, ' ', false, replace);
+        return;
+    }
+    const bool object = value.is_object();
+    out += object ? '{' : '[';
+    bool first = true;
+    for (auto it = value.begin(); it != value.end() && out.size() <= budget; ++it) {
+        if (!first) out += ',';
+        first = false;
+        if (object) out += json(it.key()).dump(-1, ' ', false, replace) + ':';
+        preview(*it, out, budget);
+    }
+    out += object ? '}' : ']';
+}
+
 std::string shortDump(const json& value) {
-    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
-    return text.size() <= 40 ? text : text.substr(0, 37) + "...";
+    constexpr std::size_t kShown = 40;
+    std::string text;
+    preview(value, text, kShown);
+    return text.size() <= kShown ? text : text.substr(0, kShown - 3) + "...";
 }
 
 SettingsLoad failed(std::string error) { return {std::nullopt, std::move(error)}; }
@@ -140,8 +182,9 @@ SettingsLoad parseSettings(std::string_view text) {
     json document;
     try {
         document = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // Drop the library's "[json.exception.parse_error.101] " tag; keep the position.
+    } catch (const json::exception& e) {
+        // A syntax error, or a number too large for a double (out_of_range, "2e600"). Drop
+        // the library's "[json.exception.parse_error.101] " tag; keep the position.
         std::string_view message = e.what();
         if (auto end = message.find("] "); end != std::string_view::npos) message.remove_prefix(end + 2);
         return failed(fmt::format("settings: not JSON: {}", message));
@@ -155,8 +198,12 @@ SettingsLoad parseSettings(std::string_view text) {
         const Field* field = findField(key);
         if (!field) return failed(fmt::format("settings: unknown key \"{}\"", key));
         if (!assign(settings, *field, value)) {
-            return failed(
-                fmt::format("settings: \"{}\" must be {}, not {}", key, expectation(*field), shortDump(value)));
+            // A secret is never repeated, not even a wrong one.
+            const std::string shown =
+                field->secret && value.is_string()
+                    ? fmt::format("a text of {} bytes", value.get_ref<const std::string&>().size())
+                    : shortDump(value);
+            return failed(fmt::format("settings: \"{}\" must be {}, not {}", key, expectation(*field), shown));
         }
     }
     return {std::move(settings), {}};
@@ -198,7 +245,8 @@ bool isKeyText(std::string_view text) {
 }
 }  // namespace
 
-bool resolveSignInTokenKey(Settings& settings, const std::filesystem::path& keyFile, std::string* error) {
+bool resolveSignInTokenKey(Settings& settings, const std::filesystem::path& keyFile, engine::Log& log,
+                           std::string* error) {
     if (!settings.signInTokenKey.empty()) return true;
 
     if (auto bytes = engine::readFile(keyFile)) {
@@ -207,6 +255,14 @@ bool resolveSignInTokenKey(Settings& settings, const std::filesystem::path& keyF
             settings.signInTokenKey = std::move(text);
             return true;
         }
+        // Kept for a person to look at; players signed in with the old key sign in again.
+        const std::filesystem::path aside = keyFile.string() + ".damaged";
+        std::error_code ec;
+        std::filesystem::rename(keyFile, aside, ec);
+        log.warning(
+            "settings: the sign-in key {} is damaged ({} bytes); {}, and a new key is made",
+            engine::quote(keyFile.string()), text.size(),
+            ec ? "it cannot be set aside (" + ec.message() + ")" : "set aside as " + engine::quote(aside.string()));
     }
     // Missing or damaged: a new key only signs out players of this device, who sign in again.
     unsigned char random[kKeyBytes];

@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+namespace engine {
+class Log;
+}
+
 namespace platform {
 
 struct Settings {
@@ -65,8 +69,10 @@ std::string describeSettings(const Settings& settings);
 
 /// When signInTokenKey is empty, fill it with this installation's own key from keyFile
 /// (e.g. "<data folder>/signin.key"), making a random one readable by the owner only when
-/// the file is missing or damaged. Returns false with the reason in *error when no key
-/// could be had; a non-empty signInTokenKey is left as it is. Main thread, at start-up.
-bool resolveSignInTokenKey(Settings& settings, const std::filesystem::path& keyFile, std::string* error = nullptr);
+/// the file is missing or damaged (a damaged one is set aside as "<keyFile>.damaged" with a
+/// line in the log). Returns false with the reason in *error when no key could be had; a
+/// non-empty signInTokenKey is left as it is. Main thread, at start-up.
+bool resolveSignInTokenKey(Settings& settings, const std::filesystem::path& keyFile, engine::Log& log,
+                           std::string* error = nullptr);
 
 }  // namespace platform

@@ -12,6 +12,8 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
   # tests, benchmarks and the format check
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3 curl clang-format
+  # the fuzz targets (libFuzzer and the sanitizer runtimes of clang 14)
+  clang-14 libclang-rt-14-dev
   # window tests without a display, fonts, sound generation
   xvfb xauth fonts-comfortaa fonts-dejavu-core sox
 )

@@ -2,11 +2,14 @@
 # Installs what is missing, builds, and runs every test.
 #   scripts/test.sh          the normal build (build/)
 #   scripts/test.sh --asan   the AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)
+#   scripts/test.sh --tsan   the ThreadSanitizer build (build-tsan/; tests/tsan.supp hides only
+#                            reports raised inside the GL driver and system libraries)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 preset=default
 if [ "${1:-}" = "--asan" ]; then preset=asan; fi
+if [ "${1:-}" = "--tsan" ]; then preset=tsan; fi
 
 bash scripts/install-deps.sh
 jobs=$(nproc)

@@ -9,6 +9,7 @@
 #include "data/DataController.h"
 #include "engine/Engine.h"
 #include "platform/Services.h"
+#include "platform/signin/AccountChecks.h"
 #include "platform/signin/LocalFacebookLogin.h"
 #include "platform/signin/LocalGoogleSignIn.h"
 #include "platform/signin/ScriptedAccountChooser.h"
@@ -53,11 +54,6 @@ platform::ScriptedAccountChooser* scriptedChooser(platform::AuthProvider kind) {
     return dynamic_cast<platform::ScriptedAccountChooser*>(chooser);
 }
 
-bool looksLikeEmail(const std::string& text) {
-    const auto at = text.find('@');
-    return at != std::string::npos && at > 0 && at + 1 < text.size() && text.find('@', at + 1) == std::string::npos;
-}
-
 Json signin(ConsoleContext& ctx, const Arguments& /*args*/) {
     const std::vector<std::string> args = words(ctx.rawArguments);
     needArguments(args, 2, 3);
@@ -80,7 +76,8 @@ Json signin(ConsoleContext& ctx, const Arguments& /*args*/) {
         answer = "fail";
     } else if (args.size() == 3) {
         if (args[1].empty()) throw CommandError("NAME must not be empty");
-        if (!looksLikeEmail(args[2])) throw CommandError("EMAIL must look like name@host, not '" + args[2] + "'");
+        if (!platform::looksLikeEmail(args[2]))
+            throw CommandError("EMAIL must look like name@host, not '" + args[2] + "'");
         choice = platform::AccountChoice::account(args[1], args[2]);
         answer = "account";
     } else {
@@ -95,6 +92,10 @@ Json signin(ConsoleContext& ctx, const Arguments& /*args*/) {
 
 Json player(ConsoleContext& ctx, const Arguments& args) {
     needArguments(args, 3, kAnyNumber);
+    // The same checks as a sign-in: the id names one player's records, the address is one.
+    if (!platform::isPlayerId(args[0]))
+        throw CommandError("ID must be a key of the player tree, not '" + args[0] + "'");
+    if (!platform::looksLikeEmail(args[1])) throw CommandError("EMAIL must look like name@host, not '" + args[1] + "'");
     std::string name = args[2];
     for (std::size_t i = 3; i < args.size(); ++i) name += " " + args[i];
     engine::GameObject* holder = ctx.engine.find("DataController");

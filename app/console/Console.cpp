@@ -82,10 +82,12 @@ std::optional<Json> Console::execute(const std::string& line) {
 
 int Console::run(std::istream& in, std::ostream& out) {
     for (std::string line; !context_.quit && std::getline(in, line);) {
-        if (auto answer = execute(line)) out << answer->dump() << '\n' << std::flush;
+        if (auto answer = execute(line)) out << answerText(*answer) << '\n' << std::flush;
     }
     return failed_ ? 1 : 0;
 }
+
+std::string answerText(const Json& answer) { return answer.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 void needArguments(const Arguments& args, std::size_t least, std::size_t most) {
     if (args.size() < least || args.size() > most) throw UsageError();

@@ -95,6 +95,11 @@ private:
     bool failed_ = false;
 };
 
+/// The line an answer is written as, the one way every answer is written: compact JSON in
+/// which bytes of text that are not UTF-8 (a name, a preference, a typed line) are replaced
+/// by U+FFFD, so that an answer is always valid JSON.
+std::string answerText(const Json& answer);
+
 /// Helpers for commands.
 inline constexpr std::size_t kAnyNumber = std::numeric_limits<std::size_t>::max();
 /// Throws UsageError unless there are `least` to `most` arguments.

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
+#include "engine/Log.h"
 #include "platform/Settings.h"
 #include "platform/auth/SignInToken.h"
 
@@ -91,7 +92,8 @@ void LocalAuthService::save() {
     }
     const json document = {{"users", users}, {"currentUser", current}};
     std::string error;
-    if (!engine::writeFileAtomically(file_, document.dump(2, ' ', false, json::error_handler_t::replace), &error)) {
+    if (!engine::writeFileAtomically(file_, document.dump(2, ' ', false, json::error_handler_t::replace), &error,
+                                     engine::FileAccess::OwnerOnly)) {
         log_.warning("auth: could not keep the signed-in user: {}", error);
     }
 }
@@ -117,7 +119,8 @@ AuthResult LocalAuthService::check(const AuthCredential& credential) const {
                                                          google ? kGoogleIssuer : kFacebookIssuer,
                                                          google ? googleClientId_ : facebookAppId_, clock_());
     if (!checked.claims) {
-        log_.warning("auth: refused a {} credential: {}", providerName(credential.provider), checked.error);
+        log_.warning("auth: refused a {} credential: {}", providerName(credential.provider),
+                     engine::quote(checked.error));
         return {AuthResult::Status::Failed, "the credential was refused: " + checked.error, {}};
     }
     const SignInClaims& claims = *checked.claims;

@@ -68,7 +68,8 @@ void LocalAccounts::save() const {
     }
     std::string error;
     const json document = {{"accounts", list}};
-    if (!engine::writeFileAtomically(file_, document.dump(2, ' ', false, json::error_handler_t::replace), &error)) {
+    if (!engine::writeFileAtomically(file_, document.dump(2, ' ', false, json::error_handler_t::replace), &error,
+                                     engine::FileAccess::OwnerOnly)) {
         log_.warning("accounts: could not keep the accounts of this machine: {}", error);
     }
 }

@@ -33,7 +33,8 @@ std::shared_ptr<EmbeddedTreeStore> EmbeddedTreeConnection::store() const {
 
 std::shared_ptr<EmbeddedTreeStore> EmbeddedTreeConnection::storeOrLog(const char* request, const TreePath& path) const {
     auto store = this->store();
-    if (!store) log().warning("tree: refused a {} at {}: the database is closed", request, toSlashPath(path));
+    if (!store)
+        log().warning("tree: refused a {} at {}: the database is closed", request, engine::quote(toSlashPath(path)));
     return store;
 }
 
@@ -62,7 +63,7 @@ TreeConnection::ListenerId EmbeddedTreeConnection::doAddValueListener(const Tree
                                                                       ValueCallback onValue) {
     std::lock_guard lock(mutex_);
     if (!store_) {
-        log().warning("tree: refused a listener at {}: the database is closed", toSlashPath(query.path));
+        log().warning("tree: refused a listener at {}: the database is closed", engine::quote(toSlashPath(query.path)));
         return 0;
     }
     auto state = std::make_shared<ListenerState>(std::move(onValue));
@@ -110,7 +111,7 @@ void EmbeddedTreeConnection::attemptTransaction(const TreePath& path, const Tran
             return;
         }
         if (auto refusal = writeRefusal(path, data.value())) {
-            log().warning("tree: refused a transaction's value at {}: {}", toSlashPath(path), *refusal);
+            log().warning("tree: refused a transaction's value at {}: {}", engine::quote(toSlashPath(path)), *refusal);
             done(TransactionOutcome{false, *refusal, DataSnapshot(key, current.value)});
             return;
         }
@@ -124,7 +125,7 @@ void EmbeddedTreeConnection::attemptTransaction(const TreePath& path, const Tran
         }
     }
     auto reason = fmt::format("the node kept changing; gave up after {} attempts", maxTransactionAttempts);
-    log().error("tree: transaction at {} failed: {}", toSlashPath(path), reason);
+    log().error("tree: transaction at {} failed: {}", engine::quote(toSlashPath(path)), reason);
     done(TransactionOutcome{false, reason, DataSnapshot(key, store->read(path))});
 }
 

@@ -86,7 +86,7 @@ std::uint64_t EmbeddedTreeStore::applyLocked(const TreePath& path, TreeValue val
 
 std::uint64_t EmbeddedTreeStore::setValue(const TreePath& path, TreeValue value) {
     if (auto refusal = treeRefusal(path, &value)) {
-        log_.warning("tree: refused a write at {}: {}", toSlashPath(path), *refusal);
+        log_.warning("tree: refused a write at {}: {}", engine::quote(toSlashPath(path)), *refusal);
         return 0;
     }
     std::uint64_t sequence = 0;
@@ -117,7 +117,7 @@ EmbeddedTreeStore::VersionedValue EmbeddedTreeStore::readVersioned(const TreePat
 std::optional<std::uint64_t> EmbeddedTreeStore::setValueIfUnchanged(const TreePath& path, std::uint64_t version,
                                                                     TreeValue value) {
     if (auto refusal = treeRefusal(path, &value)) {
-        log_.warning("tree: refused a write at {}: {}", toSlashPath(path), *refusal);
+        log_.warning("tree: refused a write at {}: {}", engine::quote(toSlashPath(path)), *refusal);
         return std::nullopt;
     }
     std::uint64_t sequence = 0;

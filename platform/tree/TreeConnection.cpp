@@ -24,7 +24,7 @@ std::optional<std::string> TreeConnection::writeRefusal(const TreePath& path, co
 
 void TreeConnection::setValue(const TreePath& path, TreeValue value, WriteDone done) {
     if (auto refusal = writeRefusal(path, value)) {
-        log_.warning("tree: refused a write at {}: {}", toSlashPath(path), *refusal);
+        log_.warning("tree: refused a write at {}: {}", engine::quote(toSlashPath(path)), *refusal);
         if (done) deliver([done = std::move(done), error = *refusal] { done(error); });
         return;
     }
@@ -35,7 +35,7 @@ void TreeConnection::setRawJson(const TreePath& path, std::string_view json) {
     std::string problem;
     auto value = TreeValue::parseJson(json, &problem);
     if (!value) {
-        log_.warning("tree: refused a write at {}: {}", toSlashPath(path), problem);
+        log_.warning("tree: refused a write at {}: {}", engine::quote(toSlashPath(path)), problem);
         return;
     }
     setValue(path, std::move(*value));
@@ -45,7 +45,7 @@ void TreeConnection::getValueOnce(const TreePath& path, ReadCallback done) {
     assert(done && "getValueOnce needs a continuation");
     if (!done) return;
     if (auto refusal = treeRefusal(path)) {
-        log_.warning("tree: refused a read at {}: {}", toSlashPath(path), *refusal);
+        log_.warning("tree: refused a read at {}: {}", engine::quote(toSlashPath(path)), *refusal);
         deliver([done = std::move(done), error = *refusal] { done(ReadResult{true, false, error, {}}); });
         return;
     }
@@ -62,7 +62,7 @@ TreeConnection::ListenerId TreeConnection::addValueListener(const TreeQueryParam
     if (!refusal && query.limitToLast && *query.limitToLast < 1)
         refusal = fmt::format("limitToLast({}) needs a count of at least one", *query.limitToLast);
     if (refusal) {
-        log_.warning("tree: refused a listener at {}: {}", toSlashPath(query.path), *refusal);
+        log_.warning("tree: refused a listener at {}: {}", engine::quote(toSlashPath(query.path)), *refusal);
         deliver([onValue = std::move(onValue), error = *refusal] { onValue(ValueEvent{error, {}}); });
         return 0;
     }
@@ -79,7 +79,7 @@ void TreeConnection::runTransaction(const TreePath& path, TransactionFunction fu
     if (!done) done = [](const TransactionOutcome&) {};
     auto refusal = path.empty() ? std::optional<std::string>(rootRefusal) : treeRefusal(path);
     if (refusal) {
-        log_.warning("tree: refused a transaction at {}: {}", toSlashPath(path), *refusal);
+        log_.warning("tree: refused a transaction at {}: {}", engine::quote(toSlashPath(path)), *refusal);
         deliver([done = std::move(done), error = *refusal] { done(TransactionOutcome{false, error, {}}); });
         return;
     }

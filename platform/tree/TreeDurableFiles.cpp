@@ -49,6 +49,17 @@ bool startsWith(std::span<const std::uint8_t> bytes, std::span<const std::uint8_
 // Payloads are CBOR: it keeps every text byte for byte (JSON text would have to reject or
 // alter text that is not UTF-8) and is quicker to read back.
 
+// The CBOR of a payload as JSON; discarded when it is not CBOR. The library throws even when
+// asked not to for a few inputs (a declared array length beyond what it can hold), so
+// those are caught here and read as damage like any other.
+nlohmann::json decodeCbor(std::span<const std::uint8_t> payload) {
+    try {
+        return nlohmann::json::from_cbor(payload.begin(), payload.end(), true, false);
+    } catch (const nlohmann::json::exception&) {
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    }
+}
+
 std::vector<std::uint8_t> encodeEntry(const TreeDurableFiles::Entry& entry) {
     nlohmann::json record = {{"s", entry.sequence}, {"p", entry.path}, {"v", entry.value.toJson()}};
     return nlohmann::json::to_cbor(record);
@@ -59,7 +70,7 @@ constexpr int maxRecordLevels = maxTreeDepth + 1;
 
 std::optional<TreeDurableFiles::Entry> decodeEntry(std::span<const std::uint8_t> payload) {
     if (!cborNestsAtMost(payload, maxRecordLevels)) return std::nullopt;
-    auto record = nlohmann::json::from_cbor(payload.begin(), payload.end(), true, false);
+    auto record = decodeCbor(payload);
     if (record.is_discarded() || !record.is_object()) return std::nullopt;
     auto sequence = record.find("s");
     auto path = record.find("p");
@@ -127,7 +138,7 @@ bool TreeDurableFiles::readSnapshot(Contents& contents) {
             startsWith(all, snapshotMagic) ? scanTreeFrames(all.subspan(snapshotMagic.size())) : TreeFrameScan{};
         if (scan.payloads.size() == 1 && scan.end == TreeFrameScan::End::Clean &&
             cborNestsAtMost(scan.payloads[0], maxRecordLevels)) {
-            auto record = nlohmann::json::from_cbor(scan.payloads[0].begin(), scan.payloads[0].end(), true, false);
+            auto record = decodeCbor(scan.payloads[0]);
             auto sequence = record.is_object() ? record.find("s") : record.end();
             auto value = record.is_object() ? record.find("v") : record.end();
             if (sequence != record.end() && sequence->is_number_unsigned() && value != record.end()) {
@@ -215,7 +226,7 @@ TreeDurableFiles::Contents TreeDurableFiles::open() {
 
     // Two processes appending to one journal would lose each other's writes.
     fs::path lockPath(file_.string() + ".lock");
-    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     bool locked = lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) == 0;
     locked_ = locked;  // without the lock the files are another process's: read them, change nothing
     if (!locked) {
@@ -243,7 +254,7 @@ TreeDurableFiles::Contents TreeDurableFiles::open() {
     if (!locked) return contents;
 
     auto journal = journalPath();
-    journalFd_ = ::open(journal.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    journalFd_ = ::open(journal.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (journalFd_ < 0) {
         log_.error("tree: cannot open the journal {} ({}); this run keeps its changes in memory only", journal.string(),
                    lastSystemError());
@@ -298,7 +309,7 @@ bool TreeDurableFiles::writeSnapshot(const TreeValue& root, std::uint64_t sequen
     std::vector<std::uint8_t> bytes(snapshotMagic.begin(), snapshotMagic.end());
     appendTreeFrame(bytes, nlohmann::json::to_cbor(record));
     std::string reason;
-    if (!engine::writeFileAtomically(file_, bytes, &reason)) return fail(error, reason);
+    if (!engine::writeFileAtomically(file_, bytes, &reason, engine::FileAccess::OwnerOnly)) return fail(error, reason);
     snapshotSequence_ = sequence;
     snapshotBytes_ = bytes.size();
 

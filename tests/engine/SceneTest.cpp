@@ -100,7 +100,7 @@ TEST_F(SceneTest, AnUnknownSceneIsLoggedAndTheSceneStays) {
     EXPECT_NE(engine.find("Menu"), nullptr);
     EXPECT_FALSE(engine.loadSceneNow("NoSuchScene"));
     EXPECT_EQ(newErrors().size(), 2u);
-    EXPECT_TRUE(log.contains("no scene named 'NoSuchScene'"));
+    EXPECT_TRUE(log.contains("no scene named \"NoSuchScene\""));
 }
 
 TEST_F(SceneTest, OnlyARootObjectCanBeKeptAcrossScenes) {

@@ -44,7 +44,7 @@ TEST_F(TemplateTest, APathIsFoundWhateverItsLetterCase) {
             EXPECT_EQ(copy->name(), "Grid6x5") << "named as registered, not as asked";
             copy->destroy();
         } else {
-            EXPECT_TRUE(log.contains(std::string("no template at '") + c.path + "'"));
+            EXPECT_TRUE(log.contains(std::string("no template at \"") + c.path + "\""));
         }
     }
     engine.runFrame();

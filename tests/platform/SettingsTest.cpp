@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
+#include "engine/Log.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -119,29 +120,30 @@ TEST(SettingsTest, EachInstallationMakesAndKeepsItsOwnSigningKey) {
     const testsupport::TempFolder folder("settings");
     fs::path keyFile = folder / "data" / "signin.key";
 
+    engine::Log log;
     platform::Settings first;
     std::string error;
-    ASSERT_TRUE(platform::resolveSignInTokenKey(first, keyFile, &error)) << error;
+    ASSERT_TRUE(platform::resolveSignInTokenKey(first, keyFile, log, &error)) << error;
     EXPECT_EQ(first.signInTokenKey.size(), 64u);
     EXPECT_EQ(fs::status(keyFile).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 
     platform::Settings restarted;
-    ASSERT_TRUE(platform::resolveSignInTokenKey(restarted, keyFile, &error)) << error;
+    ASSERT_TRUE(platform::resolveSignInTokenKey(restarted, keyFile, log, &error)) << error;
     EXPECT_EQ(restarted.signInTokenKey, first.signInTokenKey);
 
     platform::Settings elsewhere;
-    ASSERT_TRUE(platform::resolveSignInTokenKey(elsewhere, folder / "other" / "signin.key", &error)) << error;
+    ASSERT_TRUE(platform::resolveSignInTokenKey(elsewhere, folder / "other" / "signin.key", log, &error)) << error;
     EXPECT_NE(elsewhere.signInTokenKey, first.signInTokenKey);
 
     // A damaged key file is replaced; a key set by the deployer is used as it is.
     std::ofstream(keyFile) << "short";
     platform::Settings repaired;
-    ASSERT_TRUE(platform::resolveSignInTokenKey(repaired, keyFile, &error)) << error;
+    ASSERT_TRUE(platform::resolveSignInTokenKey(repaired, keyFile, log, &error)) << error;
     EXPECT_EQ(repaired.signInTokenKey.size(), 64u);
     platform::Settings deployed;
-    deployed.signInTokenKey = "from-the-settings-file";
-    ASSERT_TRUE(platform::resolveSignInTokenKey(deployed, folder / "unused.key", &error)) << error;
-    EXPECT_EQ(deployed.signInTokenKey, "from-the-settings-file");
+    deployed.signInTokenKey = "from-the-settings-file-32-bytes-long";
+    ASSERT_TRUE(platform::resolveSignInTokenKey(deployed, folder / "unused.key", log, &error)) << error;
+    EXPECT_EQ(deployed.signInTokenKey, "from-the-settings-file-32-bytes-long");
     EXPECT_FALSE(fs::exists(folder / "unused.key"));
 }
 

@@ -39,7 +39,7 @@ protected:
         EXPECT_EQ(Globals::logedInUsername, "Grace Hopper");
         EXPECT_EQ(prefs().getString("FbUSERID"), id);
         EXPECT_EQ(prefs().getString("FBLogin"), "true");
-        EXPECT_TRUE(log.contains("User signed in successfully: Grace Hopper (" + id + ")"));
+        EXPECT_TRUE(log.contains("User signed in successfully: \"Grace Hopper\" (\"" + id + "\")"));
         // The records carry the display name.
         ASSERT_TRUE(frameUntil([&] { return Globals::UserDataRef.size() == 3; }));
         EXPECT_EQ(at("Player/" + id + "/NoTimeLimitMode/Name"), "Grace Hopper");

@@ -117,7 +117,7 @@ TEST_F(DealingTest, AnUnknownGridLeavesTheSceneWithoutABoardAndSaysSo) {
     ASSERT_TRUE(engine->loadSceneNow("GameScene"));
     engine->runFrames(3);
     EXPECT_EQ(findBoard(), nullptr);
-    EXPECT_TRUE(log.contains("no template at 'Prefabs/Grid/Grid9x9'"));
+    EXPECT_TRUE(log.contains("no template at \"Prefabs/Grid/Grid9x9\""));
 }
 
 TEST_F(DealingTest, GridNamesAreFoundWhateverTheirLetterCase) {
