@@ -26,6 +26,7 @@
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SdlMessageBox.h"
 #include "engine/sdl/SdlOffscreenRenderer.h"
+#include "engine/sdl/SdlPreferencePath.h"
 #include "platform/ServicesScope.h"
 #include "platform/Settings.h"
 #include "platform/ads/HouseBannerService.h"
@@ -59,7 +60,10 @@ struct Options {
     std::string scene;
 };
 
+// The platform's per-user folder for the game (on Linux SDL gives $XDG_DATA_HOME/lumapip, the
+// folder earlier versions used); the XDG rule by hand where SDL gives none.
 std::filesystem::path defaultDataFolder() {
+    if (auto folder = engine::sdlPreferencePath("", "lumapip"); !folder.empty()) return folder;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "lumapip";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local/share/lumapip";

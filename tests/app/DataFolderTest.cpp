@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -89,6 +90,27 @@ TEST(DataFolder, AFolderThatCannotBeUsedIsToldAndEndsTheRun) {
         const Outcome run = runOn(folder);
         EXPECT_NE(run.exitStatus, 0);
         EXPECT_NE(run.errors.find("cannot use the data folder " + folder.string()), std::string::npos) << run.errors;
+    }
+}
+
+// With no folder given, the game keeps its data in the user's per-user data folder: the
+// preference path SDL gives, which is XDG's, and the same folder without XDG_DATA_HOME.
+TEST(DataFolder, WithoutAFolderGivenTheGameUsesTheUsersDataFolder) {
+    const testsupport::TempFolder home{"home"};
+    struct Case {
+        std::string environment;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"XDG_DATA_HOME='" + (home / "xdg").string() + "'", home / "xdg" / "lumapip"},
+        {"-u XDG_DATA_HOME", home / ".local" / "share" / "lumapip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment);
+        const std::string command = "env " + c.environment + " HOME='" + home.string() + "' '" +
+                                    testsupport::gameExecutable().string() + "' --headless --script /dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_TRUE(fs::exists(c.expected / "lumapip.lock")) << c.expected;
     }
 }
 

@@ -1,6 +1,8 @@
 // The orders in which the tree hands out children: by key, and by a child field in queries.
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/tree/TreeOrderIndex.h"
 #include "platform/tree/TreeQueryParams.h"
 #include "platform/tree/TreeValue.h"
+#include "platform/tree/TreeValueOrder.h"
 
 using namespace platform;
 
@@ -88,6 +91,49 @@ TEST(TreeQueryOrder, ByChildNullsThenBoolsNumbersTextsRecordsTiesByKey) {
     auto result = query.evaluate(TreeValue::record({{"Board", node}}));
     EXPECT_EQ(keysOf(result),
               (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "2", "g", "k", "bigd", "big", "h", "i", "j"}));
+}
+
+// Integers and doubles meet where a double no longer holds every integer (2^53) and at the
+// ends of the 64-bit range (2^63), where converting one to the other rounds. Each group holds
+// equal values; the groups ascend, and every pair must compare the way its groups do.
+TEST(TreeValueOrdering, IntegersAndDoublesCompareExactlyNear2To53And2To63) {
+    constexpr std::int64_t p53 = std::int64_t{1} << 53;
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    const std::vector<std::vector<TreeValue>> ascending = {
+        {-1e300},
+        {-0x1.0000000000001p63},  // the double just below -2^63
+        {min, -0x1p63},
+        {min + 1},
+        {-p53 - 1},
+        {-p53, static_cast<double>(-p53)},
+        {-p53 + 1, static_cast<double>(-p53 + 1)},
+        {-1, -1.0},
+        {-0.5},
+        {0, 0.0, -0.0},
+        {0.5},
+        {p53 / 2 - 1},
+        {0x1p52 - 0.5},  // the last double with a half
+        {p53 / 2, static_cast<double>(p53 / 2)},
+        {p53 - 1, static_cast<double>(p53 - 1)},
+        {p53, static_cast<double>(p53)},
+        {p53 + 1},  // no double: it rounds to 2^53
+        {p53 + 2, static_cast<double>(p53 + 2)},
+        {max - 1024},
+        {max - 1023, 0x1.fffffffffffffp62},  // the double just below 2^63
+        {max - 1022},
+        {max},
+        {0x1p63},
+        {1e300},
+    };
+    for (std::size_t i = 0; i < ascending.size(); ++i)
+        for (std::size_t j = 0; j < ascending.size(); ++j)
+            for (const auto& a : ascending[i])
+                for (const auto& b : ascending[j]) {
+                    int expected = i < j ? -1 : (i > j ? 1 : 0);
+                    EXPECT_EQ(compareTreeValuesForOrdering(a, b), expected)
+                        << a.toJsonText() << " vs " << b.toJsonText();
+                }
 }
 
 TEST(TreeQueryOrder, LimitToLastKeepsTheHighestInAscendingOrder) {
