@@ -22,6 +22,7 @@
 #include "app/console/Console.h"
 #include "engine/AtomicFile.h"
 #include "engine/Engine.h"
+#include "engine/FolderAssetReader.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SdlMessageBox.h"
@@ -240,25 +241,30 @@ int runMain(int argc, char** argv) {
         log.warning("sign-in key: {}", error);
     }
 
+    // Every shipped asset is read through this one reader, the fonts of the window too.
+    auto assets = std::make_shared<engine::FolderAssetReader>(paths.streamingAssets, log);
     std::unique_ptr<engine::Backend> backend;
     engine::HeadlessBackend* headless = nullptr;
     if (options.headless) {
         auto memory = std::make_unique<engine::HeadlessBackend>();
-        if (options.render) memory->setFrameRenderer(engine::makeOffscreenRenderer(log));
+        if (options.render) memory->setFrameRenderer(engine::makeOffscreenRenderer(*assets, log));
         headless = memory.get();
         backend = std::move(memory);
     } else {
         std::string error;
-        backend = engine::SdlBackend::create(log, &error);
+        backend = engine::SdlBackend::create(*assets, log, &error);
         if (!backend) {
             std::cerr << "lumapip: " << error << "\n";
             return 2;
         }
     }
-    engine::Engine engine(*backend, log, {paths, options.seed, /*waitForServices=*/headless != nullptr});
+    engine::Engine engine(*backend, log, {paths, options.seed, /*waitForServices=*/headless != nullptr, assets});
 
     // The stand-ins for the hosted and device services, all local to this machine.
     auto tree = platform::openTreeDatabase(settings.treeDatabaseUrl, paths.persistentData, engine.mainThread(), log);
+    // The local file store stands in for the hosted bucket the menu's pictures are
+    // downloaded from: it plays the server, so it serves plain files (the copies of the
+    // bucket's pictures kept in the assets folder), not assets the game reads itself.
     platform::FileStores fileStores(
         {settings.storageBucket, settings.storageHttpBase, paths.streamingAssets / "Images"}, log);
     platform::LocalShareSheet shareSheet(paths.persistentData, log);

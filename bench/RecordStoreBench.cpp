@@ -17,6 +17,7 @@
 
 #include "data/DatabaseManager.h"
 #include "engine/Engine.h"
+#include "engine/FolderAssetReader.h"
 #include "engine/Log.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "state/NoLimit.h"
@@ -117,7 +118,10 @@ void RecordStoreBareUpdateWal(benchmark::State& state) {
     // The file as the game leaves it after its first start: copied from the package.
     StoreFolder folder;
     engine::Log log;
-    { DataService install("LumoDb.db", folder.paths(), log); }
+    {
+        DataService install("LumoDb.db", folder.paths(), engine::FolderAssetReader(folder.paths().streamingAssets, log),
+                            log);
+    }
     runBareUpdates(state, folder.store(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
 }
 

@@ -25,6 +25,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/PictureDisplay.h"
 #include "engine/ui/Text.h"
+#include "support/ShippedAssets.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ protected:
 
 struct BoardScene {
     explicit BoardScene(bool draw) {
-        if (draw) backend.setFrameRenderer(engine::makeOffscreenRenderer(log));
+        if (draw) backend.setFrameRenderer(engine::makeOffscreenRenderer(testsupport::shippedAssets(), log));
         pictures = tilePictures(&shipped);
         GameObject& canvas = engine.createObject("Canvas");
         canvas.rect = {0, 0, engine::kScreenWidth, engine::kScreenHeight};

@@ -31,5 +31,33 @@ add_custom_command(OUTPUT ${lumapip_record_store}
   VERBATIM)
 list(APPEND lumapip_asset_outputs ${lumapip_record_store})
 
+# The game's type ships with it, so that it draws the same on a machine (or a phone) with no
+# fonts installed: Comfortaa and DejaVu Sans from Debian's fonts-comfortaa and
+# fonts-dejavu-core, each with its package's copyright file, which holds the licence.
+set(lumapip_fonts_dir ${LUMAPIP_ASSETS_DIR}/Fonts)
+set(lumapip_font_sources
+  /usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf
+  /usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf
+  /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+foreach(font IN LISTS lumapip_font_sources)
+  if(NOT EXISTS ${font})
+    message(FATAL_ERROR "The font ${font} is missing: run scripts/install-deps.sh")
+  endif()
+  get_filename_component(name ${font} NAME)
+  add_custom_command(OUTPUT ${lumapip_fonts_dir}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${font} ${lumapip_fonts_dir}/${name} DEPENDS ${font} VERBATIM)
+  list(APPEND lumapip_asset_outputs ${lumapip_fonts_dir}/${name})
+endforeach()
+foreach(licence IN ITEMS "comfortaa;Comfortaa" "dejavu-core;DejaVu")
+  list(GET licence 0 package)
+  list(GET licence 1 family)
+  set(src /usr/share/doc/fonts-${package}/copyright)
+  set(out ${lumapip_fonts_dir}/${family}-licence.txt)
+  add_custom_command(OUTPUT ${out} COMMAND ${CMAKE_COMMAND} -E copy_if_different ${src} ${out}
+    DEPENDS ${src} VERBATIM)
+  list(APPEND lumapip_asset_outputs ${out})
+endforeach()
+
 add_custom_target(lumapip_assets ALL DEPENDS ${lumapip_asset_outputs})
 add_dependencies(lumapip lumapip_assets)

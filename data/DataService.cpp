@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include "data/RecordStoreFile.h"
+#include "engine/AssetReader.h"
+#include "engine/AtomicFile.h"
 #include "state/LimitedMoves.h"
 #include "state/NoLimit.h"
 #include "state/TImeLimit.h"
@@ -35,8 +37,10 @@ constexpr std::array<const char*, 3> recordTables = {NoLimit::tableName, TImeLim
 
 void DataService::StatementDeleter::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 
-DataService::DataService(std::string DatabaseName, const engine::Paths& paths, engine::Log& log) : log_(log) {
-    open(DatabaseName, paths);
+DataService::DataService(std::string DatabaseName, const engine::Paths& paths, const engine::AssetReader& assets,
+                         engine::Log& log)
+    : log_(log) {
+    open(DatabaseName, paths, assets);
 }
 
 DataService::~DataService() {
@@ -44,9 +48,31 @@ DataService::~DataService() {
     if (connection_) sqlite3_close(connection_);
 }
 
-void DataService::open(const std::string& name, const engine::Paths& paths) {
+// The packaged store is a shipped asset, which on a phone is no file of its own; SQLite
+// and the installer want one, so its bytes are put in the cache folder while they are
+// needed. Empty (logged) when it cannot be had.
+fs::path DataService::unpack(const std::string& name, const engine::Paths& paths, const engine::AssetReader& assets) {
+    auto bytes = assets.read(name);
+    if (!bytes) return {};
+    fs::path copy = paths.temporaryCache / (name + ".packaged");
+    std::string error;
+    if (!engine::writeFileAtomically(copy, *bytes, &error)) {
+        log_.error("Record store: the packaged copy cannot be unpacked to {}: {}", copy.string(), error);
+        return {};
+    }
+    return copy;
+}
+
+void DataService::open(const std::string& name, const engine::Paths& paths, const engine::AssetReader& assets) {
     fs::path file = fmt::format("{}/{}", paths.persistentData.string(), name);
-    fs::path packaged = paths.streamingAssets / name;
+    // Unpacked only when a store is to be made or mended, and removed once it is.
+    struct Unpacked {
+        fs::path file;
+        ~Unpacked() {
+            std::error_code ec;
+            if (!file.empty()) fs::remove(file, ec);
+        }
+    } packaged;
 
     std::error_code ec;
     fs::file_status status = fs::status(file, ec);
@@ -64,7 +90,10 @@ void DataService::open(const std::string& name, const engine::Paths& paths) {
             openOnDisk(file);
             return;
         }
-        if (verdict.health == RecordStoreFile::Health::Incomplete && rebuildMissing(file, packaged, verdict)) return;
+        if (verdict.health == RecordStoreFile::Health::Incomplete) {
+            packaged.file = unpack(name, paths, assets);
+            if (!packaged.file.empty() && rebuildMissing(file, packaged.file, verdict)) return;
+        }
         if (verdict.health == RecordStoreFile::Health::Unreachable) {
             // Locked by another program or out of reach: the player's progress is in there,
             // so the file is left alone and this run plays without saving.
@@ -86,8 +115,17 @@ void DataService::open(const std::string& name, const engine::Paths& paths) {
                      file.string(), verdict.reason, aside.filename().string());
     }
 
+    if (packaged.file.empty()) packaged.file = unpack(name, paths, assets);
     std::string error;
-    if (!RecordStoreFile::install(packaged, file, recordTables, &error)) {
+    if (packaged.file.empty()) {
+        log_.error(
+            "Record store cannot be copied from the package: the packaged {} cannot be read; progress is not "
+            "saved in this run",
+            name);
+        openWithoutTables();
+        return;
+    }
+    if (!RecordStoreFile::install(packaged.file, file, recordTables, &error)) {
         log_.error("Record store cannot be copied from the package: {}; progress is not saved in this run", error);
         openWithoutTables();
         return;

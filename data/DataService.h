@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "data/RecordStoreFile.h"
+#include "engine/AssetReader.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "state/LevelRecord.h"
@@ -41,9 +42,10 @@ concept StoredLevelRecord = std::is_base_of_v<LevelRecord, T> && requires {
 class DataService {
 public:
     /// Prepare and open the store named `DatabaseName` in `paths.persistentData`, copying
-    /// the packaged one from `paths.streamingAssets` when needed. `log` must outlive the
+    /// the packaged one, the shipped asset of that name, when needed. `log` must outlive the
     /// service. Blocks while the packaged file is copied (a few kilobytes).
-    DataService(std::string DatabaseName, const engine::Paths& paths, engine::Log& log);
+    DataService(std::string DatabaseName, const engine::Paths& paths, const engine::AssetReader& assets,
+                engine::Log& log);
     /// Closes the connection; a last WAL checkpoint runs then.
     ~DataService();
     DataService(const DataService&) = delete;
@@ -101,7 +103,9 @@ private:
     };
     using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
-    void open(const std::string& name, const engine::Paths& paths);
+    void open(const std::string& name, const engine::Paths& paths, const engine::AssetReader& assets);
+    std::filesystem::path unpack(const std::string& name, const engine::Paths& paths,
+                                 const engine::AssetReader& assets);
     bool rebuildMissing(const std::filesystem::path& file, const std::filesystem::path& packaged,
                         const RecordStoreFile::Verdict& verdict);
     void openOnDisk(const std::filesystem::path& file);

@@ -10,7 +10,7 @@ void DatabaseManager::awake() {
     }
     instance_ = this;
     gameObject().keepAcrossScenes();
-    _ds = std::make_unique<DataService>(databaseName, engine().paths(), engine().log());
+    _ds = std::make_unique<DataService>(databaseName, engine().paths(), engine().assets(), engine().log());
 }
 
 bool DatabaseManager::Enable() {

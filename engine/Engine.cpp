@@ -12,6 +12,7 @@
 #include <exception>
 #include <thread>
 
+#include "engine/FolderAssetReader.h"
 #include "engine/Preferences.h"
 #include "engine/WebClient.h"
 
@@ -54,6 +55,7 @@ bool visitTree(GameObject& top, bool activeOnly, const std::function<bool(GameOb
 
 Engine::Engine(Backend& backend, Log& log, EngineOptions options)
     : backend_(backend), log_(log), options_(std::move(options)), random_(options_.seed) {
+    if (!options_.assets) options_.assets = std::make_shared<FolderAssetReader>(options_.paths.streamingAssets, log_);
     sceneRoot_ = newDetached("");
     sceneRoot_->live_ = true;
     survivorRoot_ = newDetached("");

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/AssetReader.h"
 #include "engine/Backend.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -54,6 +55,8 @@ struct EngineOptions {
     /// take no real time, so without this a download would seem to last for ever; with it,
     /// a script or a test sees every answer in the frame after it arrived, run after run.
     bool waitForServices = false;
+    /// Where the shipped assets are read from; none = the files of `paths.streamingAssets`.
+    std::shared_ptr<const AssetReader> assets;
 };
 
 class Engine {
@@ -66,6 +69,8 @@ public:
     // --- services ---------------------------------------------------------------------
     Log& log() { return log_; }
     const Paths& paths() const { return options_.paths; }
+    /// The shipped assets, read by name.
+    const AssetReader& assets() const { return *options_.assets; }
     Random& random() { return random_; }
     MainThreadQueue& mainThread() { return mainThread_; }
     /// The local preference store, kept in the data folder as "prefs.json"; opened on first use.

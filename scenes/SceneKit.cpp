@@ -48,21 +48,19 @@ engine::GameObject& dimmedScreen(engine::GameObject& parent, const std::string& 
     return screen;
 }
 
-std::shared_ptr<engine::AudioClip> clip(const engine::Engine& engine, const char* name, const char* file) {
-    return std::make_shared<engine::AudioClip>(
-        engine::AudioClip{name, engine.paths().streamingAssets / "Audio" / file});
+std::shared_ptr<engine::AudioClip> clip(const char* name, const char* file) {
+    return std::make_shared<engine::AudioClip>(engine::AudioClip{name, std::filesystem::path("Audio") / file});
 }
 
 void addSound(engine::GameObject& sceneRoot) {
-    const engine::Engine& engine = sceneRoot.engine();
     auto& music = sceneRoot.addChild("Main Camera").addComponent<engine::AudioSource>();
-    music.clip = clip(engine, "music", "music.ogg");
+    music.clip = clip("music", "music.ogg");
     music.loop = true;
     auto& sounds = sceneRoot.addChild("Sounds").addComponent<SoundManager>();
-    sounds.click = clip(engine, "click", "click.wav");
-    sounds.match = clip(engine, "match", "match.wav");
-    sounds.unmatch = clip(engine, "unmatch", "unmatch.wav");
-    sounds.levelUp = clip(engine, "levelUp", "levelup.wav");
+    sounds.click = clip("click", "click.wav");
+    sounds.match = clip("match", "match.wav");
+    sounds.unmatch = clip("unmatch", "unmatch.wav");
+    sounds.levelUp = clip("levelUp", "levelup.wav");
 }
 
 void wireToDispatcher(engine::GameObject& subtree, UIHandller& ui) {

@@ -54,7 +54,7 @@ engine::GameObject& button(engine::GameObject& parent, const std::string& name, 
 /// A full-screen dimmed layer for a pop-up, hidden at first.
 engine::GameObject& dimmedScreen(engine::GameObject& parent, const std::string& name);
 /// A sound from the shipped "Audio" folder; a missing file only means silence.
-std::shared_ptr<engine::AudioClip> clip(const engine::Engine& engine, const char* name, const char* file);
+std::shared_ptr<engine::AudioClip> clip(const char* name, const char* file);
 /// The scene's sound: "Main Camera" with the looping music, "Sounds" with the effects.
 void addSound(engine::GameObject& sceneRoot);
 /// Send the presses of every button in `subtree` to the screen controller's dispatcher.

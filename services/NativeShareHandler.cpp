@@ -64,10 +64,12 @@ void NativeShareHandler::tellShared() {
 
 void NativeShareHandler::OnShareBtnClicked(const std::string& CustomText) {
     sharingImageName = "Lumapip.png";
-    path = (engine().paths().streamingAssets / sharingImageName).string();
+    // The share sheet takes a file, and a shipped asset need not be one: its bytes are
+    // copied to the cache and the copy is what goes out.
     const auto copy = engine().paths().temporaryCache / "sharingImage.png";
-    std::string error;
-    auto bytes = engine::readFile(path, &error);
+    path = copy.string();
+    std::string error = "it cannot be read";
+    auto bytes = engine().assets().read(sharingImageName);
     if (!bytes || !engine::writeFileAtomically(copy, *bytes, &error)) {
         engine().log().warning("the shipped picture could not be copied for sharing: {}", error);
     }

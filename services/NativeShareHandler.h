@@ -10,7 +10,7 @@
 /// level, or the picture that ships with the game.
 class NativeShareHandler : public engine::Component {
 public:
-    std::string path;
+    std::string path;  ///< the file that is shared: the shipped picture's copy in the cache
     std::string sharingImageName;
 
     /// Share the game's store link with the subject "Lumapip".

@@ -23,7 +23,7 @@ namespace {
 std::shared_ptr<engine::Picture> drawnFrame(ConsoleContext& ctx) {
     if (ctx.headless) {
         if (!ctx.headless->frameRenderer()) {
-            auto renderer = engine::makeOffscreenRenderer(ctx.engine.log());
+            auto renderer = engine::makeOffscreenRenderer(ctx.engine.assets(), ctx.engine.log());
             if (!renderer) throw CommandError("cannot draw: the offscreen renderer did not start (see log)");
             ctx.headless->setFrameRenderer(std::move(renderer));
         }

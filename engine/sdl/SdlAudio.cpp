@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include "engine/AssetReader.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/ui/AudioSource.h"
@@ -53,53 +54,59 @@ SdlAudio::~SdlAudio() {
     if (!open_) return;
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
-    for (auto& [file, chunk] : effects_) Mix_FreeChunk(chunk);
-    for (auto& [file, track] : musics_) Mix_FreeMusic(track);
+    for (auto& [name, chunk] : effects_) Mix_FreeChunk(chunk);
+    for (auto& [name, loaded] : musics_) Mix_FreeMusic(loaded.track);
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-std::filesystem::path SdlAudio::locate(const AudioSource& source) const {
-    const std::filesystem::path& file = source.clip->file;
-    if (file.is_absolute()) return file;
-    return source.engine().paths().streamingAssets / file;
-}
-
-Mix_Chunk* SdlAudio::effect(const std::filesystem::path& file) {
-    if (auto it = effects_.find(file); it != effects_.end()) return it->second;
-    // The mixer leaks the file handle it was given when a file does not decode: it gets a
-    // handle it may not close, and this closes it either way.
+Mix_Chunk* SdlAudio::effect(const AssetReader& assets, const std::string& name) {
+    if (auto it = effects_.find(name); it != effects_.end()) return it->second;
+    // The mixer decodes an effect whole, so its bytes are not kept. It may leave the stream
+    // it was given open when the bytes do not decode: this closes it either way.
     Mix_Chunk* chunk = nullptr;
-    if (SDL_RWops* in = SDL_RWFromFile(file.c_str(), "rb")) {
-        chunk = Mix_LoadWAV_RW(in, 0);
-        SDL_RWclose(in);
+    const auto bytes = assets.read(name);
+    if (bytes) {
+        if (SDL_RWops* in = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()))) {
+            chunk = Mix_LoadWAV_RW(in, 0);
+            SDL_RWclose(in);
+        }
+        if (!chunk) log_.error("sound: cannot load {} ({}); it will not play", name, Mix_GetError());
     }
-    if (!chunk) log_.error("sound: cannot load {} ({}); it will not play", file.string(), Mix_GetError());
-    effects_[file] = chunk;
+    effects_[name] = chunk;
     return chunk;
 }
 
-Mix_Music* SdlAudio::music(const std::filesystem::path& file) {
-    if (auto it = musics_.find(file); it != musics_.end()) return it->second;
-    Mix_Music* track = Mix_LoadMUS(file.c_str());
-    if (!track) log_.error("sound: cannot load {} ({}); it will not play", file.string(), Mix_GetError());
-    musics_[file] = track;
-    return track;
+Mix_Music* SdlAudio::music(const AssetReader& assets, const std::string& name) {
+    if (auto it = musics_.find(name); it != musics_.end()) return it->second.track;
+    // Music is decoded as it plays, from bytes kept for as long as the track is loaded.
+    Loaded& loaded = musics_[name];
+    if (auto bytes = assets.read(name)) {
+        loaded.bytes = std::move(*bytes);
+        if (SDL_RWops* in = SDL_RWFromConstMem(loaded.bytes.data(), static_cast<int>(loaded.bytes.size())))
+            loaded.track = Mix_LoadMUS_RW(in, /*freesrc=*/1);
+        if (!loaded.track) {
+            log_.error("sound: cannot load {} ({}); it will not play", name, Mix_GetError());
+            loaded.bytes.clear();
+        }
+    }
+    return loaded.track;
 }
 
 void SdlAudio::play(const AudioSource& source) {
     if (!open_ || !source.clip) return;
     stop(source);  // a source plays one thing at a time: its new clip replaces the old
-    const std::filesystem::path file = locate(source);
+    const AssetReader& assets = source.engine().assets();
+    const std::string name = source.clip->file.generic_string();
     if (source.loop) {
-        Mix_Music* track = music(file);
+        Mix_Music* track = music(assets, name);
         if (!track) return;
         Mix_VolumeMusic(mixerVolume(source.volume));
         if (Mix_PlayMusic(track, -1) == 0) musicOwner_ = &source;
         return;
     }
-    Mix_Chunk* chunk = effect(file);
+    Mix_Chunk* chunk = effect(assets, name);
     if (!chunk) return;
     const int channel = Mix_PlayChannel(-1, chunk, 0);
     if (channel < 0 || channel >= static_cast<int>(channelOwner_.size())) return;  // every channel busy: skip it

@@ -1,15 +1,16 @@
 #pragma once
 // Sound through SDL_mixer. A looping source is music and plays on the mixer's music
 // stream (one at a time: a new one replaces the old); every other source plays its clip
-// on a free effect channel. Each file is loaded once (WAV or OGG). A clip file given as a
-// relative path is looked for in the streaming-assets folder.
+// on a free effect channel. A clip's file names a shipped asset ("Audio/click.wav"), read
+// through the engine's asset reader and loaded once (WAV or OGG).
 //
 // Without a sound card the mixer is opened on SDL's dummy driver instead; if even that
 // fails the game runs silent, said once in the log. A missing or unreadable clip is
 // logged once and plays nothing. Main thread only.
 
-#include <filesystem>
+#include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include <SDL_mixer.h>
@@ -18,6 +19,7 @@
 
 namespace engine {
 
+class AssetReader;
 class Log;
 
 class SdlAudio : public AudioOutput {
@@ -35,15 +37,19 @@ public:
 
 private:
     bool openMixer();
-    std::filesystem::path locate(const AudioSource& source) const;
-    Mix_Chunk* effect(const std::filesystem::path& file);
-    Mix_Music* music(const std::filesystem::path& file);
+    Mix_Chunk* effect(const AssetReader& assets, const std::string& name);
+    Mix_Music* music(const AssetReader& assets, const std::string& name);
+
+    struct Loaded {
+        Mix_Music* track = nullptr;
+        std::vector<std::uint8_t> bytes;  // the mixer streams the track from these
+    };
 
     Log& log_;
     bool open_ = false;
-    // Loaded files; a null entry remembers a file that could not be loaded.
-    std::map<std::filesystem::path, Mix_Chunk*> effects_;
-    std::map<std::filesystem::path, Mix_Music*> musics_;
+    // Loaded assets; a null entry remembers one that could not be loaded.
+    std::map<std::string, Mix_Chunk*> effects_;
+    std::map<std::string, Loaded> musics_;
     // Which source plays where. Sources are compared by address only, never used: a source
     // stops itself when it is disabled or destroyed, which removes it here.
     std::map<const AudioSource*, int> channelOf_;

@@ -82,7 +82,7 @@ struct SdlBackend::Parts {
 
 // ---------------------------------------------------------------- the window
 
-std::unique_ptr<SdlBackend> SdlBackend::create(Log& log, std::string* error) {
+std::unique_ptr<SdlBackend> SdlBackend::create(const AssetReader& assets, Log& log, std::string* error) {
     const auto fail = [&](std::string why) -> std::unique_ptr<SdlBackend> {
         if (error) *error = std::move(why);
         return nullptr;
@@ -123,7 +123,7 @@ std::unique_ptr<SdlBackend> SdlBackend::create(Log& log, std::string* error) {
     log.info("window: {} renderer, {}", info.name ? info.name : "unknown",
              parts->vsync ? "paced by vsync" : "paced by sleeping to 60 Hz");
 
-    parts->drawing = std::make_unique<SdlRenderer>(parts->renderer, log);
+    parts->drawing = std::make_unique<SdlRenderer>(parts->renderer, assets, log);
     // Typed text (with the platform's composition of accents) reaches the focused field.
     SDL_StartTextInput();
     parts->audio = std::make_unique<SdlAudio>(log);

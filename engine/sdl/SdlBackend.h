@@ -16,13 +16,15 @@
 
 namespace engine {
 
+class AssetReader;
 class Log;
 
 class SdlBackend : public Backend {
 public:
     /// Open the window (540 x 960, "Lumapip"). nullptr with the reason in *error when SDL
-    /// cannot, or when there is no display to show it on. `log` must outlive the backend.
-    static std::unique_ptr<SdlBackend> create(Log& log, std::string* error);
+    /// cannot, or when there is no display to show it on. Text is drawn with the fonts of
+    /// `assets`, read at once. `log` must outlive the backend.
+    static std::unique_ptr<SdlBackend> create(const AssetReader& assets, Log& log, std::string* error);
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;

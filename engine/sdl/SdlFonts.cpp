@@ -1,55 +1,42 @@
 #include "engine/sdl/SdlFonts.h"
 
 #include <algorithm>
-#include <system_error>
 
+#include "engine/AssetReader.h"
 #include "engine/Log.h"
 
 namespace engine {
 
 namespace {
 
-// Debian's fonts-comfortaa and fonts-dejavu-core; the folder search finds Comfortaa where
-// another system keeps it elsewhere under the shared fonts folder.
 constexpr std::size_t kMostOpen = 48;
-const std::filesystem::path kFontsFolder = "/usr/share/fonts";
-const std::filesystem::path kDejaVuRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const std::filesystem::path kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-std::filesystem::path findFontFile(const std::string& fileName) {
-    const std::filesystem::path usual = kFontsFolder / "truetype/comfortaa" / fileName;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(usual, ec)) return usual;
-    for (auto it = std::filesystem::recursive_directory_iterator(
-             kFontsFolder, std::filesystem::directory_options::skip_permission_denied, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->path().filename() == fileName) return it->path();
-    }
-    return {};
-}
-
-bool isFontFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    return !file.empty() && std::filesystem::is_regular_file(file, ec);
-}
+struct Family {
+    const char* regular;
+    const char* bold;
+};
+constexpr Family kComfortaa{"Fonts/Comfortaa-Regular.ttf", "Fonts/Comfortaa-Bold.ttf"};
+constexpr Family kDejaVu{"Fonts/DejaVuSans.ttf", "Fonts/DejaVuSans-Bold.ttf"};
 
 }  // namespace
 
-SdlFonts::SdlFonts(Log& log) : log_(log) {
+SdlFonts::SdlFonts(const AssetReader& assets, Log& log) : log_(log) {
     if (TTF_Init() != 0) {
         log_.error("text: SDL_ttf did not start ({}); no text will be drawn", TTF_GetError());
         reported_ = true;
         return;
     }
     ready_ = true;
-    regular_ = findFontFile("Comfortaa-Regular.ttf");
-    bold_ = findFontFile("Comfortaa-Bold.ttf");
-    if (!isFontFile(regular_)) {
-        regular_ = kDejaVuRegular;
-        bold_ = kDejaVuBold;
-        log_.info("text: Comfortaa is not installed; drawing text with DejaVu Sans");
+    for (const Family* family : {&kComfortaa, &kDejaVu}) {
+        if (!assets.exists(family->regular)) continue;
+        auto regular = assets.read(family->regular);
+        if (!regular || regular->empty()) continue;
+        if (family != &kComfortaa) log_.info("text: Comfortaa does not ship; drawing text with DejaVu Sans");
+        regularName_ = family->regular;
+        regular_ = std::move(*regular);
+        if (assets.exists(family->bold)) bold_ = assets.read(family->bold).value_or(std::vector<std::uint8_t>{});
+        return;
     }
-    if (!isFontFile(bold_)) bold_.clear();
 }
 
 SdlFonts::~SdlFonts() {
@@ -69,16 +56,24 @@ TTF_Font* SdlFonts::font(int pixelSize, bool bold) {
         for (auto& [size, open] : open_) TTF_CloseFont(open);
         open_.clear();
     }
-    // Without a bold file, the regular face drawn bold by SDL_ttf stands in.
-    const bool boldFile = bold && !bold_.empty();
-    TTF_Font* font = TTF_OpenFont((boldFile ? bold_ : regular_).c_str(), pixelSize);
+    // Without a bold face, the regular face drawn bold by SDL_ttf stands in.
+    const bool boldFace = bold && !bold_.empty();
+    const std::vector<std::uint8_t>& bytes = boldFace ? bold_ : regular_;
+    TTF_Font* font = nullptr;
+    if (!bytes.empty()) {
+        if (SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())))
+            font = TTF_OpenFontRW(in, /*freesrc=*/1, pixelSize);
+    }
     if (!font) {
-        if (!reported_)
-            log_.error("text: cannot open the font {} ({}); no text will be drawn", regular_.string(), TTF_GetError());
+        if (!reported_) {
+            log_.error("text: cannot open the font {} ({}); no text will be drawn",
+                       regularName_.empty() ? std::string("(none ships in Fonts/)") : regularName_,
+                       bytes.empty() ? "no font data" : TTF_GetError());
+        }
         reported_ = true;
         return nullptr;
     }
-    if (bold && !boldFile) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    if (bold && !boldFace) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
     open_[key] = font;
     return font;
 }

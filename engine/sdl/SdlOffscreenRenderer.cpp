@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "engine/AssetReader.h"
 #include "engine/Geometry.h"
 #include "engine/Log.h"
 #include "engine/sdl/SdlRenderer.h"
@@ -21,7 +22,7 @@ struct SdlOffscreenRenderer::Parts {
     }
 };
 
-std::unique_ptr<SdlOffscreenRenderer> SdlOffscreenRenderer::create(Log& log) {
+std::unique_ptr<SdlOffscreenRenderer> SdlOffscreenRenderer::create(const AssetReader& assets, Log& log) {
     auto parts = std::make_unique<Parts>();
     parts->surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight),
                                                     32, SDL_PIXELFORMAT_ARGB8888);
@@ -30,7 +31,7 @@ std::unique_ptr<SdlOffscreenRenderer> SdlOffscreenRenderer::create(Log& log) {
         log.error("screen: cannot make the offscreen renderer ({})", SDL_GetError());
         return nullptr;
     }
-    parts->drawing = std::make_unique<SdlRenderer>(parts->renderer, log);
+    parts->drawing = std::make_unique<SdlRenderer>(parts->renderer, assets, log);
     return std::unique_ptr<SdlOffscreenRenderer>(new SdlOffscreenRenderer(std::move(parts)));
 }
 
@@ -47,6 +48,8 @@ std::shared_ptr<Picture> SdlOffscreenRenderer::readScreen() {
     return parts_->drawn ? parts_->drawing->readPixels() : nullptr;
 }
 
-std::unique_ptr<FrameRenderer> makeOffscreenRenderer(Log& log) { return SdlOffscreenRenderer::create(log); }
+std::unique_ptr<FrameRenderer> makeOffscreenRenderer(const AssetReader& assets, Log& log) {
+    return SdlOffscreenRenderer::create(assets, log);
+}
 
 }  // namespace engine

@@ -10,13 +10,15 @@
 
 namespace engine {
 
+class AssetReader;
 class Log;
 
 class SdlOffscreenRenderer : public FrameRenderer {
 public:
     /// A renderer over a fresh surface of the game's screen size; nullptr (logged) when SDL
-    /// cannot make one. `log` must outlive it.
-    static std::unique_ptr<SdlOffscreenRenderer> create(Log& log);
+    /// cannot make one. Text is drawn with the fonts of `assets`, read at once. `log` must
+    /// outlive it.
+    static std::unique_ptr<SdlOffscreenRenderer> create(const AssetReader& assets, Log& log);
     ~SdlOffscreenRenderer() override;
 
     void draw(Engine& engine, const FrameHighlights& highlights) override;
@@ -31,6 +33,6 @@ private:
 
 /// The offscreen renderer as the engine's interface, for HeadlessBackend::setFrameRenderer;
 /// nullptr (logged) when SDL cannot make one. Main thread.
-std::unique_ptr<FrameRenderer> makeOffscreenRenderer(Log& log);
+std::unique_ptr<FrameRenderer> makeOffscreenRenderer(const AssetReader& assets, Log& log);
 
 }  // namespace engine

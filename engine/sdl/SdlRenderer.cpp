@@ -55,10 +55,10 @@ bool visible(Color color) { return channel(color.a) > 0; }
 
 // ---------------------------------------------------------------- the frame
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, Log& log)
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const AssetReader& assets, Log& log)
     : renderer_(renderer),
       log_(log),
-      fonts_(log),
+      fonts_(assets, log),
       texts_(renderer, fonts_, log),
       pictures_(renderer),
       shapes_(renderer) {

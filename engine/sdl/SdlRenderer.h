@@ -30,6 +30,7 @@
 
 namespace engine {
 
+class AssetReader;
 class Image;
 class Log;
 class PictureDisplay;
@@ -37,8 +38,9 @@ class Text;
 
 class SdlRenderer {
 public:
-    /// Sets the renderer's logical size to the game's screen.
-    SdlRenderer(SDL_Renderer* renderer, Log& log);
+    /// Sets the renderer's logical size to the game's screen. The fonts are read from
+    /// `assets` at once; `log` must outlive the renderer.
+    SdlRenderer(SDL_Renderer* renderer, const AssetReader& assets, Log& log);
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 

@@ -7,10 +7,10 @@
 
 namespace engine {
 
-/// A sound the game can play: a name and the file that holds it.
+/// A sound the game can play: a name and the shipped asset that holds it ("Audio/click.wav").
 struct AudioClip {
     std::string name;
-    std::filesystem::path file;
+    std::filesystem::path file;  ///< relative to the shipped assets
 };
 
 /// Plays a clip from its object. The backend does the playing (or, headless, records it).

@@ -1,8 +1,17 @@
 #include "support/ShippedAssets.h"
 
+#include "engine/FolderAssetReader.h"
+#include "engine/Log.h"
+
 namespace testsupport {
 
 std::filesystem::path shippedStreamingAssets() { return std::filesystem::path(LUMAPIP_BINARY_DIR) / "StreamingAssets"; }
+
+const engine::AssetReader& shippedAssets() {
+    static engine::Log log;
+    static const engine::FolderAssetReader reader(shippedStreamingAssets(), log);
+    return reader;
+}
 
 std::filesystem::path shippedPictures() { return shippedStreamingAssets() / "Images"; }
 

@@ -6,10 +6,17 @@
 #include <set>
 #include <string>
 
+namespace engine {
+class AssetReader;
+}
+
 namespace testsupport {
 
 /// The build's streaming-assets folder: the packaged record store and the 32 tile pictures.
 std::filesystem::path shippedStreamingAssets();
+/// A reader of the build's shipped assets (its refusals go to a log of its own), for the
+/// renderers' fonts.
+const engine::AssetReader& shippedAssets();
 /// The 32 tile pictures the project ships: what the local file store serves.
 std::filesystem::path shippedPictures();
 /// "n.png", the name of tile picture n in the store and in the picture cache.

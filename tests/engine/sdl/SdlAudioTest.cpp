@@ -47,6 +47,8 @@ protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         writeWav(paths.streamingAssets / "click.wav");
+        std::filesystem::create_directories(paths.streamingAssets / "Audio");
+        writeWav(paths.streamingAssets / "Audio" / "match.wav");
         audio = std::make_unique<engine::SdlAudio>(log);
         ASSERT_FALSE(audio->silent()) << "the dummy driver always opens";
     }
@@ -69,8 +71,8 @@ protected:
 };
 
 TEST_F(SdlAudioTest, EachSourcePlaysItsOwnClipUntilStopped) {
-    AudioSource& tile = source("Tile", "click.wav");  // found in the streaming-assets folder
-    AudioSource& grid = source("Grid", paths.streamingAssets / "click.wav");
+    AudioSource& tile = source("Tile", "click.wav");  // read through the engine's asset reader
+    AudioSource& grid = source("Grid", "Audio/match.wav");
     AudioSource& music = source("Main Camera", "click.wav", true);
 
     audio->play(tile);
@@ -93,7 +95,9 @@ TEST_F(SdlAudioTest, EachSourcePlaysItsOwnClipUntilStopped) {
 
 TEST_F(SdlAudioTest, AMissingOrBrokenClipIsLoggedOnceAndPlaysNothing) {
     std::ofstream(paths.streamingAssets / "broken.wav") << "not a sound";
-    for (const char* file : {"missing.wav", "broken.wav"}) {
+    // A clip named by a path outside the shipped assets is refused like a missing one.
+    const std::string outside = (paths.streamingAssets / "click.wav").string();
+    for (const char* file : {"missing.wav", "broken.wav", outside.c_str()}) {
         SCOPED_TRACE(file);
         AudioSource& effect = source("Effect", file);
         AudioSource& music = source("Music", file, true);

@@ -17,6 +17,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "support/Pixels.h"
+#include "support/ShippedAssets.h"
 #include "support/TempFolder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -63,7 +64,7 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         std::string error;
         systemLibrariesRun(true);
-        backend = engine::SdlBackend::create(log, &error);
+        backend = engine::SdlBackend::create(testsupport::shippedAssets(), log, &error);
         ASSERT_TRUE(backend) << error;
         engine = std::make_unique<engine::Engine>(*backend, log, engine::EngineOptions{paths, 1});
         GameObject& canvas = engine->createObject("Canvas");

@@ -19,6 +19,7 @@
 #include "engine/ui/PictureDisplay.h"
 #include "engine/ui/Text.h"
 #include "support/Pixels.h"
+#include "support/ShippedAssets.h"
 #include "tests/engine/EngineFixture.h"
 
 namespace {
@@ -60,7 +61,7 @@ std::shared_ptr<Picture> solid(int w, int h, std::function<Rgb(int x, int y)> co
 
 class SdlRendererTest : public enginetest::EngineTest {
 protected:
-    SdlRendererTest() : renderer(engine::makeOffscreenRenderer(log)) {}
+    SdlRendererTest() : renderer(engine::makeOffscreenRenderer(testsupport::shippedAssets(), log)) {}
 
     void SetUp() override {
         ASSERT_TRUE(renderer) << "the offscreen renderer did not start";
@@ -404,7 +405,7 @@ TEST_F(SdlRendererTest, TheHeadlessBackendDrawsOnlyWithARendererAttached) {
     engine.runFrame();
     EXPECT_EQ(engine.lastFrame(), nullptr) << "the game's tests do not draw";
 
-    backend.setFrameRenderer(engine::makeOffscreenRenderer(log));
+    backend.setFrameRenderer(engine::makeOffscreenRenderer(testsupport::shippedAssets(), log));
     GameObject& button = box("Play", {200, 200, 100, 100}, {0, 0, 1, 1});
     button.addComponent<engine::Button>();
     backend.keyboardFocus().handleKey(engine, engine::FocusKey::Down);

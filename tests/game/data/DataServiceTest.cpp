@@ -16,6 +16,7 @@
 #include "data/DataService.h"
 #include "data/RecordStoreFile.h"
 #include "engine/AtomicFile.h"
+#include "engine/FolderAssetReader.h"
 #include "game/data/RecordStoreFixture.h"
 
 namespace recordstoretest {
@@ -140,7 +141,8 @@ TEST_F(RecordStoreTest, AKillDuringTheFirstCopyNeverLeavesATornStore) {
         pid_t child = ::fork();
         if (child == 0) {
             engine::Log log;
-            DataService store("LumoDb.db", folders.paths, log);
+            DataService store("LumoDb.db", folders.paths, engine::FolderAssetReader(folders.paths.streamingAssets, log),
+                              log);
             ::_exit(0);
         }
         return child;
@@ -192,7 +194,7 @@ std::vector<int> keysOf(const std::vector<std::shared_ptr<NoLimit>>& records) {
 
 TEST_F(RecordStoreTest, RecordOperationsActOnTheirTypesTableByKey) {
     engine::Log log;
-    DataService store("LumoDb.db", folders.paths, log);
+    DataService store("LumoDb.db", folders.paths, engine::FolderAssetReader(folders.paths.streamingAssets, log), log);
     NoLimit level11;
     level11.Key = level11.Level = 11;
     level11.Score = 4;
