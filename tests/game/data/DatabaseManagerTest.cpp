@@ -27,6 +27,7 @@ TEST_F(RecordStoreTest, FirstRunCopiesThePackagedStoreAndFillsTheThreeLists) {
     for (const auto& record : Globals::limitedMoves) EXPECT_EQ(record->Level, record->Key);
     // Only the store and SQLite's own WAL files: no copy left behind under another name.
     EXPECT_EQ(folders.dataFiles(), (std::vector<std::string>{"LumoDb.db", "LumoDb.db-shm", "LumoDb.db-wal"}));
+    EXPECT_TRUE(fs::is_empty(folders.paths.temporaryCache)) << "the packaged copy, unpacked to be installed, is gone";
 }
 
 // The star rule hands the found record to UpdateRecord after each win; the last run's
