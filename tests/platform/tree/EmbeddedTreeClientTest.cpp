@@ -21,15 +21,8 @@ using namespace platform;
 
 namespace {
 
-class EmbeddedTreeClientTest : public ::testing::Test {
+class EmbeddedTreeClientTest : public treetest::EmbeddedTreeTest {
 protected:
-    testsupport::TempFolder folder{"tree"};
-    engine::Log log;
-    engine::MainThreadQueue queue;
-    treetest::MainThreadProbe probe{queue};
-    EmbeddedTreeStore store{folder.path() / "tree.dat", log};
-    EmbeddedTreeDatabase database{store, queue, log};
-
     ReadResult readOnce(const TreeRef& ref) {
         ReadResult result;
         bool called = false;

@@ -36,15 +36,8 @@ TreePath pathOf(int levels) {
     return path;
 }
 
-class TreeLimitsTest : public ::testing::Test {
+class TreeLimitsTest : public treetest::EmbeddedTreeTest {
 protected:
-    testsupport::TempFolder folder{"tree"};
-    engine::Log log;
-    engine::MainThreadQueue queue;
-    treetest::MainThreadProbe probe{queue};
-    EmbeddedTreeStore store{folder.path() / "tree.dat", log};
-    EmbeddedTreeDatabase database{store, queue, log};
-
     TreeRef at(const TreePath& path) const {
         TreeRef ref = database.root();
         for (const auto& key : path) ref = ref.child(key);

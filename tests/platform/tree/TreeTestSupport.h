@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
+#include "platform/tree/EmbeddedTreeDatabase.h"
 #include "platform/tree/EmbeddedTreeStore.h"
+#include "support/TempFolder.h"
 
 namespace treetest {
 
@@ -41,6 +44,17 @@ private:
     engine::MainThreadQueue& queue_;
     std::atomic<bool> running_{false};
     std::thread::id mainThread_ = std::this_thread::get_id();
+};
+
+/// The game's client over an embedded store in a folder of the test's own.
+class EmbeddedTreeTest : public ::testing::Test {
+protected:
+    testsupport::TempFolder folder{"tree"};
+    engine::Log log;
+    engine::MainThreadQueue queue;
+    MainThreadProbe probe{queue};
+    platform::EmbeddedTreeStore store{folder.path() / "tree.dat", log};
+    platform::EmbeddedTreeDatabase database{store, queue, log};
 };
 
 }  // namespace treetest
