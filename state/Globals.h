@@ -51,7 +51,8 @@ public:
     static void reset();
 
     /// Calls visit(name, field) for every field above, in their order: the one list for
-    /// whoever reads the whole state (the console's `globals`). A new field joins it here.
+    /// whoever reads or resets the whole state (the console's `globals`, reset()). A new
+    /// field joins it here.
     template <class Visit>
     static void forEachField(Visit&& visit) {
         visit("gridSize", gridSize);
