@@ -10,8 +10,13 @@ packages=(
   libsqlite3-dev sqlite3 libpng-dev libcurl4-openssl-dev nlohmann-json3-dev libfmt-dev
   libcli11-dev libssl-dev libspdlog-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev
+  libjpeg62-turbo-dev libespeak-ng-dev espeak-ng-data gettext
+  # the shared server: Beast and Asio (header-only), libpq, PostgreSQL 15 itself
+  libboost1.81-dev libpq-dev postgresql-15
   # tests, benchmarks and the format check
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3 curl clang-format
+  # benchmark floors
+  redis-server
   # the fuzz targets (libFuzzer and the sanitizer runtimes of clang 14)
   clang-14 libclang-rt-14-dev
   # window tests without a display, fonts, sound generation
