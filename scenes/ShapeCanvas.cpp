@@ -49,8 +49,12 @@ void ShapeCanvas::paint(const Shape& shape, const std::function<engine::Color(fl
 
 std::shared_ptr<engine::Picture> ShapeCanvas::picture(const std::string& name) const {
     std::vector<std::uint8_t> rgba(premultiplied_.size());
+    // std::lround without the library call: halves away from zero, and for 0 <= v < 2^24 the
+    // fraction v - floor(v) is exact, so every byte comes out as lround would give it.
     const auto byte = [](float v) {
-        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+        const float scaled = std::clamp(v, 0.0f, 1.0f) * 255.0f;
+        const int whole = static_cast<int>(scaled);
+        return static_cast<std::uint8_t>(scaled - static_cast<float>(whole) >= 0.5f ? whole + 1 : whole);
     };
     for (std::size_t i = 0; i < premultiplied_.size(); i += 4) {
         const float a = premultiplied_[i + 3];
