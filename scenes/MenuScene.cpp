@@ -224,13 +224,15 @@ void settingSwitch(GameObject& parent, const std::string& label, float y, engine
 }
 
 // Text size: the shown face names the size in use; pressing it takes the other one.
-void textSizeSwitch(GameObject& parent, float y) {
+void textSizeSwitch(GameObject& parent, float y, SettingsPanel& settingsPanel) {
     text(parent, "TextSizeLabel", {100, y + 20, 260, 60}, "Text", 40, true);
     GameObject& normal = button(parent, "TextNormal", {380, y, 240, 100}, "Normal", kLocked);
     GameObject& large = button(parent, "TextLarge", {380, y, 240, 100}, "Large", Color::rgb(120, 200, 160));
     const bool isLarge = textsize::isLarge(parent.engine());
     normal.setActive(!isLarge);
     large.setActive(isLarge);
+    settingsPanel.TextNormal = &normal;
+    settingsPanel.TextLarge = &large;
     engine::Handle<GameObject> normalHandle(&normal), largeHandle(&large);
     const auto choose = [normalHandle, largeHandle](bool toLarge) {
         if (!normalHandle || !largeHandle) return;
@@ -389,7 +391,7 @@ void buildMenuScene(GameObject& root) {
     // Off is the reduce-motion setting: tiles turn without flipping.
     settingSwitch(settings, "Motion", 460, settingsPanel.MotionOn, settingsPanel.MotionOff,
                   [settingsHandle](bool status) { settingsHandle->SetMotion(status); });
-    textSizeSwitch(settings, 580);
+    textSizeSwitch(settings, 580, settingsPanel);
     picturesSetting(settings, 700, settingsPanel);
     button(settings, "Back", {100, 1040, 240, 90}, "Back", kSecondary);
     button(settings, "Home", {380, 1040, 240, 90}, "Home", kSecondary);

@@ -14,12 +14,17 @@ void showFace(const engine::Handle<engine::GameObject>& on, const engine::Handle
 }
 }  // namespace
 
-void SettingsPanel::onEnable() {
-    // The switches' own presses swap the faces while the panel is up; each showing starts
-    // from what is in force.
+void SettingsPanel::awake() {
+    // The run's switches are set when the panel is first shown; their own presses swap the
+    // faces after.
     SetSoundBtn();
     SetMusicBtn();
+}
+
+void SettingsPanel::onEnable() {
+    // What the device keeps may have changed from the console meanwhile.
     SetMotionBtn();
+    showFace(TextLarge, TextNormal, playerSetting("textSize")->current(engine()) == "large");
     ShowPictureSet();
     if (PhotoFolderField && !PhotoFolderField->focused) {
         PhotoFolderField->text = playerSetting("photoFolder")->current(engine());

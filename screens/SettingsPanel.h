@@ -5,12 +5,15 @@
 #include "engine/ui/TextField.h"
 
 /// The settings panel: shows and flips the sound and music switches, which hold for this
-/// run only, and the settings the device keeps: the motion switch (its Off face is the
-/// reduce-motion setting), the picture set and the photo folder. Each time the panel is
-/// shown it shows what is in force, also when the console's `set` changed it meanwhile.
+/// run only (their faces are set when the panel is first shown), and the settings the device
+/// keeps: the motion switch (its Off face is the reduce-motion setting), the text size, the
+/// picture set and the photo folder, which show what is in force each time the panel is
+/// shown, also when the console's `set` changed them meanwhile.
 class SettingsPanel : public engine::Component {
 public:
     engine::Handle<engine::GameObject> SoundOn, SoundOff, MusicOn, MusicOff, MotionOn, MotionOff;
+    /// The text-size faces: the one shown names the size in use.
+    engine::Handle<engine::GameObject> TextNormal, TextLarge;
     /// The caption of the picture-set button: the chosen set's name.
     engine::Handle<engine::Text> PictureSetLabel;
     /// The photo folder as typed; "Use" keeps it.
@@ -28,6 +31,7 @@ public:
     void UsePhotoFolder();
 
 protected:
+    void awake() override;
     void onEnable() override;
 
 private:
