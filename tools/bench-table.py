@@ -32,7 +32,10 @@ def value(spec, found):
     if spec.startswith("best:"):
         values = [v for v in (value(s, found) for s in spec[5:].split("|")) if v]
         return min(values) if values else None
-    name, _, counter = spec.partition(":")
+    # A counter follows the last colon; the colon of "iterations:20/..." is part of a name.
+    name, _, counter = spec.rpartition(":")
+    if not name or "/" in counter:
+        name, counter = spec, ""
     entry = found.get(name)
     if entry is None:
         return None
