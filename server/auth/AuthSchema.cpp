@@ -10,6 +10,7 @@ namespace {
 // take turns on a transaction lock of this number (the digits spell "auth").
 constexpr const char* kSchema = R"sql(
 BEGIN;
+SET LOCAL client_min_messages = warning;
 SELECT pg_advisory_xact_lock(61757468);
 CREATE TABLE IF NOT EXISTS auth_accounts (
     uid text PRIMARY KEY,
