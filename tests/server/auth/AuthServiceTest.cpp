@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "server/auth/AuthSchema.h"
 #include "server/auth/AuthService.h"
@@ -178,6 +181,28 @@ TEST_F(AuthServiceTest, RefreshRotatesAndRefusesSpentRevokedAndUnknownTokens) {
     const json later = signIn("google", "Bob", "bob@example.com");
     now_ += seconds(24 * 60 * 3600 + 1);
     EXPECT_EQ(refresh(later["refreshToken"]).status, 401);
+}
+
+// Two servers handed the same refresh token at once: one rotates it, the other finds it
+// spent, and since that means the secret has two holders, the family ends for both.
+TEST_F(AuthServiceTest, TheSameRefreshTokenUsedTwiceAtOnceRotatesOnlyOnce) {
+    const json session = signIn("google", "Ada", "ada@example.com");
+    const std::string database = PQdb(connection_);
+    std::vector<int> statuses(2);
+    std::vector<std::thread> servers;
+    for (int& status : statuses) {
+        servers.emplace_back([&, database] {
+            PGconn* own = PQconnectdb(testsupport::PostgresCluster::shared().connectionString(database).c_str());
+            server::http::Request request{bhttp::verb::post, "/auth/v1/refresh", 11};
+            request.body() = json{{"refreshToken", session["refreshToken"]}}.dump();
+            status = static_cast<int>(service_->handle(request, own)->result_int());
+            PQfinish(own);
+        });
+    }
+    for (std::thread& server : servers) server.join();
+    std::sort(statuses.begin(), statuses.end());
+    EXPECT_EQ(statuses, (std::vector<int>{200, 401}));
+    EXPECT_EQ(firstValue("SELECT count(*) FROM auth_refresh_tokens WHERE NOT revoked"), "0");
 }
 
 // The database holds only the hash of a refresh token: a copy of it signs nobody in.
