@@ -38,8 +38,8 @@ const nlohmann::json* childOf(const nlohmann::json& node, const std::string& key
         auto found = node.find(key);
         return found == node.end() ? nullptr : &*found;
     }
-    if (node.is_array() && !key.empty() && key.size() < 10 && key.find_first_not_of("0123456789") == std::string::npos &&
-        (key == "0" || key.front() != '0')) {
+    if (node.is_array() && !key.empty() && key.size() < 10 &&
+        key.find_first_not_of("0123456789") == std::string::npos && (key == "0" || key.front() != '0')) {
         const std::size_t index = std::stoul(key);
         return index < node.size() ? &node[index] : nullptr;
     }
@@ -85,10 +85,14 @@ Result compare(Expression::Comparison comparison, const Value& left, const Value
         return std::nullopt;
     }
     switch (comparison) {
-    case C::Less: return nlohmann::json(order < 0);
-    case C::LessOrEqual: return nlohmann::json(order <= 0);
-    case C::Greater: return nlohmann::json(order > 0);
-    default: return nlohmann::json(order >= 0);
+        case C::Less:
+            return nlohmann::json(order < 0);
+        case C::LessOrEqual:
+            return nlohmann::json(order <= 0);
+        case C::Greater:
+            return nlohmann::json(order > 0);
+        default:
+            return nlohmann::json(order >= 0);
     }
 }
 
@@ -117,83 +121,96 @@ Result callMethod(const Expression& call, EvaluationContext& context) {
     if (!snapshot) return std::nullopt;
     using M = Expression::MethodName;
     switch (call.method) {
-    case M::Child: {
-        auto keys = childKeys(evaluate(call.operands[1], context));
-        if (!keys) return std::nullopt;
-        snapshot->path.insert(snapshot->path.end(), keys->begin(), keys->end());
-        return target;
-    }
-    case M::Parent:
-        if (snapshot->path.empty()) return std::nullopt;
-        snapshot->path.pop_back();
-        return target;
-    default: break;
+        case M::Child: {
+            auto keys = childKeys(evaluate(call.operands[1], context));
+            if (!keys) return std::nullopt;
+            snapshot->path.insert(snapshot->path.end(), keys->begin(), keys->end());
+            return target;
+        }
+        case M::Parent:
+            if (snapshot->path.empty()) return std::nullopt;
+            snapshot->path.pop_back();
+            return target;
+        default:
+            break;
     }
     const nlohmann::json& value = context.valueAt(snapshot->after, snapshot->path);
     switch (call.method) {
-    case M::Val: return Value(value);
-    case M::Exists: return nlohmann::json(!value.is_null());
-    case M::IsNumber: return nlohmann::json(value.is_number());
-    case M::IsString: return nlohmann::json(value.is_string());
-    case M::IsBoolean: return nlohmann::json(value.is_boolean());
-    case M::HasChildren: {
-        if (call.operands.size() == 1) return nlohmann::json(hasAnyChild(value));
-        const Result keys = evaluate(call.operands[1], context);
-        const auto* list = keys ? std::get_if<std::vector<std::string>>(&*keys) : nullptr;
-        if (!list) return std::nullopt;
-        if (!value.is_structured()) return nlohmann::json(false);
-        for (const auto& key : *list) {
-            const nlohmann::json* child = childOf(value, key);
-            if (!child || child->is_null()) return nlohmann::json(false);
+        case M::Val:
+            return Value(value);
+        case M::Exists:
+            return nlohmann::json(!value.is_null());
+        case M::IsNumber:
+            return nlohmann::json(value.is_number());
+        case M::IsString:
+            return nlohmann::json(value.is_string());
+        case M::IsBoolean:
+            return nlohmann::json(value.is_boolean());
+        case M::HasChildren: {
+            if (call.operands.size() == 1) return nlohmann::json(hasAnyChild(value));
+            const Result keys = evaluate(call.operands[1], context);
+            const auto* list = keys ? std::get_if<std::vector<std::string>>(&*keys) : nullptr;
+            if (!list) return std::nullopt;
+            if (!value.is_structured()) return nlohmann::json(false);
+            for (const auto& key : *list) {
+                const nlohmann::json* child = childOf(value, key);
+                if (!child || child->is_null()) return nlohmann::json(false);
+            }
+            return nlohmann::json(true);
         }
-        return nlohmann::json(true);
-    }
-    default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
 Result evaluate(const Expression& expression, EvaluationContext& context) {
     using K = Expression::Kind;
     switch (expression.kind) {
-    case K::Literal: return Value(expression.literal);
-    case K::StringList: return Value(expression.strings);
-    case K::Auth:
-        if (context.viewer.uid) return Value(SignedIn{});
-        return Value(nlohmann::json());
-    case K::AuthUid:
-        if (!context.viewer.uid) return std::nullopt;
-        return Value(nlohmann::json(*context.viewer.uid));
-    case K::Wildcard: {
-        auto found = context.wildcards.find(expression.name);
-        if (found == context.wildcards.end()) return std::nullopt;
-        return Value(nlohmann::json(found->second));
-    }
-    case K::Cas: return Value(nlohmann::json(context.compareAndSet));
-    case K::Data: return Value(Snapshot{false, context.location});
-    case K::NewData: return Value(Snapshot{true, context.location});
-    case K::Not: {
-        auto operand = asBool(evaluate(expression.operands[0], context));
-        if (!operand) return std::nullopt;
-        return nlohmann::json(!*operand);
-    }
-    case K::And:
-    case K::Or: {
-        const bool decisive = expression.kind == K::Or;
-        for (const auto& operand : expression.operands) {
-            auto value = asBool(evaluate(operand, context));
-            if (!value) return std::nullopt;
-            if (*value == decisive) return nlohmann::json(decisive);
+        case K::Literal:
+            return Value(expression.literal);
+        case K::StringList:
+            return Value(expression.strings);
+        case K::Auth:
+            if (context.viewer.uid) return Value(SignedIn{});
+            return Value(nlohmann::json());
+        case K::AuthUid:
+            if (!context.viewer.uid) return std::nullopt;
+            return Value(nlohmann::json(*context.viewer.uid));
+        case K::Wildcard: {
+            auto found = context.wildcards.find(expression.name);
+            if (found == context.wildcards.end()) return std::nullopt;
+            return Value(nlohmann::json(found->second));
         }
-        return nlohmann::json(!decisive);
-    }
-    case K::Compare: {
-        Result left = evaluate(expression.operands[0], context);
-        if (!left) return std::nullopt;
-        Result right = evaluate(expression.operands[1], context);
-        if (!right) return std::nullopt;
-        return compare(expression.comparison, *left, *right);
-    }
-    case K::Method: return callMethod(expression, context);
+        case K::Cas:
+            return Value(nlohmann::json(context.compareAndSet));
+        case K::Data:
+            return Value(Snapshot{false, context.location});
+        case K::NewData:
+            return Value(Snapshot{true, context.location});
+        case K::Not: {
+            auto operand = asBool(evaluate(expression.operands[0], context));
+            if (!operand) return std::nullopt;
+            return nlohmann::json(!*operand);
+        }
+        case K::And:
+        case K::Or: {
+            const bool decisive = expression.kind == K::Or;
+            for (const auto& operand : expression.operands) {
+                auto value = asBool(evaluate(operand, context));
+                if (!value) return std::nullopt;
+                if (*value == decisive) return nlohmann::json(decisive);
+            }
+            return nlohmann::json(!decisive);
+        }
+        case K::Compare: {
+            Result left = evaluate(expression.operands[0], context);
+            if (!left) return std::nullopt;
+            Result right = evaluate(expression.operands[1], context);
+            if (!right) return std::nullopt;
+            return compare(expression.comparison, *left, *right);
+        }
+        case K::Method:
+            return callMethod(expression, context);
     }
     return std::nullopt;
 }

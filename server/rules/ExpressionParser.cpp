@@ -177,9 +177,9 @@ private:
         enter(depth);
         Parsed left = parseUnary(depth + 1);
         static constexpr std::pair<std::string_view, Expression::Comparison> kOperators[] = {
-            {"==", Expression::Comparison::Equal},      {"!=", Expression::Comparison::NotEqual},
-            {"<", Expression::Comparison::Less},        {"<=", Expression::Comparison::LessOrEqual},
-            {">", Expression::Comparison::Greater},     {">=", Expression::Comparison::GreaterOrEqual}};
+            {"==", Expression::Comparison::Equal},  {"!=", Expression::Comparison::NotEqual},
+            {"<", Expression::Comparison::Less},    {"<=", Expression::Comparison::LessOrEqual},
+            {">", Expression::Comparison::Greater}, {">=", Expression::Comparison::GreaterOrEqual}};
         for (const auto& [symbol, comparison] : kOperators) {
             if (!atSymbol(symbol)) continue;
             const std::size_t column = current_.column;
@@ -244,11 +244,14 @@ private:
             M method;
             Shape result;
         };
-        static constexpr Known kMethods[] = {
-            {"child", M::Child, Shape::Snapshot},        {"parent", M::Parent, Shape::Snapshot},
-            {"val", M::Val, Shape::Unknown},             {"exists", M::Exists, Shape::Boolean},
-            {"isNumber", M::IsNumber, Shape::Boolean},   {"isString", M::IsString, Shape::Boolean},
-            {"isBoolean", M::IsBoolean, Shape::Boolean}, {"hasChildren", M::HasChildren, Shape::Boolean}};
+        static constexpr Known kMethods[] = {{"child", M::Child, Shape::Snapshot},
+                                             {"parent", M::Parent, Shape::Snapshot},
+                                             {"val", M::Val, Shape::Unknown},
+                                             {"exists", M::Exists, Shape::Boolean},
+                                             {"isNumber", M::IsNumber, Shape::Boolean},
+                                             {"isString", M::IsString, Shape::Boolean},
+                                             {"isBoolean", M::IsBoolean, Shape::Boolean},
+                                             {"hasChildren", M::HasChildren, Shape::Boolean}};
         const Known* known = nullptr;
         for (const auto& candidate : kMethods)
             if (candidate.name == name) known = &candidate;
@@ -267,9 +270,8 @@ private:
             }
         }
         expect(")");
-        const bool fits = known->method == M::Child ? arguments.size() == 1 &&
-                                                          (arguments[0].shape == Shape::Scalar ||
-                                                           arguments[0].shape == Shape::Unknown)
+        const bool fits = known->method == M::Child ? arguments.size() == 1 && (arguments[0].shape == Shape::Scalar ||
+                                                                                arguments[0].shape == Shape::Unknown)
                           : known->method == M::HasChildren
                               ? arguments.empty() || (arguments.size() == 1 && arguments[0].shape == Shape::List)
                               : arguments.empty();
@@ -287,16 +289,23 @@ private:
         enter(depth);
         const Token token = current_;
         switch (token.type) {
-        case Token::Type::End: fail("the expression ends too soon");
-        case Token::Type::String: advance(); return {Expression{.literal = token.text}, Shape::Scalar};
-        case Token::Type::Number: advance(); return {Expression{.literal = token.number}, Shape::Scalar};
-        case Token::Type::Wildcard:
-            if (!scope_.wildcards.contains(token.text))
-                fail(fmt::format("unknown variable '{}' (no such wildcard on this path)", token.text));
-            advance();
-            return {Expression{.kind = Expression::Kind::Wildcard, .name = token.text}, Shape::Scalar};
-        case Token::Type::Name: return parseName(token);
-        case Token::Type::Symbol: break;
+            case Token::Type::End:
+                fail("the expression ends too soon");
+            case Token::Type::String:
+                advance();
+                return {Expression{.literal = token.text}, Shape::Scalar};
+            case Token::Type::Number:
+                advance();
+                return {Expression{.literal = token.number}, Shape::Scalar};
+            case Token::Type::Wildcard:
+                if (!scope_.wildcards.contains(token.text))
+                    fail(fmt::format("unknown variable '{}' (no such wildcard on this path)", token.text));
+                advance();
+                return {Expression{.kind = Expression::Kind::Wildcard, .name = token.text}, Shape::Scalar};
+            case Token::Type::Name:
+                return parseName(token);
+            case Token::Type::Symbol:
+                break;
         }
         if (atSymbol("-")) {
             advance();

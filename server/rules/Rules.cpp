@@ -31,8 +31,7 @@ bool isWildcardName(std::string_view key) {
 Expression parseRule(const nlohmann::json& value, const std::string& place, std::string_view name,
                      const ExpressionScope& scope) {
     if (value.is_boolean()) return Expression{.literal = value.get<bool>()};
-    if (!value.is_string())
-        throw RulesError(placeName(place, name) + ": must be an expression text, true or false");
+    if (!value.is_string()) throw RulesError(placeName(place, name) + ": must be an expression text, true or false");
     try {
         return ExpressionParser::parse(value.get_ref<const std::string&>(), scope);
     } catch (const RulesError& fault) {

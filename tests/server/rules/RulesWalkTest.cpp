@@ -13,7 +13,7 @@ using server::rules::Viewer;
 using testsupport::TreePath;
 
 const Rules& walkRules() {
-    static const Rules rules = Rules::parse(R"({"rules": {
+    static const Rules rules = Rules::parse(R"j({"rules": {
         "open": {".read": true, ".write": true, "deep": {".read": false, ".write": false}},
         "below": {"only": {".read": true, ".write": true}},
         "shaped": {
@@ -26,7 +26,7 @@ const Rules& walkRules() {
                 "n": {".validate": "newData.val() >= 0"}
             }
         }
-    }})");
+    }})j");
     return rules;
 }
 
@@ -81,8 +81,8 @@ TEST(RulesWalk, AWriteNeedsAGrantAndEveryValidationItsValueReaches) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const json after = testsupport::jsonWith(stored, c.path, c.value);
-        const bool allowed = walkRules().allowsWrite(c.path, Viewer{"u"}, testsupport::valuesOf(stored),
-                                                     testsupport::valuesOf(after));
+        const bool allowed =
+            walkRules().allowsWrite(c.path, Viewer{"u"}, testsupport::valuesOf(stored), testsupport::valuesOf(after));
         EXPECT_EQ(allowed, c.allowed);
     }
 }
@@ -101,7 +101,7 @@ TEST(RulesWalk, ValidatesTheEntriesOfAListByTheirIndex) {
 
 TEST(RulesWalk, ReadsNothingWhenNoWriteRuleGrants) {
     const Rules rules =
-        Rules::parse(R"({"rules": {"p": {".write": "auth != null", ".validate": "newData.exists()"}}})");
+        Rules::parse(R"j({"rules": {"p": {".write": "auth != null", ".validate": "newData.exists()"}}})j");
     auto reads = std::make_shared<int>(0);
     EXPECT_FALSE(rules.allowsWrite({"p"}, Viewer{}, testsupport::valuesOf(json(), reads),
                                    testsupport::valuesOf(json{{"p", 1}}, reads)));

@@ -23,7 +23,8 @@ const json kModeRecord = json::parse(R"({"Email": "me@example.org", "StarStatus"
     "Level": 1, "Score": 120, "HintInAppStatus": 0, "TimeInAppStatus": 0, "MovesInAppStatus": 0})");
 const json kBoardEntry = json::parse(R"({"Name": "Me", "PicUrl": "http://127.0.0.1/me.png", "Level": 1, "Rank": 0,
     "Score": 120})");
-const json kLeaders = json::parse(R"([{"score": 300, "email": "a@example.org"}, {"score": 120, "email": "me@example.org"}])");
+const json kLeaders =
+    json::parse(R"([{"score": 300, "email": "a@example.org"}, {"score": 120, "email": "me@example.org"}])");
 
 /// The tree before each write: both players have played once.
 json storedTree() {
@@ -67,25 +68,70 @@ TEST(ShippedRules, EachPlaceOfTheGamesTreeByViewerAndKindOfWrite) {
         const char* otherPlayer;
     };
     const Place cases[] = {
-        {{"Player", "me"}, {{"NoTimeLimitMode", kModeRecord}}, {"Player", "me", "HintInAppStatus"}, 1,  //
-         "----", "rwuc", "----"},
-        {{"Player", "me", "NoTimeLimitMode"}, kModeRecord, {"Player", "me", "NoTimeLimitMode", "Score"}, 150,  //
-         "----", "rwuc", "----"},
-        {{"Player", "me", "LimitedMovesMode"}, kModeRecord, {"Player", "me", "LimitedMovesMode", "StarStatus"},
-         "11||||||||", "----", "rwuc", "----"},
-        {{"Player", "me", "MovesInAppStatus"}, 1, {"Player", "me", "MovesInAppStatus"}, 0,  //
-         "----", "rwuc", "----"},
-        {{"Player"}, json{{"me", {{"NoTimeLimitMode", kModeRecord}}}}, {"Player", "x"}, 1,  //
-         "----", "----", "----"},
-        {{"LeaderBoard", "TimeLimitMode", "me"}, kBoardEntry, {"LeaderBoard", "TimeLimitMode", "me", "Level"}, 2,
-         "----", "rwuc", "r---"},
-        {{"LeaderBoard", "NoTimeLimitMode"}, json{{"me", kBoardEntry}}, {"LeaderBoard", "NoTimeLimitMode", "x"},
-         kBoardEntry, "----", "r---", "r---"},
+        {{"Player", "me"},
+         {{"NoTimeLimitMode", kModeRecord}},
+         {"Player", "me", "HintInAppStatus"},
+         1,  //
+         "----",
+         "rwuc",
+         "----"},
+        {{"Player", "me", "NoTimeLimitMode"},
+         kModeRecord,
+         {"Player", "me", "NoTimeLimitMode", "Score"},
+         150,  //
+         "----",
+         "rwuc",
+         "----"},
+        {{"Player", "me", "LimitedMovesMode"},
+         kModeRecord,
+         {"Player", "me", "LimitedMovesMode", "StarStatus"},
+         "11||||||||",
+         "----",
+         "rwuc",
+         "----"},
+        {{"Player", "me", "MovesInAppStatus"},
+         1,
+         {"Player", "me", "MovesInAppStatus"},
+         0,  //
+         "----",
+         "rwuc",
+         "----"},
+        {{"Player"},
+         json{{"me", {{"NoTimeLimitMode", kModeRecord}}}},
+         {"Player", "x"},
+         1,  //
+         "----",
+         "----",
+         "----"},
+        {{"LeaderBoard", "TimeLimitMode", "me"},
+         kBoardEntry,
+         {"LeaderBoard", "TimeLimitMode", "me", "Level"},
+         2,
+         "----",
+         "rwuc",
+         "r---"},
+        {{"LeaderBoard", "NoTimeLimitMode"},
+         json{{"me", kBoardEntry}},
+         {"LeaderBoard", "NoTimeLimitMode", "x"},
+         kBoardEntry,
+         "----",
+         "r---",
+         "r---"},
         {{"LeaderBoard"}, json::object(), {"LeaderBoard", "x"}, 1, "----", "r---", "r---"},
-        {{"LeaderBoard", "me"}, json{{"Level", 3}, {"Score", 400}}, {"LeaderBoard", "me", "Score"}, 500,  //
-         "----", "rwuc", "r---"},
-        {{"Leaderboards", "LeaderBoard", "me"}, json{{"Name", "Me"}, {"Email", "me@example.org"}},
-         {"Leaderboards", "LeaderBoard", "me", "Name"}, "New name", "----", "rwuc", "r---"},
+        {{"LeaderBoard", "me"},
+         json{{"Level", 3}, {"Score", 400}},
+         {"LeaderBoard", "me", "Score"},
+         500,  //
+         "----",
+         "rwuc",
+         "r---"},
+        {{"Leaderboards", "LeaderBoard", "me"},
+         json{{"Name", "Me"}, {"Email", "me@example.org"}},
+         {"Leaderboards", "LeaderBoard", "me", "Name"},
+         "New name",
+         "----",
+         "rwuc",
+         "r---"},
         {{"Leaderboards"}, json::object(), {"Leaderboards", "x"}, 1, "----", "r---", "r---"},
         // The five best are shared: every signed-in player may change them, by compare-and-set only.
         {{"Leaders"}, kLeaders, {"Leaders", "1", "score"}, 130, "----", "r--c", "r--c"},
