@@ -3,7 +3,9 @@
 #include "engine/Engine.h"
 #include "engine/ui/AudioSource.h"
 #include "state/Globals.h"
+#include "state/ParentalGateSetting.h"
 #include "state/ReduceMotion.h"
+#include "state/SpeakSetting.h"
 
 namespace {
 void showFace(const engine::Handle<engine::GameObject>& on, const engine::Handle<engine::GameObject>& off, bool isOn) {
@@ -17,6 +19,8 @@ void SettingsPanel::awake() {
     SetSoundBtn();
     SetMusicBtn();
     SetMotionBtn();
+    SetSpeakBtn();
+    SetGateBtn();
 }
 
 void SettingsPanel::SetSoundBtn() { showFace(SoundOn, SoundOff, Globals::sound); }
@@ -24,6 +28,14 @@ void SettingsPanel::SetSoundBtn() { showFace(SoundOn, SoundOff, Globals::sound);
 void SettingsPanel::SetMusicBtn() { showFace(MusicOn, MusicOff, Globals::music); }
 
 void SettingsPanel::SetMotionBtn() { showFace(MotionOn, MotionOff, !ReduceMotion::isOn(engine())); }
+
+void SettingsPanel::SetSpeakBtn() { showFace(SpeakOn, SpeakOff, SpeakSetting::isOn(engine())); }
+
+void SettingsPanel::SetGateBtn() { showFace(GateOn, GateOff, ParentalGateSetting::isOn(engine())); }
+
+void SettingsPanel::SetSpeak(bool status) { SpeakSetting::set(engine(), !status); }
+
+void SettingsPanel::SetGate(bool status) { ParentalGateSetting::set(engine(), !status); }
 
 void SettingsPanel::SetSound(bool status) { Globals::sound = !status; }
 
