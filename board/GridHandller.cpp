@@ -17,6 +17,7 @@
 #include "board/Tile.h"
 #include "board/Timer.h"
 #include "content/FallbackFace.h"
+#include "content/PictureNames.h"
 #include "data/DataController.h"
 #include "data/DatabaseManager.h"
 #include "engine/Engine.h"
@@ -24,6 +25,7 @@
 #include "engine/ui/AudioSource.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/PictureDisplay.h"
+#include "screens/Announcer.h"
 #include "screens/SoundManager.h"
 #include "screens/UIHandller.h"
 #include "services/AdManager.h"
@@ -234,6 +236,8 @@ void GridHandller::MatchTiles(GameObject& tile) {
     currentlySlctdTile = &tile;
     pressed->isClicked = true;
     pressed->Turn(true);
+    if (pressed->_rawImage && pressed->_rawImage->picture)
+        Announcer::say(engine(), spokenNameOf(*pressed->_rawImage->picture));
     setPressable(tile, false);
     clickedTile.emplace_back(&tile);
     tilesCurrentlyActive.emplace_back(&tile);
@@ -267,6 +271,9 @@ void GridHandller::MatchTiles(GameObject& tile) {
         if (twoPlayers()) {
             turns_.missed();
             showTurns();
+            Announcer::say(engine(), "No match. " + turns_.turnLine() + ".");
+        } else {
+            Announcer::say(engine(), "No match.");
         }
     } else {
         Handle<GameObject> first = previouslySlctdTile;
@@ -280,6 +287,9 @@ void GridHandller::MatchTiles(GameObject& tile) {
         if (twoPlayers()) {
             turns_.matched();
             showTurns();
+            Announcer::say(engine(), "Match! A point for player " + std::to_string(turns_.turn()) + ".");
+        } else {
+            Announcer::say(engine(), "Match!");
         }
         ScoringSystem();
     }
@@ -357,6 +367,7 @@ void GridHandller::ScoringSystem() {
     if (twoPlayers()) {
         // Two players' board keeps nothing: no score of its own, no stars, no records, no tree.
         hideLevelChip();
+        Announcer::say(engine(), turns_.outcome() + ". " + turns_.scoreLine() + ".");
         startRoutine("ShowTwoPlayerResult", ShowTwoPlayerResult());
         return;
     }
@@ -366,6 +377,7 @@ void GridHandller::ScoringSystem() {
     if (soundManager && uiHandler && uiHandler->WinPopUp) soundManager->PlaySound(*uiHandler->WinPopUp, "");
     if (Score) Score->text = std::to_string(tries);
     Globals::levelScore = tries;
+    Announcer::say(engine(), "Level complete! Score " + std::to_string(tries) + ".");
 
     const GameMode* mode = currentGameMode();
     if (!mode) return;

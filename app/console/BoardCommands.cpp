@@ -92,6 +92,7 @@ Json board(ConsoleContext& ctx, const Arguments& args) {
         engine::GameObject* face = child->child(0);
         tiles.push_back(Json{{"index", i},
                              {"instanceId", t->instanceId},
+                             {"picture", t->_rawImage && t->_rawImage->picture ? t->_rawImage->picture->name() : ""},
                              {"faceUp", face && face->activeSelf()},
                              {"pressable", button && button->pressable},
                              {"alpha", back ? back->color.a : 1.0f}});
@@ -168,10 +169,11 @@ void addBoardCommands(Console& console) {
          play});
     console.add(
         {"tile", "tile INDEX", R"(presses the board's tile at that child index; answers {"pressed":INDEX})", tile});
-    console.add({"board", "board",
-                 "the tiles (instanceId, faceUp, pressable, alpha), tries, matchesAchieved, targetMatch, noOfMoves, "
-                 "timer and active; on a two-player board also turn (1 or 2) and scores [player 1, player 2]",
-                 board});
+    console.add(
+        {"board", "board",
+         "the tiles (instanceId, picture, faceUp, pressable, alpha), tries, matchesAchieved, targetMatch, noOfMoves, "
+         "timer and active; on a two-player board also turn (1 or 2) and scores [player 1, player 2]",
+         board});
     console.add({"globals", "globals", "every field of the global state", globals});
 }
 

@@ -7,6 +7,7 @@
 #include "app/console/Console.h"
 #include "engine/Engine.h"
 #include "engine/ui/Button.h"
+#include "screens/Announcer.h"
 #include "screens/ParentalGate.h"
 #include "screens/UIHandller.h"
 
@@ -61,6 +62,11 @@ Json gate(ConsoleContext& ctx, const Arguments& args) {
     return answer;
 }
 
+Json spoken(ConsoleContext&, const Arguments& args) {
+    needArguments(args, 0);
+    return Json{{"spoken", Announcer::takeSpoken()}};
+}
+
 }  // namespace
 
 void addPlayerCommands(Console& console) {
@@ -68,6 +74,9 @@ void addPlayerCommands(Console& console) {
                  R"(the grown-ups' check: what it asks → {"asking","target","question","choices"}; )"
                  R"(`answer N` answers it → {"answered","right","opened",…}; `cancel` closes it)",
                  gate});
+    console.add({"spoken", "spoken",
+                 R"(what the spoken game announced since the previous `spoken`, oldest first → {"spoken":[TEXT,…]})",
+                 spoken});
 }
 
 }  // namespace app
