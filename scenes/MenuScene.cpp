@@ -364,8 +364,7 @@ void buildMenuScene(GameObject& root) {
         choice.findChild("Label")->rect = {170, 32, 390, 70};
         text(choice, "Subtitle", {170, 102, 390, 50}, look->subtitle, 28);
         if (look == &kTwoPlayersLook) {
-            engine::Text& two = text(choice, "Logo", {30, 22, 130, 130}, "2", 110, true);
-            two.color = Color::rgb(255, 255, 255);
+            text(choice, "Logo", {30, 22, 130, 130}, "2", 110, true);
         } else {
             auto& sign = choice.addChild("Logo");
             sign.rect = {30, 22, 130, 130};
