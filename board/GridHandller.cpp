@@ -17,7 +17,7 @@
 #include "board/Tile.h"
 #include "board/Timer.h"
 #include "content/FallbackFace.h"
-#include "content/PictureNames.h"
+#include "content/SetPictures.h"
 #include "data/DataController.h"
 #include "data/DatabaseManager.h"
 #include "engine/Engine.h"

@@ -5,7 +5,7 @@
 #include "board/GridHandller.h"
 #include "board/Tile.h"
 #include "board/Timer.h"
-#include "content/PictureNames.h"
+#include "content/SetPictures.h"
 #include "engine/Engine.h"
 #include "engine/Picture.h"
 #include "engine/ui/Text.h"

@@ -13,8 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "content/PictureNames.h"
-#include "engine/Picture.h"
+#include "content/PictureSets.h"
 #include "support/GameProcess.h"
 #include "support/TempFolder.h"
 
@@ -156,11 +155,10 @@ TEST(SpokenGame, ATurnedTileSaysItsPictureOnlyWithSpeakAndSoundOn) {
             EXPECT_EQ(spoken, Json::array());
             continue;
         }
-        const auto picture = engine::Picture::create(0, 0, tile["picture"].get<std::string>());
+        // The animals downloaded from the store, "N.png": said by what they show.
+        const int number = std::stoi(tile["picture"].get<std::string>());
         ASSERT_EQ(spoken.size(), 1u) << spoken.dump();
-        EXPECT_EQ(spoken[0], spokenNameOf(*picture));
-        // Pictures downloaded from the store are the animals, said by what they show.
-        EXPECT_EQ(spoken[0].get<std::string>().find("face"), std::string::npos) << spoken.dump();
+        EXPECT_EQ(spoken[0], pictureName(PictureSet::Animals, number)) << tile.dump();
     }
 }
 
