@@ -7,8 +7,8 @@
 /// The settings panel: shows and flips the sound and music switches, which hold for this
 /// run only (their faces are set when the panel is first shown), and the settings the device
 /// keeps: the motion switch (its Off face is the reduce-motion setting), the text size, the
-/// picture set, the photo folder, the speak and the grown-ups-only switches, which show what is in force each time the panel is
-/// shown, also when the console's `set` changed them meanwhile.
+/// picture set, the photo folder, the speak and the grown-ups-only switches, which show what
+/// is in force each time the panel is shown, also when the console's `set` changed them.
 class SettingsPanel : public engine::Component {
 public:
     engine::Handle<engine::GameObject> SoundOn, SoundOff, MusicOn, MusicOff, MotionOn, MotionOff;
@@ -18,6 +18,7 @@ public:
     engine::Handle<engine::Text> PictureSetLabel;
     /// The photo folder as typed; "Use" keeps it.
     engine::Handle<engine::TextField> PhotoFolderField;
+    /// The speak and grown-ups-only switches' faces.
     engine::Handle<engine::GameObject> SpeakOn, SpeakOff, GateOn, GateOff;
 
     /// Passing true switches the effects off, false switches them on.
