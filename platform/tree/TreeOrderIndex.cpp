@@ -1,6 +1,7 @@
 #include "platform/tree/TreeOrderIndex.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "platform/tree/TreeKey.h"
@@ -46,6 +47,13 @@ void TreeOrderIndex::afterWrite(const TreeValue& root, const TreePath& path) {
     const std::string& key = path[path_.size()];
     const TreeValue& child = root.at(path_).child(key);
     if (!child.isNull()) entries_.insert(entryFor(key, child));
+}
+
+std::size_t TreeOrderIndex::countFrom(const TreeValue& startAt) const {
+    // The least integer key orders before every other key, so this finds the first child at
+    // startAt whatever its key.
+    const auto first = entries_.lower_bound(Entry{startAt, "-2147483648"});
+    return static_cast<std::size_t>(std::distance(first, entries_.end()));
 }
 
 DataSnapshot TreeOrderIndex::result(const TreeValue& root, std::optional<int> limitToLast) const {
