@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +179,45 @@ void BM_PictureDownload32BareCurlOneConnection(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPictures));
 }
 BENCHMARK(BM_PictureDownload32BareCurlOneConnection)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same loop that also does the disk work any cache must: each body written under a
+// temporary name and renamed (not flushed) into a folder made afresh, and one flushed write
+// of a small file at the end, as the flag that marks the cache complete. What the game's
+// path costs beyond the bare loop, the disk included, shows against this.
+void BM_PictureDownload32BareCurlWithCacheWrites(benchmark::State& state) {
+    const auto& urls = store().urls;
+    testsupport::TempFolder folder("curlcachebench");
+    CURL* easy = curl_easy_init();
+    std::vector<char> body;
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(folder / "Textures");
+        state.ResumeTiming();
+        for (std::size_t i = 0; i < urls.size(); ++i) {
+            body.clear();
+            curl_easy_setopt(easy, CURLOPT_URL, urls[i].c_str());
+            long status = 0;
+            if (curl_easy_perform(easy) != CURLE_OK ||
+                curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200 || body.empty()) {
+                state.SkipWithError("a download failed");
+            }
+            const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
+            if (!engine::writeFileAtomically(folder / "Textures" / (std::to_string(i + 1) + ".png"), bytes, nullptr,
+                                             engine::FileAccess::Everyone, engine::Durability::Unflushed)) {
+                state.SkipWithError("a cache write failed");
+            }
+        }
+        if (!engine::writeFileAtomically(folder / "flag.json", std::string_view("{\"DownloadStatus\":\"Complete\"}"))) {
+            state.SkipWithError("the flag was not written");
+        }
+    }
+    curl_easy_cleanup(easy);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPictures));
+}
+BENCHMARK(BM_PictureDownload32BareCurlWithCacheWrites)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Two parts of the game's path on their own, to show where its time goes: the 32 cache
 // writes (temporary file and rename, not flushed) and one check of the whole cache (read
