@@ -41,9 +41,11 @@
 #include "platform/signin/LocalGoogleSignIn.h"
 #include "platform/signin/Reachability.h"
 #include "platform/signin/ScriptedAccountChooser.h"
+#include "platform/speech/EspeakSpeech.h"
 #include "platform/tree/OpenTreeDatabase.h"
 #include "platform/tree/TreeDatabase.h"
 #include "scenes/AllScenes.h"
+#include "screens/Announcer.h"
 #include "state/Globals.h"
 
 namespace app {
@@ -288,9 +290,13 @@ int runMain(int argc, char** argv) {
     platform::LocalFacebookLogin facebookLogin(settings, accounts, *accountChooser, log);
     platform::LocalAuthService auth(settings, paths.persistentData, log);
     platform::Reachability reachability(settings);
+    // The spoken game's voice: out loud in a window, to nowhere headless (no device by design).
+    platform::EspeakSpeech speech(
+        headless ? platform::EspeakSpeech::Output::Nowhere : platform::EspeakSpeech::Output::Device, log);
+    Announcer::attach(engine);
     // Installed until this function returns; then no pointer to these locals is left behind.
     const platform::ServicesScope services({&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications,
-                                            &auth, &googleSignIn, &facebookLogin, &reachability});
+                                            &auth, &googleSignIn, &facebookLogin, &reachability, &speech});
     engine.addIdleProbe([&] { return googleSignIn.idle() && facebookLogin.idle() && auth.idle(); });
     // A reminder that falls due while the game runs is shown at once.
     engine.addFrameListener([&notifications, &engine] {

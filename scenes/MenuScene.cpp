@@ -19,6 +19,7 @@
 #include "accounts/GoogleSignInHandler.h"
 #include "content/DownloadTextures.h"
 #include "content/FirebaseHandler.h"
+#include "content/PictureSets.h"
 #include "data/DataController.h"
 #include "data/DatabaseManager.h"
 #include "data/ReadDatabase.h"
@@ -29,6 +30,7 @@
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextField.h"
 #include "leaderboard/LeaderBoardHandller.h"
 #include "scenes/BoostOwnedMark.h"
 #include "scenes/EmptyLeaderboardNote.h"
@@ -46,6 +48,7 @@
 #include "screens/LevelTable.h"
 #include "screens/LoadingActivation.h"
 #include "screens/LoginInfo.h"
+#include "screens/ParentalGate.h"
 #include "screens/SettingsPanel.h"
 #include "screens/SoundManager.h"
 #include "screens/TextSize.h"
@@ -89,6 +92,10 @@ const ModeLook kModes[] = {
     {&GameMode::LimitedTries, "Mode3LevelSelection", "Count your moves", "A budget of turns", kStepsColor,
      ModeSign::Footprints},
 };
+
+// Two players have no sign of their own to draw: their button carries a large "2".
+const ModeLook kTwoPlayersLook{&GameMode::TwoPlayers,      "TwoPlayersLevelSelection", "Two players",
+                               "Take turns on one device", Color::rgb(214, 196, 250),  ModeSign::Leaf};
 
 std::shared_ptr<engine::Picture> named(std::shared_ptr<engine::Picture> picture, const std::string& name) {
     picture->setName(name);
@@ -193,6 +200,27 @@ GameObject& levelPanel(GameObject& canvas, const ModeLook& look, std::vector<eng
     return object;
 }
 
+// Two players may pick any level's grid: every button is open, and no stars are shown.
+GameObject& twoPlayersLevelPanel(GameObject& canvas) {
+    GameObject& object = fullPanel(canvas, kTwoPlayersLook.panel, kSky);
+    title(object, kTwoPlayersLook.title, 60);
+    text(object, "Subtitle", {0, 180, 720, 50}, "Pick a board", 34);
+    auto& grid = object.addChild("Levels");
+    grid.rect = {40, 290, 640, 740};
+    auto& layout = grid.addComponent<engine::GridLayout>();
+    layout.cellSize = {196, 170};
+    layout.spacing = {16, 18};
+    layout.columns = 3;
+    for (const auto& level : kLevelTable) {
+        GameObject& levelButton = panel(grid, std::string(level.buttonName), {0, 0, 196, 170}, kCard, 28);
+        levelButton.addComponent<engine::Button>();
+        text(levelButton, "Text", {0, 30, 196, 80}, std::to_string(level.level), 60, true);
+    }
+    button(object, "Back", {40, 1160, 300, 90}, "Back", kChip);
+    button(object, "Home", {380, 1160, 300, 90}, "Home", kChip);
+    return object;
+}
+
 GameObject& overlay(GameObject& canvas, const std::string& name, const std::string& heading, Rect card) {
     GameObject& object = dimmedScreen(canvas, name);
     GameObject& box = panel(object, "Card", card, kCard, 32);
@@ -222,13 +250,15 @@ void settingSwitch(GameObject& parent, const std::string& label, float y, engine
 }
 
 // Text size: the shown face names the size in use; pressing it takes the other one.
-void textSizeSwitch(GameObject& parent, float y) {
+void textSizeSwitch(GameObject& parent, float y, SettingsPanel& settingsPanel) {
     text(parent, "TextSizeLabel", {100, y + 20, 260, 60}, "Text", 40, true);
     GameObject& normal = button(parent, "TextNormal", {380, y, 240, 100}, "Normal", kLocked);
     GameObject& large = button(parent, "TextLarge", {380, y, 240, 100}, "Large", Color::rgb(120, 200, 160));
     const bool isLarge = textsize::isLarge(parent.engine());
     normal.setActive(!isLarge);
     large.setActive(isLarge);
+    settingsPanel.TextNormal = &normal;
+    settingsPanel.TextLarge = &large;
     engine::Handle<GameObject> normalHandle(&normal), largeHandle(&large);
     const auto choose = [normalHandle, largeHandle](bool toLarge) {
         if (!normalHandle || !largeHandle) return;
@@ -238,6 +268,32 @@ void textSizeSwitch(GameObject& parent, float y) {
     };
     normal.getComponent<engine::Button>()->addPressAction([choose] { choose(true); });
     large.getComponent<engine::Button>()->addPressAction([choose] { choose(false); });
+}
+
+// The picture set (pressing the button takes the next set) and the folder of "My photos",
+// typed into the field and kept with "Use".
+void picturesSetting(GameObject& parent, float y, SettingsPanel& settingsPanel) {
+    text(parent, "PicturesLabel", {100, y + 20, 260, 60}, "Pictures", 40, true);
+    GameObject& choice = button(parent, "PictureSet", {380, y, 240, 100}, "Animals", Color::rgb(120, 200, 160));
+    settingsPanel.PictureSetLabel = choice.findChild("Label")->getComponent<engine::Text>();
+    engine::Handle<SettingsPanel> handle(&settingsPanel);
+    choice.getComponent<engine::Button>()->addPressAction([handle] {
+        if (handle) handle->NextPictureSet();
+    });
+    text(parent, "PhotoFolderLabel", {100, y + 120, 520, 50}, "Folder of my photos", 32);
+    GameObject& box = panel(parent, "PhotoFolder", {100, y + 175, 520, 80}, Color::rgb(255, 255, 255), 16);
+    auto& field = box.addComponent<engine::TextField>();
+    field.placeholder = "Type a folder's path";
+    field.maxLength = 1024;
+    engine::Handle<engine::TextField> fieldHandle(&field);
+    box.addComponent<engine::Button>().addPressAction([fieldHandle] {
+        if (fieldHandle) fieldHandle->focusIn();
+    });
+    settingsPanel.PhotoFolderField = &field;
+    GameObject& use = button(parent, "UsePhotoFolder", {380, y + 265, 240, 70}, "Use", kSecondary);
+    use.getComponent<engine::Button>()->addPressAction([handle] {
+        if (handle) handle->UsePhotoFolder();
+    });
 }
 
 void buildMenuScene(GameObject& root) {
@@ -331,39 +387,51 @@ void buildMenuScene(GameObject& root) {
     GameObject& modes = fullPanel(canvas, "ModeSelectionPanel", kCard);
     modes.getComponent<engine::Image>()->picture = sky;
     title(modes, "Choose a mode");
-    y = 300;
-    for (const auto& look : kModes) {
-        GameObject& choice = button(modes, std::string(look.mode->name), {70, y, 580, 180}, look.title, look.color);
-        choice.findChild("Label")->rect = {170, 34, 390, 70};
-        text(choice, "Subtitle", {170, 104, 390, 50}, look.subtitle, 28);
-        auto& sign = choice.addChild("Logo");
-        sign.rect = {30, 25, 130, 130};
-        sign.addComponent<engine::Image>().picture = logoOf(look.sign);
-        y += 220;
+    y = 260;
+    for (const ModeLook* look : {&kModes[0], &kModes[1], &kModes[2], &kTwoPlayersLook}) {
+        GameObject& choice = button(modes, std::string(look->mode->name), {70, y, 580, 175}, look->title, look->color);
+        choice.findChild("Label")->rect = {170, 32, 390, 70};
+        text(choice, "Subtitle", {170, 102, 390, 50}, look->subtitle, 28);
+        if (look == &kTwoPlayersLook) {
+            text(choice, "Logo", {30, 22, 130, 130}, "2", 110, true);
+        } else {
+            auto& sign = choice.addChild("Logo");
+            sign.rect = {30, 22, 130, 130};
+            sign.addComponent<engine::Image>().picture = logoOf(look->sign);
+        }
+        y += 195;
     }
     button(modes, "Home", {210, 1060, 300, 90}, "Home", kChip);
 
     GameObject& mode1 = levelPanel(canvas, kModes[0], nullptr);
     GameObject& mode2 = levelPanel(canvas, kModes[1], nullptr);
     GameObject& mode3 = levelPanel(canvas, kModes[2], nullptr);
+    GameObject& twoPlayersLevels = twoPlayersLevelPanel(canvas);
     GameObject& levelSelection = fullPanel(canvas, "LevelSelection", kSky);
     title(levelSelection, "Levels");
     button(levelSelection, "Back", {40, 1160, 300, 90}, "Back", kChip);
     button(levelSelection, "Home", {380, 1160, 300, 90}, "Home", kChip);
 
-    GameObject& settings = overlay(canvas, "SettingPanel", "Settings", {60, 240, 600, 760});
+    GameObject& settings = overlay(canvas, "SettingPanel", "Settings", {60, 40, 600, 1200});
     auto& settingsPanel = settings.addComponent<SettingsPanel>();
     engine::Handle<SettingsPanel> settingsHandle(&settingsPanel);
-    settingSwitch(settings, "Sound", 370, settingsPanel.SoundOn, settingsPanel.SoundOff,
+    settingSwitch(settings, "Sound", 150, settingsPanel.SoundOn, settingsPanel.SoundOff,
                   [settingsHandle](bool status) { settingsHandle->SetSound(status); });
-    settingSwitch(settings, "Music", 490, settingsPanel.MusicOn, settingsPanel.MusicOff,
+    settingSwitch(settings, "Music", 258, settingsPanel.MusicOn, settingsPanel.MusicOff,
                   [settingsHandle](bool status) { settingsHandle->SetMusic(status); });
     // Off is the reduce-motion setting: tiles turn without flipping.
-    settingSwitch(settings, "Motion", 610, settingsPanel.MotionOn, settingsPanel.MotionOff,
+    settingSwitch(settings, "Motion", 366, settingsPanel.MotionOn, settingsPanel.MotionOff,
                   [settingsHandle](bool status) { settingsHandle->SetMotion(status); });
-    textSizeSwitch(settings, 730);
-    button(settings, "Back", {100, 870, 240, 90}, "Back", kSecondary);
-    button(settings, "Home", {380, 870, 240, 90}, "Home", kSecondary);
+    textSizeSwitch(settings, 474, settingsPanel);
+    settingSwitch(settings, "Speak", 582, settingsPanel.SpeakOn, settingsPanel.SpeakOff,
+                  [settingsHandle](bool status) { settingsHandle->SetSpeak(status); });
+    // Its faces are named "GateOn" and "GateOff"; the label says what it is for.
+    settingSwitch(settings, "Gate", 690, settingsPanel.GateOn, settingsPanel.GateOff,
+                  [settingsHandle](bool status) { settingsHandle->SetGate(status); });
+    settings.findChild("GateLabel")->getComponent<engine::Text>()->text = "Grown-ups only";
+    picturesSetting(settings, 798, settingsPanel);
+    button(settings, "Back", {100, 1145, 240, 90}, "Back", kSecondary);
+    button(settings, "Home", {380, 1145, 240, 90}, "Home", kSecondary);
 
     GameObject& shop = overlay(canvas, "ShopPanel", "Shop", {60, 280, 600, 720});
     auto& boosts = shop.addComponent<BoostShop>();
@@ -438,6 +506,7 @@ void buildMenuScene(GameObject& root) {
     ui.Mode1LevelSelection = &mode1;
     ui.Mode2LevelSelection = &mode2;
     ui.Mode3LevelSelection = &mode3;
+    ui.TwoPlayersLevelSelection = &twoPlayersLevels;
     ui.LevelSlctnPanel = &levelSelection;
     ui.SettingPanel = &settings;
     ui.ShopPanel = &shop;
@@ -463,6 +532,7 @@ void buildMenuScene(GameObject& root) {
     playAnyway.getComponent<engine::Button>()->addPressAction([imageCheckHandle] {
         if (imageCheckHandle) imageCheckHandle->PlayAnyway();
     });
+    ui.parentalGate = &addParentalGate(canvas);
     wireToDispatcher(canvas, ui);
     engine::Handle<UIHandller> uiHandle(&ui);
     skip.getComponent<engine::Button>()->addPressAction([uiHandle] { uiHandle->closeSigninPanel(); });
@@ -486,6 +556,8 @@ void buildMenuScene(GameObject& root) {
     addShareToast(canvas, *root.findChild("NativeShare")->getComponent<NativeShareHandler>(), 1150);
     clickOnPress(canvas);
     textsize::apply(root.engine());
+    // The photos, when chosen, are read while the player is still in the menu.
+    prepareChosenPictures(root.engine());
 }
 
 }  // namespace

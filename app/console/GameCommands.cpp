@@ -10,6 +10,8 @@ void addGameCommands(Console& console) {
     addTreeCommands(console);
     addLeaderboardCommands(console);
     addAccountCommands(console);
+    addSettingCommands(console);
+    addPlayerCommands(console);
 }
 
 }  // namespace app
