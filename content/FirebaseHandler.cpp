@@ -213,7 +213,6 @@ engine::Routine FirebaseHandler::downloadPass(Pass pass) {
         }
     }
     shortfall.pastDeadline = run->pastDeadline();
-    for (auto& picture : run->decodedPictures()) Globals::downloadedImgList.push_back(std::move(picture));
     if (status == "Complete") co_return;
     shortfall.missing = missingPictures(paths.persistentData).size();
     if (pass == Pass::Background) {

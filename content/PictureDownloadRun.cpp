@@ -5,9 +5,7 @@
 #include "content/PictureCache.h"
 #include "engine/AtomicFile.h"
 #include "engine/Log.h"
-#include "engine/Picture.h"
 #include "engine/Png.h"
-#include "engine/ThreadPool.h"
 
 namespace {
 std::string backslashed(std::string path) {
@@ -22,8 +20,7 @@ PictureDownloadRun::PictureDownloadRun(std::vector<Wanted> wanted, engine::WebRe
       options_(std::move(options)),
       deadline_(deadline),
       dataFolder_(std::move(dataFolder)),
-      log_(log),
-      decoded_(wanted_.size()) {}
+      log_(log) {}
 
 std::optional<engine::WebSequence::Next> PictureDownloadRun::next() {
     if (cancelled_.load() || nextIndex_ >= wanted_.size()) return std::nullopt;
@@ -40,8 +37,7 @@ std::optional<engine::WebSequence::Next> PictureDownloadRun::next() {
 }
 
 void PictureDownloadRun::finished(const engine::WebRequest& request) {
-    const std::size_t index = nextIndex_++;
-    const int n = wanted_[index].number;
+    const int n = wanted_[nextIndex_++].number;
     if (!request.error().empty()) return report({n, Arrival::Outcome::NotDownloaded, request.error()});
     const auto& body = request.body();
     // The checksums of every chunk tell a whole picture from a cut or damaged one at a
@@ -51,35 +47,18 @@ void PictureDownloadRun::finished(const engine::WebRequest& request) {
 
     const auto path = cachedPicturePath(dataFolder_, n);
     std::string error;
-    // Not flushed one by one: a picture lost to a power cut fails the check at the next
-    // start and is fetched again, and the pass syncs the folder once at its end.
+    // Not flushed: a picture lost to a power cut fails the check at the next start and is
+    // fetched again. The one sync of a pass is the preference that marks the cache complete.
     if (!engine::writeFileAtomically(path, body, &error, engine::FileAccess::Everyone, engine::Durability::Unflushed)) {
         log_.warning("Failed To Save Data to: " + backslashed(path.string()));
         log_.warning("Error: " + error);
         return report({n, Arrival::Outcome::NotSaved, error});
     }
     log_.info("saved {} ({} bytes)", path.string(), body.size());
-
-    // The decoded picture is only kept for the list of downloaded pictures: the pool decodes
-    // it while the next picture comes in.
-    pendingDecodes_.fetch_add(1);
-    engine::ThreadPool::shared().post(
-        [self = shared_from_this(), index, bytes = body, name = path.filename().string()] {
-            if (auto image = engine::decodePng(bytes)) {
-                auto picture = engine::Picture::create(0, 0, name);
-                picture->setPixels(image->width, image->height, std::move(image->rgba));
-                std::lock_guard lock(self->mutex_);
-                self->decoded_[index] = std::move(picture);
-            }
-            self->pendingDecodes_.fetch_sub(1);
-        });
     report({n, Arrival::Outcome::Saved, {}});
 }
 
-void PictureDownloadRun::ended() {
-    engine::syncFolder(dataFolder_ / "Textures");
-    ended_.store(true);
-}
+void PictureDownloadRun::ended() { ended_.store(true); }
 
 void PictureDownloadRun::report(Arrival arrival) {
     std::lock_guard lock(mutex_);
@@ -95,13 +74,4 @@ bool PictureDownloadRun::hasNews() const {
     if (isOver()) return true;
     std::lock_guard lock(mutex_);
     return !arrivals_.empty();
-}
-
-std::vector<std::shared_ptr<engine::Picture>> PictureDownloadRun::decodedPictures() const {
-    std::lock_guard lock(mutex_);
-    std::vector<std::shared_ptr<engine::Picture>> pictures;
-    for (const auto& picture : decoded_) {
-        if (picture) pictures.push_back(picture);
-    }
-    return pictures;
 }

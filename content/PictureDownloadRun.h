@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,10 +17,9 @@
 
 namespace engine {
 class Log;
-class Picture;
-}  // namespace engine
+}
 
-class PictureDownloadRun : public engine::WebSequence, public std::enable_shared_from_this<PictureDownloadRun> {
+class PictureDownloadRun : public engine::WebSequence {
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -55,13 +53,11 @@ public:
     void cancel() { cancelled_.store(true); }
     /// What arrived since the last call, in order. Main thread.
     std::vector<Arrival> takeArrivals();
-    /// Every picture has been fetched or given up, and every saved one decoded. Any thread.
-    bool isOver() const { return ended_.load() && pendingDecodes_.load() == 0; }
+    /// Every picture has been fetched or given up. Any thread.
+    bool isOver() const { return ended_.load(); }
     bool hasNews() const;
     /// The run stopped because its deadline came.
     bool pastDeadline() const { return pastDeadline_.load(); }
-    /// The saved pictures decoded, in the order they were wanted. Only once isOver().
-    std::vector<std::shared_ptr<engine::Picture>> decodedPictures() const;
 
     std::optional<Next> next() override;
     void finished(const engine::WebRequest& request) override;
@@ -81,9 +77,7 @@ private:
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> pastDeadline_{false};
     std::atomic<bool> ended_{false};
-    std::atomic<int> pendingDecodes_{0};
 
     mutable std::mutex mutex_;
     std::vector<Arrival> arrivals_;
-    std::vector<std::shared_ptr<engine::Picture>> decoded_;  // one slot per wanted picture
 };

@@ -73,7 +73,6 @@ TEST_F(MenuPicturesTest, AFreshInstallFillsTheBarPictureByPictureAndThenOffersSi
     EXPECT_TRUE(signInShown());
     EXPECT_FALSE(menuShown());
     EXPECT_EQ(cachedAsShipped(), allBut({}));
-    EXPECT_EQ(Globals::downloadedImgList.size(), 32u);
     EXPECT_EQ(completions.size(), 1u);
     expectNothingTorn();
 }
