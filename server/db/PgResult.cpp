@@ -16,8 +16,10 @@ PgResult execute(PGconn* connection, const std::string& sql, const std::vector<s
         lengths.push_back(parameters[i] ? static_cast<int>(parameters[i]->size()) : 0);
         formats.push_back(i < binary.size() && binary[i] ? 1 : 0);
     }
-    PgResult result(PQexecParams(connection, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                                 lengths.data(), formats.data(), 0));
+    // Without parameters several statements may go at once (the schema).
+    PgResult result(parameters.empty() ? PQexec(connection, sql.c_str())
+                                       : PQexecParams(connection, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                                      values.data(), lengths.data(), formats.data(), 0));
     auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
     std::string message = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection);
