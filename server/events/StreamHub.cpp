@@ -1,6 +1,5 @@
 #include "server/events/StreamHub.h"
 
-#include <map>
 #include <span>
 #include <vector>
 
@@ -44,19 +43,18 @@ void StreamHub::deliver(PGconn* connection, const tree::TreeChange& change) {
     }
     if (concerned.empty()) return;
 
-    // Streams on one place share each read of this change.
-    std::map<TreePath, TreeValue> reads;
-    auto readAt = [&](const TreePath& path) -> const TreeValue& {
-        auto found = reads.find(path);
-        if (found == reads.end()) found = reads.emplace(path, routes_.store().read(connection, path)).first;
-        return found->second;
-    };
     auto below = [](const TreePath& path, const TreePath& base) {
         return TreePath(path.begin() + static_cast<std::ptrdiff_t>(base.size()), path.end());
     };
     auto joined = [](TreePath base, const TreePath& relative) {
         base.insert(base.end(), relative.begin(), relative.end());
         return base;
+    };
+    auto patchEvent = [](const TreePath& relative, const nlohmann::json& data) {
+        // The keys are relative paths ("a/b"), so the data is JSON rather than a record.
+        nlohmann::json body = {{"path", "/" + (relative.empty() ? std::string() : platform::toSlashPath(relative))},
+                               {"data", data}};
+        return formatEvent("patch", body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     };
 
     for (const auto& stream : concerned) {
@@ -70,32 +68,33 @@ void StreamHub::deliver(PGconn* connection, const tree::TreeChange& change) {
             if (stream->resultChanged(result)) stream->push(change.sequence, formatChange("put", {}, result));
             continue;
         }
-        const bool changeIsBelow = change.path.size() >= watched.size();
-        if (!change.patchedChildren) {
-            if (changeIsBelow)
-                stream->push(change.sequence, formatChange("put", below(change.path, watched), readAt(change.path)));
-            else
-                stream->push(change.sequence, formatChange("put", {}, readAt(watched)));
-            continue;
-        }
-        if (changeIsBelow) {
-            // The keys are relative paths ("a/b"), so the data is JSON rather than a record.
+        if (change.patch && change.path.size() >= watched.size()) {
             nlohmann::json data = nlohmann::json::object();
-            for (const auto& child : *change.patchedChildren)
-                data[platform::toSlashPath(child)] = readAt(joined(change.path, child)).toJson();
-            nlohmann::json body = {{"path", "/" + (watched.size() == change.path.size()
-                                                       ? std::string()
-                                                       : platform::toSlashPath(below(change.path, watched)))},
-                                   {"data", data}};
-            stream->push(change.sequence,
-                         formatEvent("patch", body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+            for (const auto& [relative, value] : change.written) data[platform::toSlashPath(relative)] = value.toJson();
+            stream->push(change.sequence, patchEvent(below(change.path, watched), data));
             continue;
         }
-        for (const auto& child : *change.patchedChildren)
-            if (platform::treePathsOverlap(joined(change.path, child), watched)) {
-                stream->push(change.sequence, formatChange("put", {}, readAt(watched)));
-                break;
+        // A write at or above the stream's place replaces all of it; writes below it are told
+        // where they landed.
+        std::optional<TreeValue> replaced;
+        nlohmann::json parts = nlohmann::json::object();
+        std::optional<std::pair<TreePath, TreeValue>> onlyPart;
+        for (const auto& [relative, value] : change.written) {
+            TreePath written = joined(change.path, relative);
+            if (!platform::treePathsOverlap(written, watched)) continue;
+            if (written.size() <= watched.size()) {
+                replaced = value.at(std::span(watched).subspan(written.size()));
+            } else {
+                parts[platform::toSlashPath(below(written, watched))] = value.toJson();
+                onlyPart.emplace(below(written, watched), value);
             }
+        }
+        if (replaced)
+            stream->push(change.sequence, formatChange("put", {}, *replaced));
+        else if (!change.patch && onlyPart)
+            stream->push(change.sequence, formatChange("put", onlyPart->first, onlyPart->second));
+        else if (!parts.empty())
+            stream->push(change.sequence, patchEvent({}, parts));
     }
 }
 

@@ -117,7 +117,8 @@ INSERT INTO tree_sequence VALUES (true, 0) ON CONFLICT DO NOTHING;
 CREATE TABLE IF NOT EXISTS tree_changes (
     seq bigint PRIMARY KEY,
     path text COLLATE "C" NOT NULL,
-    patched jsonb,
+    patch boolean NOT NULL,
+    written jsonb NOT NULL,
     committed_at timestamptz NOT NULL DEFAULT clock_timestamp()
 );
 )sql");
@@ -295,16 +296,16 @@ WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
         outcome.kind = WriteOutcome::Kind::Refused;
         return outcome;
     }
-    nlohmann::json patched = nlohmann::json::array();
+    nlohmann::json logged = nlohmann::json::array();
     for (const auto& [relative, value] : changes) {
         TreePath written = base;
         written.insert(written.end(), relative.begin(), relative.end());
         applyChange(connection, written, value);
-        patched.push_back(encodeTreePath(relative));
+        logged.push_back({encodeTreePath(relative), value.toJson()});
     }
-    execute(connection, "INSERT INTO tree_changes (seq, path, patched) VALUES ($1, $2, $3::jsonb)",
-            {std::to_string(outcome.sequence), encodeTreePath(base),
-             patch ? std::optional<std::string>(patched.dump()) : std::nullopt});
+    execute(connection, "INSERT INTO tree_changes (seq, path, patch, written) VALUES ($1, $2, $3, $4::jsonb)",
+            {std::to_string(outcome.sequence), encodeTreePath(base), patch ? "true" : "false",
+             logged.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
     execute(connection, "SELECT pg_notify($1, $2)",
             {std::string(treeChangesChannel), std::to_string(outcome.sequence)});
     if (outcome.sequence % 1000 == 0)
@@ -323,22 +324,22 @@ std::int64_t TreeStore::lastSequence(PGconn* connection) {
 }
 
 std::vector<TreeChange> TreeStore::changesAfter(PGconn* connection, std::int64_t sequence, int limit) {
-    auto rows =
-        execute(connection,
-                "SELECT seq, path, patched, extract(epoch FROM clock_timestamp() - committed_at) FROM tree_changes "
-                "WHERE seq > $1 ORDER BY seq LIMIT $2",
-                {std::to_string(sequence), std::to_string(limit)});
+    auto rows = execute(
+        connection,
+        "SELECT seq, path, patch, written, extract(epoch FROM clock_timestamp() - committed_at) FROM tree_changes "
+        "WHERE seq > $1 ORDER BY seq LIMIT $2",
+        {std::to_string(sequence), std::to_string(limit)});
     std::vector<TreeChange> changes;
     for (int row = 0; row < PQntuples(rows.get()); ++row) {
         TreeChange change;
         change.sequence = std::stoll(field(rows, row, 0));
         change.path = decodeTreePath(field(rows, row, 1));
-        if (!db::isNull(rows, row, 2)) {
-            change.patchedChildren.emplace();
-            for (const auto& child : nlohmann::json::parse(field(rows, row, 2)))
-                change.patchedChildren->push_back(decodeTreePath(child.get<std::string>()));
+        change.patch = field(rows, row, 2) == "t";
+        for (const auto& entry : nlohmann::json::parse(field(rows, row, 3), nullptr, false)) {
+            auto value = TreeValue::fromJson(entry.at(1));
+            change.written.emplace_back(decodeTreePath(entry.at(0).get<std::string>()), value ? *value : TreeValue());
         }
-        change.ageSeconds = std::stod(field(rows, row, 3));
+        change.ageSeconds = std::stod(field(rows, row, 4));
         changes.push_back(std::move(change));
     }
     return changes;

@@ -30,12 +30,15 @@
 
 namespace server::tree {
 
-/// One committed write as the change log keeps it: where, and for a multi-path update which
-/// children of that place (relative paths) it set.
+/// One committed write as the change log keeps it: where, whether it was a multi-path update,
+/// and what it set at each relative path (one entry at {} for a replace). The values travel
+/// with the change, so that each stream is told what that write did, not what a later
+/// write left there.
 struct TreeChange {
     std::int64_t sequence = 0;
     platform::TreePath path;
-    std::optional<std::vector<platform::TreePath>> patchedChildren;
+    bool patch = false;
+    std::vector<std::pair<platform::TreePath, platform::TreeValue>> written;
     /// Seconds from the commit to the moment this server read it: the fan-out's lag.
     double ageSeconds = 0;
 };
