@@ -6,6 +6,7 @@
 #include "board/GridHandller.h"
 #include "content/FallbackFace.h"
 #include "content/FirebaseHandler.h"
+#include "content/SetPictures.h"
 #include "engine/Engine.h"
 #include "engine/Picture.h"
 #include "engine/Png.h"
@@ -14,6 +15,13 @@
 void FetchTextures::awake() { FetchTextureFromPathToList(); }
 
 void FetchTextures::FetchTextureFromPathToList() {
+    // The food, the objects and the photos do not come from the cache.
+    if (const PictureSet set = chosenPictureSet(engine()); set != PictureSet::Animals) {
+        imgList = loadSetPictures(engine(), set);
+        rememberSpokenNames(set, imgList);
+        GridCreation();
+        return;
+    }
     const std::string folder = engine().paths().persistentData.string() + "/Textures/";
     std::vector<std::vector<std::uint8_t>> files(kPictureCount);
     for (int n = 1; n <= kPictureCount; ++n) {
@@ -41,6 +49,7 @@ void FetchTextures::FetchTextureFromPathToList() {
         picture->setPixels(image->width, image->height, std::move(image->rgba));
         imgList.push_back(std::move(picture));
     }
+    rememberSpokenNames(PictureSet::Animals, imgList);
     GridCreation();
 }
 

@@ -10,16 +10,16 @@ class Picture;
 }
 class FirebaseHandler;
 
-/// Builds the level's board when the game scene starts: reads the 32 cached tile
-/// pictures, creates the board of the chosen grid under "Canvas" and hands it the
-/// pictures, all before the board's own start.
+/// Builds the level's board when the game scene starts: reads the pictures of the chosen
+/// set (the 32 cached animals, a shipped set or the player's photos), creates the board of
+/// the chosen grid under "Canvas" and hands it the pictures, all before the board's own start.
 class FetchTextures : public engine::Component {
 public:
     static constexpr int kPictureCount = 32;
 
     /// Reads the cache files through its file reader.
     engine::Handle<FirebaseHandler> _firebaseHandler;
-    /// The cached pictures in file order: entry k is the picture of file k + 1.
+    /// The set's pictures in file order: entry k is the picture of file k + 1.
     std::vector<std::shared_ptr<engine::Picture>> imgList;
     /// The board made for this level.
     engine::Handle<engine::GameObject> Grid;

@@ -19,6 +19,7 @@
 #include "accounts/GoogleSignInHandler.h"
 #include "content/DownloadTextures.h"
 #include "content/FirebaseHandler.h"
+#include "content/PictureSets.h"
 #include "data/DataController.h"
 #include "data/DatabaseManager.h"
 #include "data/ReadDatabase.h"
@@ -29,6 +30,7 @@
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextField.h"
 #include "leaderboard/LeaderBoardHandller.h"
 #include "scenes/BoostOwnedMark.h"
 #include "scenes/EmptyLeaderboardNote.h"
@@ -222,13 +224,15 @@ void settingSwitch(GameObject& parent, const std::string& label, float y, engine
 }
 
 // Text size: the shown face names the size in use; pressing it takes the other one.
-void textSizeSwitch(GameObject& parent, float y) {
+void textSizeSwitch(GameObject& parent, float y, SettingsPanel& settingsPanel) {
     text(parent, "TextSizeLabel", {100, y + 20, 260, 60}, "Text", 40, true);
     GameObject& normal = button(parent, "TextNormal", {380, y, 240, 100}, "Normal", kLocked);
     GameObject& large = button(parent, "TextLarge", {380, y, 240, 100}, "Large", Color::rgb(120, 200, 160));
     const bool isLarge = textsize::isLarge(parent.engine());
     normal.setActive(!isLarge);
     large.setActive(isLarge);
+    settingsPanel.TextNormal = &normal;
+    settingsPanel.TextLarge = &large;
     engine::Handle<GameObject> normalHandle(&normal), largeHandle(&large);
     const auto choose = [normalHandle, largeHandle](bool toLarge) {
         if (!normalHandle || !largeHandle) return;
@@ -238,6 +242,32 @@ void textSizeSwitch(GameObject& parent, float y) {
     };
     normal.getComponent<engine::Button>()->addPressAction([choose] { choose(true); });
     large.getComponent<engine::Button>()->addPressAction([choose] { choose(false); });
+}
+
+// The picture set (pressing the button takes the next set) and the folder of "My photos",
+// typed into the field and kept with "Use".
+void picturesSetting(GameObject& parent, float y, SettingsPanel& settingsPanel) {
+    text(parent, "PicturesLabel", {100, y + 20, 260, 60}, "Pictures", 40, true);
+    GameObject& choice = button(parent, "PictureSet", {380, y, 240, 100}, "Animals", Color::rgb(120, 200, 160));
+    settingsPanel.PictureSetLabel = choice.findChild("Label")->getComponent<engine::Text>();
+    engine::Handle<SettingsPanel> handle(&settingsPanel);
+    choice.getComponent<engine::Button>()->addPressAction([handle] {
+        if (handle) handle->NextPictureSet();
+    });
+    text(parent, "PhotoFolderLabel", {100, y + 120, 520, 50}, "Folder of my photos", 32);
+    GameObject& box = panel(parent, "PhotoFolder", {100, y + 175, 520, 80}, Color::rgb(255, 255, 255), 16);
+    auto& field = box.addComponent<engine::TextField>();
+    field.placeholder = "Type a folder's path";
+    field.maxLength = 1024;
+    engine::Handle<engine::TextField> fieldHandle(&field);
+    box.addComponent<engine::Button>().addPressAction([fieldHandle] {
+        if (fieldHandle) fieldHandle->focusIn();
+    });
+    settingsPanel.PhotoFolderField = &field;
+    GameObject& use = button(parent, "UsePhotoFolder", {380, y + 265, 240, 70}, "Use", kSecondary);
+    use.getComponent<engine::Button>()->addPressAction([handle] {
+        if (handle) handle->UsePhotoFolder();
+    });
 }
 
 void buildMenuScene(GameObject& root) {
@@ -351,19 +381,20 @@ void buildMenuScene(GameObject& root) {
     button(levelSelection, "Back", {40, 1160, 300, 90}, "Back", kChip);
     button(levelSelection, "Home", {380, 1160, 300, 90}, "Home", kChip);
 
-    GameObject& settings = overlay(canvas, "SettingPanel", "Settings", {60, 240, 600, 760});
+    GameObject& settings = overlay(canvas, "SettingPanel", "Settings", {60, 100, 600, 1080});
     auto& settingsPanel = settings.addComponent<SettingsPanel>();
     engine::Handle<SettingsPanel> settingsHandle(&settingsPanel);
-    settingSwitch(settings, "Sound", 370, settingsPanel.SoundOn, settingsPanel.SoundOff,
+    settingSwitch(settings, "Sound", 220, settingsPanel.SoundOn, settingsPanel.SoundOff,
                   [settingsHandle](bool status) { settingsHandle->SetSound(status); });
-    settingSwitch(settings, "Music", 490, settingsPanel.MusicOn, settingsPanel.MusicOff,
+    settingSwitch(settings, "Music", 340, settingsPanel.MusicOn, settingsPanel.MusicOff,
                   [settingsHandle](bool status) { settingsHandle->SetMusic(status); });
     // Off is the reduce-motion setting: tiles turn without flipping.
-    settingSwitch(settings, "Motion", 610, settingsPanel.MotionOn, settingsPanel.MotionOff,
+    settingSwitch(settings, "Motion", 460, settingsPanel.MotionOn, settingsPanel.MotionOff,
                   [settingsHandle](bool status) { settingsHandle->SetMotion(status); });
-    textSizeSwitch(settings, 730);
-    button(settings, "Back", {100, 870, 240, 90}, "Back", kSecondary);
-    button(settings, "Home", {380, 870, 240, 90}, "Home", kSecondary);
+    textSizeSwitch(settings, 580, settingsPanel);
+    picturesSetting(settings, 700, settingsPanel);
+    button(settings, "Back", {100, 1040, 240, 90}, "Back", kSecondary);
+    button(settings, "Home", {380, 1040, 240, 90}, "Home", kSecondary);
 
     GameObject& shop = overlay(canvas, "ShopPanel", "Shop", {60, 280, 600, 720});
     auto& boosts = shop.addComponent<BoostShop>();
@@ -486,6 +517,8 @@ void buildMenuScene(GameObject& root) {
     addShareToast(canvas, *root.findChild("NativeShare")->getComponent<NativeShareHandler>(), 1150);
     clickOnPress(canvas);
     textsize::apply(root.engine());
+    // The photos, when chosen, are read while the player is still in the menu.
+    prepareChosenPictures(root.engine());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "screens/SettingsPanel.h"
 
+#include "content/PictureSets.h"
 #include "engine/Engine.h"
 #include "engine/ui/AudioSource.h"
+#include "screens/PlayerSettings.h"
 #include "state/Globals.h"
 #include "state/ReduceMotion.h"
 
@@ -13,10 +15,20 @@ void showFace(const engine::Handle<engine::GameObject>& on, const engine::Handle
 }  // namespace
 
 void SettingsPanel::awake() {
-    // The faces are set when the panel is first shown; the switches' own presses swap them after.
+    // The run's switches are set when the panel is first shown; their own presses swap the
+    // faces after.
     SetSoundBtn();
     SetMusicBtn();
+}
+
+void SettingsPanel::onEnable() {
+    // What the device keeps may have changed from the console meanwhile.
     SetMotionBtn();
+    showFace(TextLarge, TextNormal, playerSetting("textSize")->current(engine()) == "large");
+    ShowPictureSet();
+    if (PhotoFolderField && !PhotoFolderField->focused) {
+        PhotoFolderField->text = playerSetting("photoFolder")->current(engine());
+    }
 }
 
 void SettingsPanel::SetSoundBtn() { showFace(SoundOn, SoundOff, Globals::sound); }
@@ -25,9 +37,32 @@ void SettingsPanel::SetMusicBtn() { showFace(MusicOn, MusicOff, Globals::music);
 
 void SettingsPanel::SetMotionBtn() { showFace(MotionOn, MotionOff, !ReduceMotion::isOn(engine())); }
 
+void SettingsPanel::ShowPictureSet() {
+    if (!PictureSetLabel) return;
+    const auto chosen = pictureSetNamed(playerSetting("pictureSet")->current(engine()));
+    PictureSetLabel->text = std::string(pictureSetInfo(chosen.value_or(PictureSet::Animals)).label);
+}
+
 void SettingsPanel::SetSound(bool status) { Globals::sound = !status; }
 
-void SettingsPanel::SetMotion(bool status) { ReduceMotion::set(engine(), status); }
+void SettingsPanel::SetMotion(bool status) { playerSetting("reduceMotion")->apply(engine(), status ? "on" : "off"); }
+
+void SettingsPanel::NextPictureSet() {
+    const auto& sets = pictureSets();
+    const auto chosen = pictureSetNamed(playerSetting("pictureSet")->current(engine()));
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        if (chosen && sets[i].set == *chosen) next = (i + 1) % sets.size();
+    }
+    playerSetting("pictureSet")->apply(engine(), std::string(sets[next].key));
+    ShowPictureSet();
+}
+
+void SettingsPanel::UsePhotoFolder() {
+    if (!PhotoFolderField || PhotoFolderField->text.empty()) return;
+    playerSetting("photoFolder")->apply(engine(), PhotoFolderField->text);
+    PhotoFolderField->focused = false;
+}
 
 void SettingsPanel::SetMusic(bool status) {
     Globals::music = !status;

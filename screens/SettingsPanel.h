@@ -1,13 +1,23 @@
 #pragma once
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/TextField.h"
 
 /// The settings panel: shows and flips the sound and music switches, which hold for this
-/// run only, and the motion switch, whose Off face is the reduce-motion setting that the
-/// device keeps.
+/// run only (their faces are set when the panel is first shown), and the settings the device
+/// keeps: the motion switch (its Off face is the reduce-motion setting), the text size, the
+/// picture set and the photo folder, which show what is in force each time the panel is
+/// shown, also when the console's `set` changed them meanwhile.
 class SettingsPanel : public engine::Component {
 public:
     engine::Handle<engine::GameObject> SoundOn, SoundOff, MusicOn, MusicOff, MotionOn, MotionOff;
+    /// The text-size faces: the one shown names the size in use.
+    engine::Handle<engine::GameObject> TextNormal, TextLarge;
+    /// The caption of the picture-set button: the chosen set's name.
+    engine::Handle<engine::Text> PictureSetLabel;
+    /// The photo folder as typed; "Use" keeps it.
+    engine::Handle<engine::TextField> PhotoFolderField;
 
     /// Passing true switches the effects off, false switches them on.
     void SetSound(bool status);
@@ -15,12 +25,18 @@ public:
     void SetMusic(bool status);
     /// Passing true reduces motion (the switch shows Off), false lets tiles flip again.
     void SetMotion(bool status);
+    /// Choose the next picture set (animals, food, objects, my photos, and round again).
+    void NextPictureSet();
+    /// Keep the typed photo folder; an empty field changes nothing.
+    void UsePhotoFolder();
 
 protected:
     void awake() override;
+    void onEnable() override;
 
 private:
     void SetSoundBtn();
     void SetMusicBtn();
     void SetMotionBtn();
+    void ShowPictureSet();
 };

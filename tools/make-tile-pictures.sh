@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Remakes the 32 tile pictures that the game's file store serves, assets/Images/1.png … 32.png,
-# from the animals of the Fluent Emoji Flat icon set (MIT, see assets/Images/LICENSE.md).
+# Remakes one set of 32 tile pictures from the Fluent Emoji Flat icon set (MIT, see
+# assets/Images/LICENSE.md): the animals, which the game's file store serves
+# (assets/Images/1.png … 32.png), or the food or the objects, which ship with the game
+# (assets/Images/food/, assets/Images/objects/).
 #
-# Each picture is one animal on a light rounded square. The animal carries a dark outline of
+# Each picture is one icon on a light rounded square. The icon carries a dark outline of
 # its own silhouette, so two pictures differ by shape as well as by colour. The square's border
 # is faint and the same on every picture, so it never looks like a clue.
 #
-# Needs npm and rsvg-convert (Debian librsvg2-bin); pngquant (Debian pngquant) shrinks the files
+# Needs npm (the network, for the icon package) and rsvg-convert (Debian librsvg2-bin); pngquant (Debian pngquant) shrinks the files
 # when it can be had. Both are only needed here, not to build or play, so the script installs them itself
 # when they are missing instead of the project's dependency script.
 #
-# Usage: tools/make-tile-pictures.sh [output folder]   (default: assets/Images)
+# Usage: tools/make-tile-pictures.sh [animals|food|objects] [output folder]
+#        (default: animals, into assets/Images; food into assets/Images/food, and so on)
+# The word lists below give the file numbers, and content/PictureSets.cpp names each picture
+# in the same order: change both together.
 set -euo pipefail
 
 # The version is pinned so that a remake gives the same pictures; LICENSE.md names it, so
@@ -18,28 +23,51 @@ set -euo pipefail
 iconSetPackage="@iconify-json/fluent-emoji-flat"
 iconSetVersion="${ICON_SET_VERSION:-1.2.6}"
 
-# Animals only: the upstream licence leaves flags and a few other pictures out of its open
-# licence. The order gives the file numbers; boards draw at random, so it means nothing else.
+# Animals, food and things only: the upstream licence leaves flags and a few other pictures
+# out of its open licence. The order gives the file numbers; boards draw at random, so it
+# means nothing else. Every set keeps shapes apart (no two round fruits of one colour).
 animals=(
   elephant giraffe turtle octopus crab honeybee butterfly snail
   lady-beetle penguin owl flamingo parrot dolphin tropical-fish blowfish
   crocodile snake hedgehog rabbit unicorn camel pig rooster
   swan baby-chick sloth skunk t-rex spider peacock seal
 )
+food=(
+  red-apple banana grapes watermelon strawberry cherries pineapple lemon
+  pear carrot ear-of-corn broccoli hot-pepper avocado eggplant bread
+  croissant cheese-wedge pizza hamburger hot-dog taco shortcake doughnut
+  cookie lollipop ice-cream popcorn pretzel sushi coconut mushroom
+)
+objects=(
+  umbrella key light-bulb alarm-clock scissors hammer guitar trumpet
+  soccer-ball balloon kite teddy-bear crayon paintbrush backpack glasses
+  crown lipstick pushpin rocket bicycle anchor magnet telescope
+  camera telephone bell compass teapot envelope hourglass-done paperclip
+)
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+setName="animals"
+case "${1:-}" in
+  animals | food | objects) setName="$1"; shift ;;
+esac
+case "$setName" in
+  animals) icons=("${animals[@]}"); defaultOut="$repo/assets/Images" ;;
+  food) icons=("${food[@]}"); defaultOut="$repo/assets/Images/food" ;;
+  objects) icons=("${objects[@]}"); defaultOut="$repo/assets/Images/objects" ;;
+esac
+outDir="${1:-$defaultOut}"
 
 pictureSize=290   # px, square
-artSize=214       # px the animal's box takes, centred, leaving room for its outline
+artSize=214       # px the icon's box takes, centred, leaving room for its outline
 cornerRadius=40   # px of the square's corners
-outlineWidth=1.0  # icon units (1/32 of the animal's box): about 7 px here, 2 px at 80 px
+outlineWidth=1.0  # icon units (1/32 of the icon's box): about 7 px here, 2 px at 80 px
 outlineColour="#26232e"
 borderColour="#000000"
 borderOpacity="0.14"
 # Light tints, close in lightness, cycled over the pictures: enough variety to feel lively,
-# too little for a tint to name the animal.
+# too little for a tint to name the picture.
 tints=("#fdf6e7" "#eaf5ec" "#e9f1fa" "#f5eefa" "#fdeee9" "#f1f4e4" "#e8f6f5" "#f8f0f3")
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-outDir="${1:-$repo/assets/Images}"
 
 say() { echo "make-tile-pictures: $*" >&2; }
 
@@ -56,8 +84,8 @@ ensureCommand() {
     command -v "$tool" >/dev/null 2>&1
 }
 
-command -v npm >/dev/null 2>&1 || { say "npm is needed"; exit 1; }
-command -v node >/dev/null 2>&1 || { say "node is needed"; exit 1; }
+ensureCommand npm npm || { say "npm is needed and could not be installed"; exit 1; }
+command -v node >/dev/null 2>&1 || ensureCommand node nodejs || { say "node is needed"; exit 1; }
 ensureCommand rsvg-convert librsvg2-bin || { say "rsvg-convert could not be installed"; exit 1; }
 shrink=1
 ensureCommand pngquant pngquant || { shrink=0; say "pngquant could not be installed; pictures stay unshrunk"; }
@@ -66,18 +94,19 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 say "installing $iconSetPackage@$iconSetVersion"
-npm install --prefix "$work/npm" --no-audit --no-fund --silent "$iconSetPackage@$iconSetVersion" >/dev/null
+npm install --prefix "$work/npm" --no-audit --no-fund --silent "$iconSetPackage@$iconSetVersion" >/dev/null ||
+  { say "npm could not fetch $iconSetPackage@$iconSetVersion (is the npm registry reachable?)"; exit 1; }
 iconsJson="$work/npm/node_modules/$iconSetPackage/icons.json"
 [ -f "$iconsJson" ] || { say "$iconsJson is missing from the package"; exit 1; }
 
 mkdir -p "$work/svg" "$work/png"
 
-# Writes one SVG per animal. An unknown name stops the run: a set with a gap or a stand-in
+# Writes one SVG per icon. An unknown name stops the run: a set with a gap or a stand-in
 # would deal wrong boards, so it is better to fix the list than to ship it.
 ICONS_JSON="$iconsJson" SVG_DIR="$work/svg" PICTURE_SIZE="$pictureSize" ART_SIZE="$artSize" \
 CORNER_RADIUS="$cornerRadius" OUTLINE_WIDTH="$outlineWidth" OUTLINE_COLOUR="$outlineColour" \
 BORDER_COLOUR="$borderColour" BORDER_OPACITY="$borderOpacity" TINTS="${tints[*]}" \
-node - "${animals[@]}" <<'NODE'
+node - "${icons[@]}" <<'NODE'
 const fs = require('fs');
 const path = require('path');
 const env = process.env;
@@ -90,7 +119,7 @@ const radius = Number(env.CORNER_RADIUS);
 const outline = Number(env.OUTLINE_WIDTH);
 
 // Follows aliases to their icon; an alias may change the box and flip or turn the picture,
-// which this set does not do for animals, so such an alias is refused instead of drawn wrong.
+// which this set does not do for the icons chosen, so such an alias is refused instead of drawn wrong.
 function resolve(name) {
   const seen = new Set();
   let current = name;
@@ -142,7 +171,7 @@ names.forEach((name, index) => {
 process.exit(failed ? 1 : 0);
 NODE
 
-for i in $(seq 1 "${#animals[@]}"); do
+for i in $(seq 1 "${#icons[@]}"); do
   rsvg-convert --format png --output "$work/png/$i.png" "$work/svg/$i.svg"
   if [ "$shrink" -eq 1 ]; then
     # Keeps the unshrunk file when pngquant cannot hold the quality asked for or gains nothing.
@@ -155,8 +184,8 @@ done
 
 # All pictures are made before any is replaced, so a failed run leaves the old set whole.
 mkdir -p "$outDir"
-for i in $(seq 1 "${#animals[@]}"); do
+for i in $(seq 1 "${#icons[@]}"); do
   cp "$work/png/$i.png" "$outDir/.$i.png.new"
   mv -f "$outDir/.$i.png.new" "$outDir/$i.png"
 done
-say "wrote ${#animals[@]} pictures to $outDir"
+say "wrote the ${#icons[@]} pictures of the $setName to $outDir"

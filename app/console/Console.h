@@ -113,12 +113,13 @@ std::string pathOf(const engine::GameObject& object);
 
 // Each area's commands.
 void addEngineCommands(Console& console);       // EngineCommands.cpp
-void addGameCommands(Console& console);         // board, menu, tree, leaderboard and account
+void addGameCommands(Console& console);         // board, menu, tree, leaderboard, account and settings
 void addBoardCommands(Console& console);        // BoardCommands.cpp
 void addMenuCommands(Console& console);         // MenuCommands.cpp
 void addTreeCommands(Console& console);         // TreeCommands.cpp
 void addLeaderboardCommands(Console& console);  // LeaderboardCommands.cpp
 void addAccountCommands(Console& console);      // AccountCommands.cpp
 void addScreenCommands(Console& console);       // ScreenCommands.cpp
+void addSettingCommands(Console& console);      // SettingCommands.cpp
 
 }  // namespace app

@@ -10,6 +10,7 @@ void addGameCommands(Console& console) {
     addTreeCommands(console);
     addLeaderboardCommands(console);
     addAccountCommands(console);
+    addSettingCommands(console);
 }
 
 }  // namespace app

@@ -9,8 +9,9 @@
 #include <openssl/hmac.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/auth/Base64Url.h"
+
 // Index
-//   base64url without padding
 //   the signature
 //   sign / verify
 
@@ -19,56 +20,6 @@ namespace platform {
 namespace {
 
 using nlohmann::json;
-
-// --- base64url without padding ---
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-
-std::string encode(std::string_view bytes) {
-    std::string out;
-    out.reserve((bytes.size() * 4 + 2) / 3);
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (unsigned char byte : bytes) {
-        buffer = (buffer << 8) | byte;
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            out += kAlphabet[(buffer >> bits) & 0x3f];
-        }
-    }
-    if (bits > 0) out += kAlphabet[(buffer << (6 - bits)) & 0x3f];
-    return out;
-}
-
-int sextet(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '-') return 62;
-    if (c == '_') return 63;
-    return -1;
-}
-
-std::optional<std::string> decode(std::string_view text) {
-    if (text.size() % 4 == 1) return std::nullopt;  // no byte ends there
-    std::string out;
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (char c : text) {
-        const int value = sextet(c);
-        if (value < 0) return std::nullopt;
-        buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((buffer >> bits) & 0xff);
-        }
-    }
-    // Leftover bits must be zero, so that each token has exactly one spelling.
-    if ((buffer & ((1u << bits) - 1)) != 0) return std::nullopt;
-    return out;
-}
 
 // --- the signature ---
 
@@ -109,9 +60,9 @@ std::string SignInToken::sign(const SignInClaims& claims, std::string_view key) 
                        {"iat", claims.issuedAt},
                        {"exp", claims.expiresAt},
                        {"jti", claims.nonce}};
-    const std::string signedPart =
-        encode(header.dump()) + "." + encode(body.dump(-1, ' ', false, json::error_handler_t::replace));
-    return signedPart + "." + encode(signature(signedPart, key));
+    const std::string signedPart = base64UrlEncode(header.dump()) + "." +
+                                   base64UrlEncode(body.dump(-1, ' ', false, json::error_handler_t::replace));
+    return signedPart + "." + base64UrlEncode(signature(signedPart, key));
 }
 
 SignInTokenCheck SignInToken::verify(std::string_view token, std::string_view key, std::string_view kind,
@@ -125,7 +76,7 @@ SignInTokenCheck SignInToken::verify(std::string_view token, std::string_view ke
     const auto lastDot = token.rfind('.');
     if (firstDot == std::string_view::npos || firstDot == lastDot) return refused("not a sign-in token");
     const std::string_view signedPart = token.substr(0, lastDot);
-    const auto given = decode(token.substr(lastDot + 1));
+    const auto given = base64UrlDecode(token.substr(lastDot + 1));
     const std::string expected = signature(signedPart, key);
     if (!given || given->size() != expected.size() ||
         CRYPTO_memcmp(given->data(), expected.data(), expected.size()) != 0) {
@@ -133,8 +84,8 @@ SignInTokenCheck SignInToken::verify(std::string_view token, std::string_view ke
     }
 
     // Signed by us: what follows only reads what this machine wrote, but checks it all the same.
-    const auto headerText = decode(token.substr(0, firstDot));
-    const auto bodyText = decode(token.substr(firstDot + 1, lastDot - firstDot - 1));
+    const auto headerText = base64UrlDecode(token.substr(0, firstDot));
+    const auto bodyText = base64UrlDecode(token.substr(firstDot + 1, lastDot - firstDot - 1));
     if (!headerText || !bodyText) return refused("not a sign-in token");
     const json header = json::parse(*headerText, nullptr, false);
     const json body = json::parse(*bodyText, nullptr, false);
