@@ -66,6 +66,7 @@ public:
     /// The LISTEN side, for tests that cut its connection and watch it catch up.
     events::ChangeListener& changeListener() { return *listener_; }
     Metrics& metrics() { return metrics_; }
+    db::ConnectionPool& pool() { return *pool_; }
 
 private:
     struct Impl;

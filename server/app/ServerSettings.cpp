@@ -54,6 +54,12 @@ const std::map<std::string, Reader>& readers() {
         {"streamWriteTimeoutSeconds", number(&ServerSettings::streamWriteTimeoutSeconds, 0.01)},
         {"idleConnectionSeconds", number(&ServerSettings::idleConnectionSeconds, 0.01)},
         {"changeLogWindow", number(&ServerSettings::changeLogWindow, 1000)},
+        {"devIdentityProvider",
+         [](const nlohmann::json& value, ServerSettings& settings) {
+             if (!value.is_boolean()) return false;
+             settings.devIdentityProvider = value.get<bool>();
+             return true;
+         }},
     };
     return table;
 }

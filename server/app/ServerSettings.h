@@ -27,6 +27,9 @@ struct ServerSettings {
     double streamWriteTimeoutSeconds = 10;
     double idleConnectionSeconds = 60;
     long long changeLogWindow = 100000;
+    /// Serve the development identity provider and trust its tokens: anyone can sign in as
+    /// anyone through it, so a deployment leaves it off.
+    bool devIdentityProvider = false;
 };
 
 /// Reads the settings file over `settings`; the reason when it cannot (unreadable, not JSON,

@@ -18,6 +18,14 @@ ChangeListener::~ChangeListener() { stop(); }
 
 void ChangeListener::start() {
     stopping_ = false;
+    // The starting point is fixed before any stream can open, so that a change committed
+    // while the LISTEN connection is still being made is not taken for an old one.
+    try {
+        auto lease = pool_.borrow();
+        lastHandled_ = tree::TreeStore::lastSequence(lease.get());
+    } catch (const std::exception& failure) {
+        log_.warning("events: the change log's end is not known yet: {}", engine::quote(failure.what()));
+    }
     thread_ = std::thread([this] { run(); });
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/Log.h"
 #include "server/app/Server.h"
+#include "server/app/ServerServices.h"
 #include "server/app/ServerSettings.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     std::optional<unsigned short> port;
     std::optional<std::string> postgres, rules, keys, storageRoot, log, tlsCert, tlsKey, address;
     std::optional<unsigned> threads;
+    bool devIdentityProvider = false;
     app.add_option("--port", port, "the TCP port (0: any free one)");
     app.add_option("--address", address, "the address to listen on (default 127.0.0.1)");
     app.add_option("--postgres", postgres, "the database as a libpq connection string");
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
     app.add_option("--tls-cert", tlsCert, "a PEM certificate chain: serve HTTPS");
     app.add_option("--tls-key", tlsKey, "the PEM private key of --tls-cert");
     app.add_option("--threads", threads, "request threads (default: one per core)");
+    app.add_flag("--dev-identity-provider", devIdentityProvider,
+                 "serve the development identity provider and trust it: anyone may sign in as anyone");
     CLI11_PARSE(app, argc, argv);
 
     if (!settingsFile.empty())
@@ -49,6 +53,7 @@ int main(int argc, char** argv) {
     if (tlsCert) settings.tlsCert = *tlsCert;
     if (tlsKey) settings.tlsKey = *tlsKey;
     if (threads) settings.threads = *threads;
+    if (devIdentityProvider) settings.devIdentityProvider = true;
 
     engine::Log serverLog;
     serverLog.setEcho(true);
@@ -62,7 +67,12 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     try {
+        server::app::ServerServices services;
         server::app::Server server(settings, serverLog);
+        if (auto problem = server::app::wireServices(server, settings, serverLog, services)) {
+            serverLog.error("server: {}", *problem);
+            return 1;
+        }
         server.start();
         std::printf("lumapip-server listening on %s:%u\n", settings.address.c_str(), server.port());
         std::fflush(stdout);

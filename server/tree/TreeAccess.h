@@ -20,15 +20,17 @@ public:
     virtual ~TreeAccess() = default;
     /// Whether the viewer may read the node at `path`. Any thread.
     virtual bool allowsRead(const platform::TreePath& path, const TreeViewer& viewer, const ValueAt& dataAt) const = 0;
-    /// Whether the viewer may change the node at `path` so that it holds what newDataAt reads.
+    /// Whether the viewer may change the node at `path` so that it holds what newDataAt reads;
+    /// `compareAndSet` for a write made with If-Match.
     virtual bool allowsWrite(const platform::TreePath& path, const TreeViewer& viewer, const ValueAt& dataAt,
-                             const ValueAt& newDataAt) const = 0;
+                             const ValueAt& newDataAt, bool compareAndSet) const = 0;
 };
 
 class OpenTreeAccess : public TreeAccess {
 public:
     bool allowsRead(const platform::TreePath&, const TreeViewer&, const ValueAt&) const override { return true; }
-    bool allowsWrite(const platform::TreePath&, const TreeViewer&, const ValueAt&, const ValueAt&) const override {
+    bool allowsWrite(const platform::TreePath&, const TreeViewer&, const ValueAt&, const ValueAt&,
+                     bool) const override {
         return true;
     }
 };

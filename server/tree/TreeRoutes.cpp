@@ -150,7 +150,9 @@ http::Response TreeRoutes::write(const http::Request& request, const TreeRequest
 
     auto allowed = [&](const ValueAt& dataAt, const ValueAt& newDataAt) {
         for (const auto& [relative, unused] : changes)
-            if (!access_.allowsWrite(joined(tree.path, relative), caller.viewer, dataAt, newDataAt)) return false;
+            if (!access_.allowsWrite(joined(tree.path, relative), caller.viewer, dataAt, newDataAt,
+                                     tree.ifMatch.has_value()))
+                return false;
         return true;
     };
     WriteOutcome outcome =

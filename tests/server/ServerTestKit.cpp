@@ -154,6 +154,8 @@ TestServer::TestServer(const std::string& database, server::app::ServerSettings 
     if (settings.poolSize == 16) settings.poolSize = 8;
     https_ = !settings.tlsCert.empty();
     server_ = std::make_unique<server::app::Server>(settings, log_);
+    auto problem = server::app::wireServices(*server_, settings, log_, services_);
+    if (problem) throw std::runtime_error(*problem);
     server_->start();
 }
 

@@ -18,6 +18,7 @@
 
 #include "engine/Log.h"
 #include "server/app/Server.h"
+#include "server/app/ServerServices.h"
 #include "server/app/ServerSettings.h"
 
 namespace servertest {
@@ -65,7 +66,8 @@ private:
     std::thread thread_;
 };
 
-/// A server of the test's own. Settings are those given, with the port and database filled in.
+/// A server of the test's own, with its rules, sign-in and file store wired as the executable
+/// wires them. Settings are those given, with the port and database filled in.
 class TestServer {
 public:
     explicit TestServer(const std::string& database, server::app::ServerSettings settings = {});
@@ -73,11 +75,13 @@ public:
 
     std::string url(const std::string& path) const;
     server::app::Server& server() { return *server_; }
+    server::app::ServerServices& services() { return services_; }
     engine::Log& log() { return log_; }
 
 private:
     engine::Log log_;
     bool https_ = false;
+    server::app::ServerServices services_;  // outlives the server that routes to it
     std::unique_ptr<server::app::Server> server_;
 };
 
