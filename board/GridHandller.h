@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/LossReason.h"
+#include "board/TwoPlayerTurns.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Routine.h"
@@ -105,6 +106,11 @@ public:
     /// The board's start has run (the header is prepared and the banner requested).
     bool hasStarted() const { return started_; }
 
+    /// Whose turn it is and the two scores; only a two-player board keeps them.
+    const TwoPlayerTurns& turns() const { return turns_; }
+    /// Whether two players take turns at this board (its mode was chosen before it started).
+    bool twoPlayers() const;
+
 protected:
     void start() override;
 
@@ -119,7 +125,12 @@ private:
     void hideBanner();
     void saveLevelRecord();
     void sendProgress(int level, const GameMode& mode);
+    void showTurns();
+    engine::Routine ShowTwoPlayerResult();
 
     bool started_ = false;
     bool levelOver_ = false;
+    TwoPlayerTurns turns_;
+    engine::Handle<engine::Text> turnText_;
+    engine::Handle<engine::Text> turnScoresText_;
 };
