@@ -102,9 +102,12 @@ http::Response TreeRoutes::handle(const http::Request& request) {
 http::Response TreeRoutes::read(const http::Request& request, const TreeRequest& tree, const Caller& caller,
                                 PGconn* connection) {
     if (!allowsRead(connection, tree.path, caller.viewer)) return refusal(request, caller.viewer);
-    TreeValue value = tree.shallow           ? store_.readShallow(connection, tree.path)
-                      : tree.query.isQuery() ? store_.query(connection, tree.path, tree.query)
-                                             : store_.read(connection, tree.path);
+    TreeValue value;
+    if (tree.query.isQuery())
+        value = tree.shallow ? store_.queryShallow(connection, tree.path, tree.query)
+                             : store_.query(connection, tree.path, tree.query);
+    else
+        value = tree.shallow ? store_.readShallow(connection, tree.path) : store_.read(connection, tree.path);
     auto response = jsonResponse(request, Status::ok, value.toJson());
     if (tree.wantsEtag) response.set(boost::beast::http::field::etag, TreeStore::etagOf(value));
     return response;

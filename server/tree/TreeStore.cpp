@@ -209,6 +209,34 @@ std::optional<TreeValue> TreeStore::indexedQuery(PGconn* connection, const TreeP
     return TreeValue::record(std::move(chosen));
 }
 
+TreeValue TreeStore::queryShallow(PGconn* connection, const TreePath& path, const TreeQuerySpec& spec) const {
+    // A range of one child field that starts above null leaves out the children without the
+    // field, so the index alone names the keys, however many there are.
+    if (spec.order == TreeQuerySpec::Order::Child && spec.child.size() == 1 && spec.startAt &&
+        !spec.startAt->isNull() && !spec.limitToFirst && !spec.limitToLast) {
+        std::string sql = "SELECT path FROM tree_nodes WHERE grand = $1 AND field = $2 AND value_order >= $3";
+        std::vector<std::optional<std::string>> parameters = {encodeTreePath(path), spec.child[0],
+                                                              platform::treeValueOrderBytes(*spec.startAt)};
+        std::vector<bool> binary = {false, false, true};
+        if (spec.endAt) {
+            parameters.push_back(platform::treeValueOrderBytes(*spec.endAt));
+            binary.push_back(true);
+            sql += " AND value_order <= $4";
+        }
+        auto rows = execute(connection, sql, parameters, binary);
+        TreeValue::Children keys;
+        for (int row = 0; row < PQntuples(rows.get()); ++row) {
+            TreePath fieldPath = decodeTreePath(field(rows, row, 0));
+            keys.emplace(fieldPath[fieldPath.size() - 2], TreeValue(true));
+        }
+        return TreeValue::record(std::move(keys));
+    }
+    TreeValue chosen = query(connection, path, spec);
+    TreeValue::Children keys;
+    for (const auto& [key, unused] : chosen.children()) keys.emplace(key, TreeValue(true));
+    return TreeValue::record(std::move(keys));
+}
+
 std::string TreeStore::etagOf(const TreeValue& value) {
     std::string text = value.toJsonText();
     unsigned char digest[EVP_MAX_MD_SIZE];

@@ -72,6 +72,10 @@ public:
     platform::TreeValue readShallow(PGconn* connection, const platform::TreePath& path) const;
     /// The query's chosen children at the path.
     platform::TreeValue query(PGconn* connection, const platform::TreePath& path, const TreeQuerySpec& spec) const;
+    /// Only the keys of the query's chosen children, each true (a count of a range: the
+    /// player's rank is one more than the children scoring above them).
+    platform::TreeValue queryShallow(PGconn* connection, const platform::TreePath& path,
+                                     const TreeQuerySpec& spec) const;
     /// The version of a value: equal values, equal tags. Any thread.
     static std::string etagOf(const platform::TreeValue& value);
 

@@ -73,6 +73,16 @@ TEST(TreeQuery, EveryQueryAnswersTheChildrenTheOrderingChooses) {
         ASSERT_EQ(answer.status, 200) << answer.body;
         EXPECT_EQ(answer.json(), expectedFor("/Board.json?" + query, node).toJson());
     }
+    // Shallow: only the keys of the chosen children, as the game counts a rank.
+    for (const std::string query :
+         {R"(orderBy="Score"&startAt=3&shallow=true)", R"(orderBy="Score"&startAt=2&endAt=10&shallow=true)",
+          R"(orderBy="Score"&limitToLast=3&shallow=true)"}) {
+        SCOPED_TRACE(query);
+        TreeValue chosen = expectedFor("/Board.json?" + query, node);
+        TreeValue::Children keys;
+        for (const auto& [key, unused] : chosen.children()) keys.emplace(key, TreeValue(true));
+        EXPECT_EQ(request("GET", server.url("/Board.json?" + query)).json(), TreeValue::record(keys).toJson());
+    }
     // The last five by score are the game's own choice too.
     platform::TreeQueryParams game{{"Board"}, "Score", 5};
     TreeValue root = TreeValue::record({{"Board", node}});
