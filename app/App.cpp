@@ -29,6 +29,7 @@
 #include "engine/sdl/SdlMessageBox.h"
 #include "engine/sdl/SdlOffscreenRenderer.h"
 #include "engine/sdl/SdlPreferencePath.h"
+#include "platform/ServiceAddresses.h"
 #include "platform/ServicesScope.h"
 #include "platform/Settings.h"
 #include "platform/ads/HouseBannerService.h"
@@ -264,13 +265,15 @@ int runMain(int argc, char** argv) {
     }
     engine::Engine engine(*backend, log, {paths, options.seed, /*waitForServices=*/headless != nullptr, assets});
 
-    // The stand-ins for the hosted and device services, all local to this machine.
-    auto tree = platform::openTreeDatabase(settings.treeDatabaseUrl, paths.persistentData, engine.mainThread(), log);
+    // The stand-ins for the hosted and device services, all local to this machine unless a
+    // serverUrl points them at one server.
+    const auto addresses = platform::ServiceAddresses::from(settings);
+    auto tree = platform::openTreeDatabase(addresses.tree, paths.persistentData, engine.mainThread(), log);
     // The local file store stands in for the hosted bucket the menu's pictures are
     // downloaded from: it plays the server, so it serves plain files (the copies of the
     // bucket's pictures kept in the assets folder), not assets the game reads itself.
     platform::FileStores fileStores(
-        {settings.storageBucket, settings.storageHttpBase, paths.streamingAssets / "Images"}, log);
+        {settings.storageBucket, addresses.storageHttpBase, paths.streamingAssets / "Images"}, log);
     platform::LocalShareSheet shareSheet(paths.persistentData, log);
     platform::LocalNotificationScheduler notifications(paths.persistentData, log);
     platform::HouseBannerService ads(engine.mainThread(), engine.time(), log, settings.adFillDelaySeconds);

@@ -475,8 +475,13 @@ void buildMenuScene(GameObject& root) {
     caption.image = &modeImage;
     caption.caption = &text(leaderboard, "ModeName", {160, 270, 400, 50}, "", 34, true);
     auto& rows = leaderboard.addChild("Layout");
-    rows.rect = {60, 340, 600, 710};
+    rows.rect = {60, 330, 600, 682};
     LeaderBoardHandller& board = addLeaderboardHandler(root, rows);
+    board.ownRankText = &text(leaderboard, "OwnRank", {60, 1014, 600, 40}, "", 28, true);
+    GameObject& offline = panel(leaderboard, "Offline", {170, 116, 380, 48}, kChip, 24);
+    text(offline, "Text", {16, 6, 348, 36}, "Offline: the last scores seen", 24, true);
+    offline.setActive(false);
+    board.offlineNote = &offline;
     GameObject& noScores = panel(leaderboard, "NoScores", {110, 520, 500, 200}, kChip, 28);
     text(noScores, "Text", {30, 30, 440, 60}, "No scores yet", 40, true);
     text(noScores, "Hint", {30, 100, 440, 70}, "Win a level of this mode to be the first here", 26);

@@ -284,7 +284,18 @@ void UIHandller::NextLevel() {
 
 // ---------------------------------------------------------------- the carousel
 
-void UIHandller::LoadLeaderBoard() { showModeLeaderboard(GameMode::NoTimeLimit.carouselPicture); }
+void UIHandller::LoadLeaderBoard() {
+    // The panel opens on the no-time-limit rows: the carousel turns to that mode with them, so
+    // the caption names the rows shown, and the arrows go on from there.
+    for (std::size_t i = 0; i < _mode.size(); ++i) {
+        if (_mode[i] && _mode[i]->name() == GameMode::NoTimeLimit.carouselPicture) {
+            counter = static_cast<int>(i);
+            setMode(counter);
+            return;
+        }
+    }
+    showModeLeaderboard(GameMode::NoTimeLimit.carouselPicture);
+}
 
 void UIHandller::setMode(int val) {
     if (val < 0 || val >= static_cast<int>(_mode.size()) || !_mode[static_cast<std::size_t>(val)]) return;
