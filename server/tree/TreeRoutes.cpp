@@ -102,9 +102,16 @@ http::Response TreeRoutes::handle(const http::Request& request) {
 http::Response TreeRoutes::read(const http::Request& request, const TreeRequest& tree, const Caller& caller,
                                 PGconn* connection) {
     if (!allowsRead(connection, tree.path, caller.viewer)) return refusal(request, caller.viewer);
-    TreeValue value = tree.shallow           ? store_.readShallow(connection, tree.path)
-                      : tree.query.isQuery() ? store_.query(connection, tree.path, tree.query)
-                                             : store_.read(connection, tree.path);
+    TreeValue value = tree.query.isQuery() ? store_.query(connection, tree.path, tree.query)
+                      : tree.shallow       ? store_.readShallow(connection, tree.path)
+                                           : store_.read(connection, tree.path);
+    // Shallow with a query gives the chosen children's keys: a client counts the children
+    // from an ordering value without fetching them.
+    if (tree.shallow && tree.query.isQuery() && value.isRecord()) {
+        TreeValue::Children keys;
+        for (const auto& [key, unused] : value.children()) keys.emplace(key, TreeValue(true));
+        value = TreeValue::record(std::move(keys));
+    }
     auto response = jsonResponse(request, Status::ok, value.toJson());
     if (tree.wantsEtag) response.set(boost::beast::http::field::etag, TreeStore::etagOf(value));
     return response;
