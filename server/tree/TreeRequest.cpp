@@ -98,7 +98,6 @@ std::optional<std::string> readParameters(std::string_view queryText, TreeReques
     if (query.order == TreeQuerySpec::Order::Key)
         for (const auto* bound : {&query.startAt, &query.endAt})
             if (*bound && !(*bound)->isText()) return "with orderBy \"$key\", startAt, endAt and equalTo must be texts";
-    if (tree.shallow && query.isQuery()) return "shallow may not be given with orderBy";
     return std::nullopt;
 }
 
