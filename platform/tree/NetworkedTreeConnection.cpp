@@ -217,10 +217,20 @@ void NetworkedTreeConnection::applyConfirmedLocked(const TreePath& path, const T
     for (auto& [id, listener] : listeners_) {
         if (!listener->heard) continue;
         const TreePath& watched = listener->query.path;
+        TreeValue known = listener->known;
         if (isPrefix(watched, path))
-            listener->known.setAt(tail(path, watched.size()), value);
+            known.setAt(tail(path, watched.size()), value);
         else if (isPrefix(path, watched))
-            listener->known = value.at(tail(watched, path.size()));
+            known = value.at(tail(watched, path.size()));
+        else
+            continue;
+        // A limited result left short of rows waits for the server's, which knows the row
+        // that moves up.
+        const auto limit = listener->query.limitToLast;
+        if (limit && listener->known.childCount() >= static_cast<std::size_t>(*limit) &&
+            known.childCount() < static_cast<std::size_t>(*limit))
+            continue;
+        listener->known = std::move(known);
     }
 }
 
@@ -234,6 +244,13 @@ void NetworkedTreeConnection::refreshLocked(const std::shared_ptr<Listener>& lis
     TreeValue root;
     root.setAt(watched, overlaidLocked(watched, listener->known, watched));
     DataSnapshot result = listener->query.evaluate(root);
+    // The server sends only the rows a limited query chose: when this client's write takes one
+    // of them away, the row that moves up is known only once the server answers, so a result
+    // short of rows waits for it instead of showing a list with a gap.
+    const auto limit = listener->query.limitToLast;
+    if (limit && listener->known.childCount() >= static_cast<std::size_t>(*limit) &&
+        result.childCount() < static_cast<std::size_t>(*limit))
+        return;
     if (listener->lastDelivered && *listener->lastDelivered == result) return;
     listener->lastDelivered = result;
     // The check of `attached` happens on the main thread when the call is due, so a listener
@@ -427,7 +444,8 @@ void NetworkedTreeConnection::doCountChildrenFrom(const TreePath& path, const st
             std::lock_guard lock(mutex_);
             if (read.value) {
                 std::size_t count = 0;
-                for (const auto& [key, child] : overlaidLocked(path, *read.value, path).children())
+                const TreeValue node = overlaidLocked(path, *read.value, path);
+                for (const auto& [key, child] : node.children())
                     if (compareTreeValuesForOrdering(child.child(orderByChild), startAt) >= 0) ++count;
                 result.count = count;
             } else {
