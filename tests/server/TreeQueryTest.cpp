@@ -88,6 +88,12 @@ TEST(TreeQuery, EveryQueryAnswersTheChildrenTheOrderingChooses) {
     TreeValue root = TreeValue::record({{"Board", node}});
     EXPECT_EQ(request("GET", server.url(R"(/Board.json?orderBy="Score"&limitToLast=5)")).json(),
               game.evaluate(root).value().toJson());
+
+    // Shallow with a query keeps the query's choice and gives only the keys: the count of
+    // scores from 10 up (ann, ivy, 7, bob, and the texts and records that order after numbers).
+    Answer keys = request("GET", server.url(R"(/Board.json?orderBy="Score"&startAt=10&shallow=true)"));
+    ASSERT_EQ(keys.status, 200) << keys.body;
+    EXPECT_EQ(keys.json(), json::parse(R"({"7":true,"ann":true,"bob":true,"eve":true,"gus":true,"ivy":true})"));
 }
 
 TEST(TreeQuery, TheIndexFollowsWritesBelowTheChildren) {
