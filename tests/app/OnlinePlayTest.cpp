@@ -50,7 +50,9 @@ protected:
             fs::copy_file(entry.path(), pictures / entry.path().filename());
         server = std::make_unique<testsupport::ServerProcess>(
             LUMAPIP_SERVER_EXECUTABLE, testsupport::PostgresCluster::shared().freshDatabase(),
-            std::vector<std::string>{"--dev-identity-provider", "--storage-root", (root / "storage").string()});
+            std::vector<std::string>{"--dev-identity-provider", "--storage-root", (root / "storage").string(), "--keys",
+                                     (root / "keys").string(), "--rules",
+                                     (fs::path(LUMAPIP_SOURCE_DIR) / "server" / "rules.json").string()});
         ASSERT_TRUE(server->start()) << "the test's server did not start";
         std::ofstream(settingsFile) << Json{{ "serverUrl", server->base() }}.dump();
 #else

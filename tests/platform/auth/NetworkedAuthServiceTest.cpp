@@ -45,9 +45,9 @@ class NetworkedAuthServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
 #ifdef LUMAPIP_SERVER_EXECUTABLE
-        server = std::make_unique<testsupport::ServerProcess>(LUMAPIP_SERVER_EXECUTABLE,
-                                                              testsupport::PostgresCluster::shared().freshDatabase(),
-                                                              std::vector<std::string>{"--dev-identity-provider"});
+        server = std::make_unique<testsupport::ServerProcess>(
+            LUMAPIP_SERVER_EXECUTABLE, testsupport::PostgresCluster::shared().freshDatabase(),
+            std::vector<std::string>{"--dev-identity-provider", "--keys", (keys / "keys").string()});
         ASSERT_TRUE(server->start()) << "the test's server did not start";
 #else
         GTEST_SKIP() << "built without the server";
@@ -105,6 +105,7 @@ protected:
     engine::Log log;
     Clock::duration skew{};
     testsupport::TempFolder folder{"auth"};
+    testsupport::TempFolder keys{"keys"};
 };
 
 TEST_F(NetworkedAuthServiceTest, TheServersUidIsThePlayersIdOnEveryDeviceAndTheTokensStayInTheirOwnFile) {
