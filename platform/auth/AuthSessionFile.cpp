@@ -29,6 +29,7 @@ std::optional<AuthSession> AuthSessionFile::load(engine::Log& log) const {
     AuthSession session;
     if (document.is_object()) {
         session.user.userId = text(document, "uid");
+        session.user.playerId = session.user.userId;
         session.user.displayName = text(document, "displayName");
         session.user.email = text(document, "email");
         session.user.photoUrl = text(document, "photoUrl");

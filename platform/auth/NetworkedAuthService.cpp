@@ -38,6 +38,7 @@ std::optional<AuthSession> sessionFrom(const std::string& body, std::int64_t now
     if (!document.is_object()) return std::nullopt;
     AuthSession session;
     session.user.userId = text(document, "uid");
+    session.user.playerId = session.user.userId;
     session.user.displayName = text(document, "displayName");
     session.user.email = text(document, "email");
     session.user.photoUrl = text(document, "photoUrl");
