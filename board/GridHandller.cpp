@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <string>
 
 #include "board/LooseScreen.h"
@@ -92,6 +93,9 @@ void GridHandller::showMoves() {
 // ---------------------------------------------------------------- dealing
 
 void GridHandller::GetRandomImagesFromDownloadedList(const PictureList& downloaded) {
+    // The day's board and a replay come with their deal; it serves this board only.
+    recorder_.setPlan(std::exchange(Globals::nextBoard, std::nullopt));
+    if (recorder_.plan() && dealPlanned(downloaded)) return;
     temp.insert(temp.end(), downloaded.begin(), downloaded.end());
     if (static_cast<int>(temp.size()) < maxTexture) {
         // Too few pictures for this board: numbered faces, numbered after the list's own
@@ -100,12 +104,59 @@ void GridHandller::GetRandomImagesFromDownloadedList(const PictureList& download
                                gameObject().name(), maxTexture, temp.size());
         for (int n = static_cast<int>(temp.size()) + 1; n <= maxTexture; ++n) temp.push_back(makeFallbackFace(n));
     }
+    const PictureList pool = temp;
     for (int drawn = 0; drawn < maxTexture; ++drawn) {
         const int i = engine().random().range(0, static_cast<int>(temp.size()));
         cellTexturesUsing.push_back(temp[static_cast<std::size_t>(i)]);
         temp.erase(temp.begin() + i);
     }
     PlaceAllTexturesOnGrid(cellTexturesUsing);
+    recordDeal(pool);
+}
+
+// A given deal names each tile's picture by its place in the list; a place past the list's
+// end is that numbered face, made once so that its two tiles match.
+bool GridHandller::dealPlanned(const PictureList& downloaded) {
+    const std::vector<int>& deal = recorder_.plan()->deal;
+    GameObject& board = gameObject();
+    std::vector<Tile*> tiles;
+    for (std::size_t c = 0; c < board.childCount(); ++c) {
+        if (Tile* tile = board.child(c)->getComponent<Tile>()) tiles.push_back(tile);
+    }
+    if (deal.size() != tiles.size() || tiles.size() != board.childCount()) {
+        engine().log().error("board '{}' has {} tiles but its given deal has {}: dealt at random instead", board.name(),
+                             board.childCount(), deal.size());
+        return false;
+    }
+    std::map<int, std::shared_ptr<engine::Picture>> faces;
+    for (std::size_t c = 0; c < tiles.size(); ++c) {
+        const int index = deal[c];
+        auto& picture = faces[index];
+        if (!picture) {
+            picture = index >= 0 && static_cast<std::size_t>(index) < downloaded.size() && downloaded[index]
+                          ? downloaded[static_cast<std::size_t>(index)]
+                          : makeFallbackFace(index + 1);
+            cellTexturesUsing.push_back(picture);
+        }
+        tiles[c]->ImgTexture(picture);
+        tiles[c]->instanceId = picture->id();
+    }
+    temp2 = cellTexturesUsing;
+    recorder_.setDeal(deal);
+    return true;
+}
+
+void GridHandller::recordDeal(const PictureList& pool) {
+    std::vector<int> deal;
+    GameObject& board = gameObject();
+    for (std::size_t c = 0; c < board.childCount(); ++c) {
+        Tile* tile = board.child(c)->getComponent<Tile>();
+        const auto at = std::find_if(pool.begin(), pool.end(), [&](const auto& picture) {
+            return tile && picture && picture->id() == tile->instanceId;
+        });
+        deal.push_back(static_cast<int>(at - pool.begin()));
+    }
+    recorder_.setDeal(std::move(deal));
 }
 
 void GridHandller::PlaceAllTexturesOnGrid(const PictureList& drawn) {
@@ -140,10 +191,24 @@ void GridHandller::start() {
     // Boosts are read once, here: buying one during play changes the next board.
     if (Globals::istimeIncrease) timerValue += 10;
     if (Globals::ismoveIncrease) noOfMoves += 5;
+    // A replay plays with the budgets its board had, whatever the boosts are now.
+    if (const auto& plan = recorder_.plan(); plan && plan->replay) {
+        if (plan->timerValue) timerValue = *plan->timerValue;
+        if (plan->noOfMoves) noOfMoves = *plan->noOfMoves;
+    }
+    startTimerValue_ = timerValue;
+    startMoves_ = noOfMoves;
     soundManager = onObject<SoundManager>(engine(), "Sounds");
     SetUI();
     if (auto* ads = onObject<AdManager>(engine(), "ADManager")) ads->RequestBanner();
     started_ = true;
+}
+
+void GridHandller::update() {
+    // Paused: the clock was started by a press and then stopped, and no press has started it again.
+    const Timer* timer = clock();
+    const bool paused = timer && timer->wasStarted() && !timer->startTimer;
+    if (!levelOver_) recorder_.advance(engine().time().deltaTime, paused);
 }
 
 void GridHandller::SetUI() {
@@ -196,6 +261,7 @@ void GridHandller::MatchTiles(GameObject& tile) {
     }
     // Between a loss and its card the board is still in view, but the level is over.
     if (levelOver_) return;
+    recorder_.press(static_cast<int>(tile.siblingIndex()));
     if (Explosion1) Explosion1->destroy();
     if (Explosion2) Explosion2->destroy();
     Explosion1.reset();
@@ -341,7 +407,21 @@ void GridHandller::ScoringSystem() {
     const GameMode* mode = currentGameMode();
     if (!mode) return;
     CalculationForStar();
-    sendProgress(Globals::levelNo, *mode);
+    // The day's board and a replay are not the level: its record and progress stay as they are.
+    if (!recorder_.isReplay() && !recorder_.isDaily()) sendProgress(Globals::levelNo, *mode);
+    keepFinishedBoard(true);
+}
+
+void GridHandller::keepFinishedBoard(bool won) {
+    finished_ = recorder_.finish(won, tries, str1, startTimerValue_, startMoves_);
+    if (recorder_.isReplay()) return;
+    DataService* store = db ? db->dataService() : nullptr;
+    if (!store) {
+        engine().log().warning("no record store: the board of level {} is not counted in the statistics",
+                               Globals::levelNo);
+        return;
+    }
+    store->history().record(*finished_);
 }
 
 void GridHandller::CalculationForStar() {
@@ -356,7 +436,7 @@ void GridHandller::CalculationForStar() {
     } else {
         str1 = 1;
     }
-    saveLevelRecord();
+    if (!recorder_.isReplay() && !recorder_.isDaily()) saveLevelRecord();
 }
 
 void GridHandller::saveLevelRecord() {
@@ -425,6 +505,7 @@ void GridHandller::LoseLevel(LossReason why) {
     hideBanner();
     Globals::levelScore = tries;
     hideLevelChip();
+    keepFinishedBoard(false);
     startRoutine("ShowLoseCard", ShowLoseCard(why));
 }
 
