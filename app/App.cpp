@@ -29,6 +29,7 @@
 #include "engine/sdl/SdlMessageBox.h"
 #include "engine/sdl/SdlOffscreenRenderer.h"
 #include "engine/sdl/SdlPreferencePath.h"
+#include "platform/ServiceAddresses.h"
 #include "platform/ServicesScope.h"
 #include "platform/Settings.h"
 #include "platform/ads/HouseBannerService.h"
@@ -41,9 +42,11 @@
 #include "platform/signin/LocalGoogleSignIn.h"
 #include "platform/signin/Reachability.h"
 #include "platform/signin/ScriptedAccountChooser.h"
+#include "platform/speech/EspeakSpeech.h"
 #include "platform/tree/OpenTreeDatabase.h"
 #include "platform/tree/TreeDatabase.h"
 #include "scenes/AllScenes.h"
+#include "screens/Announcer.h"
 #include "state/Globals.h"
 
 namespace app {
@@ -267,13 +270,15 @@ int runMain(int argc, char** argv) {
     }
     engine::Engine engine(*backend, log, {paths, options.seed, /*waitForServices=*/headless != nullptr, assets});
 
-    // The stand-ins for the hosted and device services, all local to this machine.
-    auto tree = platform::openTreeDatabase(settings.treeDatabaseUrl, paths.persistentData, engine.mainThread(), log);
+    // The stand-ins for the hosted and device services, all local to this machine unless a
+    // serverUrl points them at one server.
+    const auto addresses = platform::ServiceAddresses::from(settings);
+    auto tree = platform::openTreeDatabase(addresses.tree, paths.persistentData, engine.mainThread(), log);
     // The local file store stands in for the hosted bucket the menu's pictures are
     // downloaded from: it plays the server, so it serves plain files (the copies of the
     // bucket's pictures kept in the assets folder), not assets the game reads itself.
     platform::FileStores fileStores(
-        {settings.storageBucket, settings.storageHttpBase, paths.streamingAssets / "Images"}, log);
+        {settings.storageBucket, addresses.storageHttpBase, paths.streamingAssets / "Images"}, log);
     platform::LocalShareSheet shareSheet(paths.persistentData, log);
     platform::LocalNotificationScheduler notifications(paths.persistentData, log);
     platform::HouseBannerService ads(engine.mainThread(), engine.time(), log, settings.adFillDelaySeconds);
@@ -293,9 +298,13 @@ int runMain(int argc, char** argv) {
     platform::LocalFacebookLogin facebookLogin(settings, accounts, *accountChooser, log);
     platform::LocalAuthService auth(settings, paths.persistentData, log);
     platform::Reachability reachability(settings);
+    // The spoken game's voice: out loud in a window, to nowhere headless (no device by design).
+    platform::EspeakSpeech speech(
+        headless ? platform::EspeakSpeech::Output::Nowhere : platform::EspeakSpeech::Output::Device, log);
+    Announcer::attach(engine);
     // Installed until this function returns; then no pointer to these locals is left behind.
     const platform::ServicesScope services({&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications,
-                                            &auth, &googleSignIn, &facebookLogin, &reachability});
+                                            &auth, &googleSignIn, &facebookLogin, &reachability, &speech});
     engine.addIdleProbe([&] { return googleSignIn.idle() && facebookLogin.idle() && auth.idle(); });
     // A reminder that falls due while the game runs is shown at once.
     engine.addFrameListener([&notifications, &engine] {

@@ -7,6 +7,7 @@
 //   presses
 //   match effect and hint
 //   level end and stars
+//   two players
 
 #include <algorithm>
 #include <climits>
@@ -17,6 +18,7 @@
 #include "board/Tile.h"
 #include "board/Timer.h"
 #include "content/FallbackFace.h"
+#include "content/SetPictures.h"
 #include "data/DataController.h"
 #include "data/DatabaseManager.h"
 #include "engine/Engine.h"
@@ -24,6 +26,7 @@
 #include "engine/ui/AudioSource.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/PictureDisplay.h"
+#include "screens/Announcer.h"
 #include "screens/SoundManager.h"
 #include "screens/UIHandller.h"
 #include "services/AdManager.h"
@@ -235,7 +238,20 @@ void GridHandller::SetUI() {
     noOfTriesText = ui.tries;
     timerText = ui.timer;
     const GameMode* mode = currentGameMode();
-    if (mode == &GameMode::TimeChallenge) {
+    if (twoPlayers()) {
+        // The header speaks of the two players instead of one score and a clock.
+        if (ui.Header) {
+            for (const char* name : {"Timer", "TriesBox"}) {
+                if (GameObject* part = ui.Header->findChild(name)) part->setActive(false);
+            }
+            if (GameObject* turn = ui.Header->findChild("Turn")) {
+                turn->setActive(true);
+                if (GameObject* line = turn->findChild("Player")) turnText_ = line->getComponent<engine::Text>();
+                if (GameObject* line = turn->findChild("Scores")) turnScoresText_ = line->getComponent<engine::Text>();
+            }
+        }
+        showTurns();
+    } else if (mode == &GameMode::TimeChallenge) {
         if (ProgressBar) ProgressBar->setActive(true);
     } else if (mode != &GameMode::NoTimeLimit) {
         if (ui.Header) {
@@ -286,6 +302,8 @@ void GridHandller::MatchTiles(GameObject& tile) {
     currentlySlctdTile = &tile;
     pressed->isClicked = true;
     pressed->Turn(true);
+    if (pressed->_rawImage && pressed->_rawImage->picture)
+        Announcer::say(engine(), spokenNameOf(*pressed->_rawImage->picture));
     setPressable(tile, false);
     clickedTile.emplace_back(&tile);
     tilesCurrentlyActive.emplace_back(&tile);
@@ -314,7 +332,15 @@ void GridHandller::MatchTiles(GameObject& tile) {
         previouslySlctdTile = &tile;
         PreviouslySlctdTileID = pressed->instanceId;
     } else if (PreviouslySlctdTileID != pressed->instanceId) {
-        // A miss: both stay face up until the next press turns them back.
+        // A miss: both stay face up until the next press turns them back, and the other
+        // player makes that press.
+        if (twoPlayers()) {
+            turns_.missed();
+            showTurns();
+            Announcer::say(engine(), "No match. " + turns_.turnLine() + ".");
+        } else {
+            Announcer::say(engine(), "No match.");
+        }
     } else {
         Handle<GameObject> first = previouslySlctdTile;
         startRoutine("AfterEffects", AfterEffects(first, Handle<GameObject>(&tile)));
@@ -324,6 +350,13 @@ void GridHandller::MatchTiles(GameObject& tile) {
         matchTiles.emplace_back(&tile);
         tries = matchTiles.size() < 2 ? addToScore(tries, 2) : doubleScore(tries);
         if (noOfTriesText) noOfTriesText->text = std::to_string(tries);
+        if (twoPlayers()) {
+            turns_.matched();
+            showTurns();
+            Announcer::say(engine(), "Match! A point for player " + std::to_string(turns_.turn()) + ".");
+        } else {
+            Announcer::say(engine(), "Match!");
+        }
         ScoringSystem();
     }
 
@@ -397,12 +430,20 @@ void GridHandller::ScoringSystem() {
     levelOver_ = true;
     hideBanner();
     if (Timer* timer = clock()) timer->SetFlag(false, ProgressBar.get(), &gameObject(), timerValue);
+    if (twoPlayers()) {
+        // Two players' board keeps nothing: no score of its own, no stars, no records, no tree.
+        hideLevelChip();
+        Announcer::say(engine(), turns_.outcome() + ". " + turns_.scoreLine() + ".");
+        startRoutine("ShowTwoPlayerResult", ShowTwoPlayerResult());
+        return;
+    }
     startRoutine("ShowPopUp", ShowPopUp());
     if (ProgressBar && ProgressBar->activeSelf()) ProgressBar->setActive(false);
     hideLevelChip();
     if (soundManager && uiHandler && uiHandler->WinPopUp) soundManager->PlaySound(*uiHandler->WinPopUp, "");
     if (Score) Score->text = std::to_string(tries);
     Globals::levelScore = tries;
+    Announcer::say(engine(), "Level complete! Score " + std::to_string(tries) + ".");
 
     const GameMode* mode = currentGameMode();
     if (!mode) return;
@@ -501,11 +542,11 @@ void GridHandller::CheckMovesLeft() {
 void GridHandller::LoseLevel(LossReason why) {
     if (levelOver_) return;
     levelOver_ = true;
-    // Lost: nothing is written but the score the lose screen shows.
+    // Lost: no level record or progress, only the statistics and the replay.
     hideBanner();
     Globals::levelScore = tries;
     hideLevelChip();
-    keepFinishedBoard(false);
+    if (!twoPlayers()) keepFinishedBoard(false);
     startRoutine("ShowLoseCard", ShowLoseCard(why));
 }
 
@@ -533,4 +574,37 @@ engine::Routine GridHandller::ShowPopUp() {
     gameObject().setActive(false);
     if (uiHandler && uiHandler->Header) uiHandler->Header->setActive(false);
     if (uiHandler && uiHandler->TriviaScreen) uiHandler->TriviaScreen->setActive(true);
+}
+
+// ---------------------------------------------------------------- two players
+
+bool GridHandller::twoPlayers() const {
+    const GameMode* mode = currentGameMode();
+    return mode && mode->players == 2;
+}
+
+void GridHandller::showTurns() {
+    if (turnText_) turnText_->text = turns_.turnLine();
+    if (turnScoresText_) turnScoresText_->text = turns_.scoreLine();
+}
+
+engine::Routine GridHandller::ShowTwoPlayerResult() {
+    co_await engine::WaitForSeconds{0.5};
+    // Hiding the board ends its routines once this one reaches its end, which is below.
+    gameObject().setActive(false);
+    if (!uiHandler) co_return;
+    if (uiHandler->Header) uiHandler->Header->setActive(false);
+    GameObject* card = uiHandler->TwoPlayerResult.get();
+    if (!card) {
+        engine().log().error("board '{}': the game scene has no two-player result card", gameObject().name());
+        co_return;
+    }
+    if (GameObject* title = card->findPath("TwoPlayerCard/Outcome")) {
+        if (auto* text = title->getComponent<engine::Text>()) text->text = turns_.outcome();
+    }
+    if (GameObject* line = card->findPath("TwoPlayerCard/Scores")) {
+        if (auto* text = line->getComponent<engine::Text>()) text->text = turns_.scoreLine();
+    }
+    card->setActive(true);
+    if (soundManager && uiHandler->WinPopUp) soundManager->PlaySound(*uiHandler->WinPopUp, "");
 }

@@ -10,6 +10,7 @@
 
 #include "board/BoardRecorder.h"
 #include "board/LossReason.h"
+#include "board/TwoPlayerTurns.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
 #include "engine/Routine.h"
@@ -112,6 +113,10 @@ public:
     /// The board as it ended (kept as statistics and a replay unless it is a replay itself);
     /// none while it is being played.
     const std::optional<FinishedBoard>& finishedBoard() const { return finished_; }
+    /// Whose turn it is and the two scores; only a two-player board keeps them.
+    const TwoPlayerTurns& turns() const { return turns_; }
+    /// Whether two players take turns at this board (its mode was chosen before it started).
+    bool twoPlayers() const;
 
 protected:
     void start() override;
@@ -131,6 +136,8 @@ private:
     bool dealPlanned(const PictureList& downloaded);
     void recordDeal(const PictureList& pool);
     void keepFinishedBoard(bool won);
+    void showTurns();
+    engine::Routine ShowTwoPlayerResult();
 
     bool started_ = false;
     bool levelOver_ = false;
@@ -138,4 +145,7 @@ private:
     std::optional<FinishedBoard> finished_;
     float startTimerValue_ = 0;
     int startMoves_ = 0;
+    TwoPlayerTurns turns_;
+    engine::Handle<engine::Text> turnText_;
+    engine::Handle<engine::Text> turnScoresText_;
 };

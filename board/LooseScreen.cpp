@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "screens/Announcer.h"
 #include "state/Globals.h"
 
 void LooseScreen::start() {
@@ -10,4 +11,5 @@ void LooseScreen::start() {
 
 void LooseScreen::SayWhy(LossReason why) {
     if (reason) reason->text = lossMessage(why);
+    Announcer::say(engine(), std::string(lossMessage(why)) + ".");
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "data/LeaderBoardData.h"
 #include "data/UserData.h"
@@ -80,20 +81,75 @@ engine::Routine DataController::FetchTextures(std::string profilePic) {
     record.Level = _levelNo;
     record.Score = _score;
     record.StarStatus = "||||||||||";
-    const std::string recordJson = record.ToJson();
-    if (auto player = playerNode(playerInfoRef); player.valid()) {
-        // Each replaces whatever the node held: a second device starts again from nothing.
-        for (const GameMode* mode : kGameModes) player.child(mode->treeNode).setRawJson(recordJson);
+    auto recordValue = platform::TreeValue::parseJson(record.ToJson());
+    // The load waits for the answer, so that it reads the records as they are kept.
+    auto recordsSettled = std::make_shared<bool>(true);
+    if (auto player = playerNode(playerInfoRef); player.valid() && recordValue) {
+        // A player who already has records (signed in on another device, or on this one
+        // before its preferences were lost) keeps them: only what is missing is made,
+        // in one compare-and-set on the player node, so that a record written meanwhile by
+        // another device is never replaced by an empty one.
+        engine::Handle<DataController> self(this);
+        *recordsSettled = false;
+        player.runTransaction(
+            [recordValue = *recordValue](platform::MutableData& node) {
+                platform::TreeValue value = node.value();
+                bool added = false;
+                for (const GameMode* mode : kGameModes) {
+                    const platform::TreeValue& existing = value.child(mode->treeNode);
+                    if (!existing.isRecord()) {
+                        value.setChild(mode->treeNode, recordValue);
+                        added = true;
+                        continue;
+                    }
+                    // A record that lacks fields (a win stored before the record was made)
+                    // gets only the missing ones.
+                    platform::TreeValue completed = existing;
+                    for (const auto& [field, fresh] : recordValue.children()) {
+                        if (!completed.child(field).isNull()) continue;
+                        completed.setChild(field, fresh);
+                        added = true;
+                    }
+                    value.setChild(mode->treeNode, std::move(completed));
+                }
+                if (!added) return platform::TransactionStep::Abort;
+                node.setValue(std::move(value));
+                return platform::TransactionStep::Success;
+            },
+            [self, recordsSettled](const platform::TransactionOutcome& outcome) {
+                *recordsSettled = true;
+                auto* controller = self.get();
+                if (!controller) return;
+                if (outcome.error) {
+                    controller->engine().log().error("the new player's records could not be made: {}", *outcome.error);
+                } else if (!outcome.committed) {
+                    controller->engine().log().info("the player's records exist already; they are loaded as they are");
+                }
+            });
     }
     LeaderBoardData entry;
     entry.Name = _name.value_or("");
     entry.PicUrl = profilePic;
-    const std::string entryJson = entry.ToJson();
-    if (!Globals::id.empty() && leaderboardRef.valid()) {
-        for (const GameMode* mode : kGameModes)
-            leaderboardRef.child("LeaderBoard").child(mode->treeNode).child(Globals::id).setRawJson(entryJson);
+    auto entryValue = platform::TreeValue::parseJson(entry.ToJson());
+    if (!Globals::id.empty() && leaderboardRef.valid() && entryValue) {
+        // Likewise a leaderboard entry is made only where the player has none: an existing
+        // one holds the player's best.
+        for (const GameMode* mode : kGameModes) {
+            leaderboardRef.child("LeaderBoard")
+                .child(mode->treeNode)
+                .child(Globals::id)
+                .runTransaction(
+                    [entryValue = *entryValue](platform::MutableData& node) {
+                        if (!node.value().isNull()) return platform::TransactionStep::Abort;
+                        node.setValue(entryValue);
+                        return platform::TransactionStep::Success;
+                    },
+                    [](const platform::TransactionOutcome&) {});
+        }
     }
     co_await engine::WaitForSeconds{0.1};
+    engine::WaitUntil settled([recordsSettled] { return *recordsSettled; });
+    co_await settled;
     GetPlayerInfo();
 }
 

@@ -361,6 +361,14 @@ void Engine::queueApplicationPause(bool paused) { pauses_.push_back(paused); }
 
 void Engine::queueFocusChange(bool focused) { focusChanges_.push_back(focused); }
 
+void Engine::keyboardFocusMoved(GameObject& focused) {
+    for (const auto& listener : focusListeners_) listener(focused);
+}
+
+void Engine::keyboardStatusAsked() {
+    for (const auto& listener : statusListeners_) listener();
+}
+
 void Engine::notifyActive(const char* hook, const std::function<void(Component&)>& notify) {
     // Collect first: a listener may show, hide or build objects.
     std::vector<Handle<Component>> listeners;

@@ -151,6 +151,16 @@ public:
     /// after any pause notification queued with it.
     void queueFocusChange(bool focused);
 
+    /// Call `listener` with the button's object each time the keyboard focus moves to
+    /// another button (a spoken game says its label). Listeners stay for the engine's life.
+    void addFocusListener(std::function<void(GameObject&)> listener) { focusListeners_.push_back(std::move(listener)); }
+    /// Call `listener` each time the player asks by key where things stand.
+    void addStatusListener(std::function<void()> listener) { statusListeners_.push_back(std::move(listener)); }
+    /// Called by the keyboard focus: tells the focus listeners, in the order they were added.
+    void keyboardFocusMoved(GameObject& focused);
+    /// Called by the keyboard focus: tells the status listeners.
+    void keyboardStatusAsked();
+
     // --- frames -------------------------------------------------------------------------
     /// Tell the engine how to see that a service has no work in flight (see
     /// EngineOptions::waitForServices). The probe is called from the main thread.
@@ -197,6 +207,8 @@ private:
 
     Backend& backend_;
     Log& log_;
+    std::vector<std::function<void(GameObject&)>> focusListeners_;
+    std::vector<std::function<void()>> statusListeners_;
     EngineOptions options_;
     Random random_;
     MainThreadQueue mainThread_;

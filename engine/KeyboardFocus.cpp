@@ -213,6 +213,10 @@ GameObject* KeyboardFocus::current(const Engine& engine) const {
 }
 
 void KeyboardFocus::handleKey(Engine& engine, FocusKey key) {
+    if (key == FocusKey::Status) {
+        engine.keyboardStatusAsked();
+        return;
+    }
     const HitTargets targets(engine);
     for (const Target& target : targets.all()) {
         auto* button = target.object->getComponent<Button>();
@@ -240,13 +244,17 @@ void KeyboardFocus::handleKey(Engine& engine, FocusKey key) {
         // A new screen (or the first key): start at its first button; a press only shows
         // where the focus is, so that Enter never presses something the player did not see.
         focus_ = rows.empty() ? Handle<Button>() : Handle<Button>(rows.front().front().button);
+        if (focus_) engine.keyboardFocusMoved(focus_->gameObject());
         return;
     }
     if (key == FocusKey::Press) {
         engine.queuePress(*focused);
         return;
     }
-    if (Button* next = step(rows, spotOf(*focused), key)) focus_ = next;
+    if (Button* next = step(rows, spotOf(*focused), key); next && next != focused) {
+        focus_ = next;
+        engine.keyboardFocusMoved(next->gameObject());
+    }
 }
 
 }  // namespace engine

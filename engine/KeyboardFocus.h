@@ -25,7 +25,9 @@ class Button;
 class Engine;
 class GameObject;
 
-enum class FocusKey { Left, Right, Up, Down, Press, Back };
+/// Status asks the screen where things stand (the spoken game says the score and the time);
+/// it moves and presses nothing.
+enum class FocusKey { Left, Right, Up, Down, Press, Back, Status };
 
 /// The object's rectangle on the screen: its own rect moved by every ancestor's position.
 Rect screenRectOf(const GameObject& object);
@@ -45,7 +47,8 @@ public:
     /// Press a reachable button that any key presses; otherwise move the focus, press the
     /// focused button, or press "Back"/"Pause"/"PausePopUp";
     /// presses are queued for the engine's next frame. An arrow with no usable focus
-    /// focuses the first reachable button.
+    /// focuses the first reachable button. Each move to another button, and each Status
+    /// key, is told to the engine's keyboard listeners at once.
     void handleKey(Engine& engine, FocusKey key);
     /// The focused button's object while it is shown and not covered; nullptr otherwise.
     GameObject* current(const Engine& engine) const;

@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "engine/Engine.h"
 #include "leaderboard/LeaderboardDetailBox.h"
 #include "platform/Services.h"
 #include "platform/tree/TreeDatabase.h"
+#include "platform/tree/TreeKey.h"
 #include "platform/tree/ValueEvent.h"
 #include "state/GameMode.h"
+#include "state/Globals.h"
 
 namespace {
 
@@ -18,7 +22,7 @@ constexpr const char* kRowTemplate = "Prefabs/UserProfile";
 constexpr int kShownPlayers = 5;
 // Rows are stacked here rather than by a grid layout: rows being replaced stay children of
 // the container until the frame ends, and must not push the new ones down meanwhile.
-constexpr float kRowGap = 12;
+constexpr float kRowGap = 8;
 
 std::optional<std::int32_t> parseScore(const std::string& text) {
     std::int32_t value = 0;
@@ -41,6 +45,7 @@ void LeaderBoardHandller::showModeLeaderboard(const GameMode& gameMode) {
     leaderBoardRecordsData.clear();
     shownMode_ = std::string(gameMode.treeNode);
     answered_ = false;
+    setOwnRankLine("");
     // Only the shown mode may change the rows: an earlier mode's listener would otherwise
     // put its players under this mode's name at its next change.
     modeListeners_.clear();
@@ -84,9 +89,58 @@ void LeaderBoardHandller::onModeRecords(const std::string& modeNode, const platf
         entry.Score = score.asText();
         entry.Rank = record.child("Level").asText();
         entry.PicUrl = record.child("PicUrl").asText();
+        entry.Key = record.key();
         leaderBoardRecordsData.push_back(std::move(entry));
     }
     showNewRecords();
+    showOwnRank(modeNode);
+}
+
+void LeaderBoardHandller::showOwnRank(const std::string& modeNode) {
+    const std::string& id = Globals::id;
+    const auto rows = shownRows();
+    const bool ownRowShown =
+        std::any_of(rows.begin(), rows.end(), [](const LeaderboardDetailBox* row) { return row->markedOwn(); });
+    auto* tree = platform::services().tree;
+    if (id.empty() || ownRowShown || !tree || !platform::isValidTreeKey(id)) {
+        setOwnRankLine("");
+        return;
+    }
+    engine::Handle<LeaderBoardHandller> self(this);
+    const platform::TreeRef board = tree->root().child("LeaderBoard").child(modeNode);
+    board.child(id).getValueOnce([self, board, modeNode](const platform::ReadResult& result) {
+        auto* handler = self.get();
+        if (!handler || handler->shownMode_ != modeNode) return;
+        const auto score = result.completed ? result.snapshot.child("Score").asInt32() : std::nullopt;
+        if (!score || *score < 1) {
+            handler->setOwnRankLine("");  // a player who has not scored here has no rank yet
+            return;
+        }
+        // The rank is one more than the number of players with a higher score; ties share it.
+        board.orderByChild("Score").countFrom(
+            platform::TreeValue(static_cast<long long>(*score) + 1),
+            [self, modeNode, score = *score](const platform::CountResult& ahead) {
+                auto* handler = self.get();
+                if (!handler || handler->shownMode_ != modeNode) return;
+                if (!ahead.count) {
+                    handler->engine().log().warning("leaderboard {}: the own rank is unknown: {}", modeNode,
+                                                    ahead.error);
+                    return;  // the line keeps what it said
+                }
+                handler->setOwnRankLine(fmt::format("You: #{}  with {}", *ahead.count + 1, score));
+            });
+    });
+}
+
+void LeaderBoardHandller::setOwnRankLine(const std::string& text) {
+    if (ownRankText) ownRankText->text = text;
+}
+
+void LeaderBoardHandller::update() {
+    if (!offlineNote) return;
+    auto* tree = platform::services().tree;
+    const bool offline = tree && !tree->reachable();
+    if (offlineNote->activeSelf() != offline) offlineNote->setActive(offline);
 }
 
 void LeaderBoardHandller::showNewRecords() {
@@ -119,6 +173,7 @@ void LeaderBoardHandller::showNewRecords() {
         box->PlayerRank(entry.Rank);
         box->PlayerScore(entry.Score);
         box->ProfilePictureURL(entry.PicUrl);
+        box->MarkOwn(!Globals::id.empty() && entry.Key == Globals::id);
     }
 }
 

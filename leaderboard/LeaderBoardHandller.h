@@ -14,6 +14,7 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "engine/ui/Text.h"
 #include "leaderboard/LeaderboardEntry.h"
 #include "platform/signin/GoogleSignInConfiguration.h"
 #include "platform/tree/TreeListener.h"
@@ -56,6 +57,14 @@ public:
     /// The rows on screen under `layout`, in order; rows on their way out are left out.
     std::vector<LeaderboardDetailBox*> shownRows() const;
 
+    /// Under the rows: the signed-in player's rank and score when the five best leave them
+    /// out (set in the scene; empty text otherwise).
+    engine::Handle<engine::Text> ownRankText;
+    /// Shown while the tree cannot reach its server; the rows are then the last ones had.
+    engine::Handle<engine::GameObject> offlineNote;
+    /// The text of the own-rank line; "" when there is none.
+    std::string ownRankLine() const { return ownRankText ? ownRankText->text : std::string(); }
+
     // --- sign-in on the leaderboard screen (LeaderBoardHandllerSignIn.cpp) ------------------
     /// The node "Leaderboards", taken when the object is created.
     platform::TreeRef playerDbRef;
@@ -80,11 +89,14 @@ public:
 
 protected:
     void awake() override;
+    void update() override;
     void onDestroy() override;
 
 private:
     void onModeRecords(const std::string& modeNode, const platform::ValueEvent& event);
     void removeRows();
+    void showOwnRank(const std::string& modeNode);
+    void setOwnRankLine(const std::string& text);
 
     std::string shownMode_;
     bool answered_ = false;

@@ -36,6 +36,10 @@ void LeaderboardDetailBox::PlayerScore(const std::string& value) {
     if (Score) Score->text = value;
 }
 
+void LeaderboardDetailBox::MarkOwn(bool own) {
+    if (OwnMark) OwnMark->setActive(own);
+}
+
 void LeaderboardDetailBox::ProfilePictureURL(const std::string& value) {
     imageURL = value;
     pictureAwaited_ = true;

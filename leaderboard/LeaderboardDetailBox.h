@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/Component.h"
+#include "engine/GameObject.h"
 #include "engine/Routine.h"
 #include "engine/ui/PictureDisplay.h"
 #include "engine/ui/Text.h"
@@ -24,6 +25,8 @@ public:
     engine::Handle<engine::Text> Rank;
     engine::Handle<engine::Text> Score;
     engine::Handle<engine::PictureDisplay> ProfilePic;
+    /// Shown on the signed-in player's own row only.
+    engine::Handle<engine::GameObject> OwnMark;
     /// The address of the picture being or last loaded.
     std::string imageURL;
     /// Shown until the player's picture arrives, and instead of it when it cannot be had.
@@ -33,6 +36,9 @@ public:
     /// The rank column; the leaderboard puts the player's level there.
     void PlayerRank(const std::string& value);
     void PlayerScore(const std::string& value);
+    /// Marks the row as the signed-in player's own, or not.
+    void MarkOwn(bool own);
+    bool markedOwn() const { return OwnMark && OwnMark->activeSelf(); }
     /// Remember the address and start loading it ("LoadImage"). Setting it again starts a
     /// second load: the first of them to finish shows its result and stops the other.
     void ProfilePictureURL(const std::string& value);

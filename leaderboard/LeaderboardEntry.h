@@ -12,6 +12,8 @@ public:
     /// The player's level in the mode: the rank column shows it.
     std::string Rank;
     std::string PicUrl;
+    /// The entry's key in the tree: the player's id.
+    std::string Key;
 
     /// "Name : {UID} ,Score :{Score},Rank:{Rank},Pic:{PicUrl}"; an empty field leaves its place empty.
     std::string ToString() const;

@@ -15,6 +15,7 @@ class AuthService;
 class GoogleSignIn;
 class FacebookLogin;
 class Reachability;
+class Speech;
 
 struct Services {
     const Settings* settings = nullptr;
@@ -27,6 +28,7 @@ struct Services {
     GoogleSignIn* googleSignIn = nullptr;
     FacebookLogin* facebookLogin = nullptr;
     const Reachability* reachability = nullptr;
+    Speech* speech = nullptr;  ///< the spoken game's voice
 };
 
 /// The services of the innermost live ServicesScope (all null when none is). Main thread only.

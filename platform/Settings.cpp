@@ -46,6 +46,8 @@ struct Field {
 };
 
 constexpr Field kFields[] = {
+    {"serverUrl", &Settings::serverUrl, Rule::EmptyOrHttpBase},
+    {"allowInsecureServer", &Settings::allowInsecureServer},
     {"treeDatabaseUrl", &Settings::treeDatabaseUrl},
     {"storageBucket", &Settings::storageBucket},
     {"storageHttpBase", &Settings::storageHttpBase, Rule::EmptyOrHttpBase},
@@ -206,7 +208,35 @@ SettingsLoad parseSettings(std::string_view text) {
             return failed(fmt::format("settings: \"{}\" must be {}, not {}", key, expectation(*field), shown));
         }
     }
+    if (auto refusal = serverUrlRefusal(settings)) return failed(*refusal);
     return {std::move(settings), {}};
+}
+
+std::optional<std::string> serverUrlRefusal(const Settings& settings) {
+    const std::string& url = settings.serverUrl;
+    if (url.empty()) return std::nullopt;
+    const bool plain = url.starts_with("http://");
+    const std::string_view rest = std::string_view(url).substr(plain ? 7 : 8);
+    const std::string_view authority = rest.substr(0, rest.find('/'));
+    // Only the address itself: a user or a query could carry a secret into every log line
+    // and request, and is never needed to reach the server.
+    if (url.find_first_of("@?#") != std::string::npos)
+        return "settings: \"serverUrl\" must be a plain address, without a user, a query or a fragment";
+    std::string_view host = authority;
+    if (host.starts_with("[")) {
+        host = host.substr(0, host.find(']') == std::string_view::npos ? host.size() : host.find(']') + 1);
+    } else {
+        host = host.substr(0, host.find(':'));
+    }
+    if (host.empty()) return "settings: \"serverUrl\" names no host";
+    std::string lowered(host);
+    for (char& c : lowered) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const bool thisMachine = lowered == "127.0.0.1" || lowered == "[::1]" || lowered == "localhost";
+    if (plain && !thisMachine && !settings.allowInsecureServer) {
+        return "settings: \"serverUrl\" is a plain http:// address of another machine, on which sign-in tokens "
+               "would travel unprotected; use https://, or set \"allowInsecureServer\" to true";
+    }
+    return std::nullopt;
 }
 
 SettingsLoad loadSettings(const std::filesystem::path& file) {

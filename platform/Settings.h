@@ -17,6 +17,13 @@ class Log;
 namespace platform {
 
 struct Settings {
+    /// Empty: no server, and each service keeps its own setting below. Otherwise the
+    /// http:// or https:// address of one game server that holds the tree, the sign-in
+    /// service and the file store (see ServiceAddresses). https certificates are always
+    /// verified; a plain http:// address must name this machine (127.0.0.1, [::1] or
+    /// localhost), since tokens travel on it, unless allowInsecureServer is true.
+    std::string serverUrl;
+    bool allowInsecureServer = false;
     /// "embedded:" is the in-process tree database kept in the data folder.
     std::string treeDatabaseUrl = "embedded:";
     /// The file store bucket holding the folder "Images/" of tile pictures.
@@ -56,6 +63,10 @@ struct SettingsLoad {
     std::string error;
 };
 
+/// Why the settings' serverUrl may not be used (an address with a user, a query or a
+/// fragment, or plain http to another machine without allowInsecureServer), or nullopt.
+/// Any thread.
+std::optional<std::string> serverUrlRefusal(const Settings& settings);
 /// Read and check a settings file; a missing or unreadable file is an error too (the
 /// caller decides whether running on the defaults is right). Any thread.
 SettingsLoad loadSettings(const std::filesystem::path& file);

@@ -34,6 +34,7 @@
 #include "scenes/Scenes.h"
 #include "scenes/TimeBarTint.h"
 #include "scenes/WinStars.h"
+#include "screens/ParentalGate.h"
 #include "screens/ShowTriviaMsg.h"
 #include "screens/SoundManager.h"
 #include "screens/TextSize.h"
@@ -199,6 +200,12 @@ void buildGameScene(GameObject& root) {
     text(movesCount, "Label", {0, 8, 170, 30}, "MOVES", 22);
     movesBox.setActive(false);
 
+    // Two players' board shows whose turn it is and both scores where the score and clock are.
+    GameObject& turn = panel(header, "Turn", {190, 30, 390, 100}, kChip, 24);
+    text(turn, "Player", {10, 8, 370, 50}, "Player 1's turn", 36, true);
+    text(turn, "Scores", {10, 58, 370, 36}, "", 26);
+    turn.setActive(false);
+
     button(header, "Pause", {600, 30, 100, 100}, "II", kChip);
     GameObject& hint = button(header, "Hint", {20, 1075, 260, 90}, "Hint");
     hint.findChild("Label")->rect = {0, 0, 170, 90};
@@ -254,6 +261,14 @@ void buildGameScene(GameObject& root) {
     loseLines.score = &loseScore;
     loseLines.reason = &loseReason;
 
+    // Two players' end card: filled in by the board as it shows the card.
+    GameObject& duel = dimmedScreen(canvas, "TwoPlayerResult");
+    GameObject& duelCard = panel(duel, "TwoPlayerCard", {60, 380, 600, 520}, kCard, 32);
+    text(duelCard, "Outcome", {0, 40, 600, 70}, "", 48, true);
+    text(duelCard, "Scores", {0, 140, 600, 50}, "", 32);
+    button(duelCard, "PlayAgain", {100, 260, 400, 90}, "Play again");
+    button(duelCard, "Home", {100, 370, 400, 90}, "Home", kit::kSecondary);
+
     // --- the screen controller ----------------------------------------------------------
     auto& ui = root.addChild("UIHandler").addComponent<UIHandller>();
     ui.timer = &clockText;
@@ -263,7 +278,9 @@ void buildGameScene(GameObject& root) {
     ui.UIPanel = &uiPanel;
     ui.WinPopUp = &win;
     ui.LoosePopUp = &lose;
+    ui.TwoPlayerResult = &duel;
     ui.HintText = &hintText;
+    ui.parentalGate = &kit::addParentalGate(canvas);
     kit::wireToDispatcher(canvas, ui);
 
     // --- answers to presses -------------------------------------------------------------

@@ -119,6 +119,11 @@ void buildUserProfile(GameObject& root) {
     box.Rank = &rowText(root, "Rank", {218, 70, 120, 44}, 26, true, engine::TextAlign::Left);
     box.Score = &rowText(root, "Score", {424, 25, 156, 80}, 44, true, engine::TextAlign::Right);
     box.ProfilePic = &picture;
+    // The player's own row carries a "You" tag beside the name.
+    GameObject& ownMark = kit::panel(root, "OwnMark", {344, 74, 72, 36}, kRing, 18);
+    kit::text(ownMark, "Text", {4, 2, 64, 32}, "You", 22, true).color = kit::kCard;
+    ownMark.setActive(false);
+    box.OwnMark = &ownMark;
     box.placeholder = placeholderPicture();
 }
 

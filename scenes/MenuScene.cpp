@@ -48,6 +48,7 @@
 #include "screens/LevelTable.h"
 #include "screens/LoadingActivation.h"
 #include "screens/LoginInfo.h"
+#include "screens/ParentalGate.h"
 #include "screens/SettingsPanel.h"
 #include "screens/SoundManager.h"
 #include "screens/TextSize.h"
@@ -91,6 +92,10 @@ const ModeLook kModes[] = {
     {&GameMode::LimitedTries, "Mode3LevelSelection", "Count your moves", "A budget of turns", kStepsColor,
      ModeSign::Footprints},
 };
+
+// Two players have no sign of their own to draw: their button carries a large "2".
+const ModeLook kTwoPlayersLook{&GameMode::TwoPlayers,      "TwoPlayersLevelSelection", "Two players",
+                               "Take turns on one device", Color::rgb(214, 196, 250),  ModeSign::Leaf};
 
 std::shared_ptr<engine::Picture> named(std::shared_ptr<engine::Picture> picture, const std::string& name) {
     picture->setName(name);
@@ -192,6 +197,27 @@ GameObject& levelPanel(GameObject& canvas, const ModeLook& look, std::vector<eng
     button(object, "Back", {40, 1160, 300, 90}, "Back", kChip);
     button(object, "Home", {380, 1160, 300, 90}, "Home", kChip);
     if (buttonsOut) *buttonsOut = info.Levels;
+    return object;
+}
+
+// Two players may pick any level's grid: every button is open, and no stars are shown.
+GameObject& twoPlayersLevelPanel(GameObject& canvas) {
+    GameObject& object = fullPanel(canvas, kTwoPlayersLook.panel, kSky);
+    title(object, kTwoPlayersLook.title, 60);
+    text(object, "Subtitle", {0, 180, 720, 50}, "Pick a board", 34);
+    auto& grid = object.addChild("Levels");
+    grid.rect = {40, 290, 640, 740};
+    auto& layout = grid.addComponent<engine::GridLayout>();
+    layout.cellSize = {196, 170};
+    layout.spacing = {16, 18};
+    layout.columns = 3;
+    for (const auto& level : kLevelTable) {
+        GameObject& levelButton = panel(grid, std::string(level.buttonName), {0, 0, 196, 170}, kCard, 28);
+        levelButton.addComponent<engine::Button>();
+        text(levelButton, "Text", {0, 30, 196, 80}, std::to_string(level.level), 60, true);
+    }
+    button(object, "Back", {40, 1160, 300, 90}, "Back", kChip);
+    button(object, "Home", {380, 1160, 300, 90}, "Home", kChip);
     return object;
 }
 
@@ -361,40 +387,51 @@ void buildMenuScene(GameObject& root) {
     GameObject& modes = fullPanel(canvas, "ModeSelectionPanel", kCard);
     modes.getComponent<engine::Image>()->picture = sky;
     title(modes, "Choose a mode");
-    y = 300;
-    for (const auto& look : kModes) {
-        GameObject& choice = button(modes, std::string(look.mode->name), {70, y, 580, 180}, look.title, look.color);
-        choice.findChild("Label")->rect = {170, 34, 390, 70};
-        text(choice, "Subtitle", {170, 104, 390, 50}, look.subtitle, 28);
-        auto& sign = choice.addChild("Logo");
-        sign.rect = {30, 25, 130, 130};
-        sign.addComponent<engine::Image>().picture = logoOf(look.sign);
-        y += 220;
+    y = 260;
+    for (const ModeLook* look : {&kModes[0], &kModes[1], &kModes[2], &kTwoPlayersLook}) {
+        GameObject& choice = button(modes, std::string(look->mode->name), {70, y, 580, 175}, look->title, look->color);
+        choice.findChild("Label")->rect = {170, 32, 390, 70};
+        text(choice, "Subtitle", {170, 102, 390, 50}, look->subtitle, 28);
+        if (look == &kTwoPlayersLook) {
+            text(choice, "Logo", {30, 22, 130, 130}, "2", 110, true);
+        } else {
+            auto& sign = choice.addChild("Logo");
+            sign.rect = {30, 22, 130, 130};
+            sign.addComponent<engine::Image>().picture = logoOf(look->sign);
+        }
+        y += 195;
     }
     button(modes, "Home", {210, 1060, 300, 90}, "Home", kChip);
 
     GameObject& mode1 = levelPanel(canvas, kModes[0], nullptr);
     GameObject& mode2 = levelPanel(canvas, kModes[1], nullptr);
     GameObject& mode3 = levelPanel(canvas, kModes[2], nullptr);
+    GameObject& twoPlayersLevels = twoPlayersLevelPanel(canvas);
     GameObject& levelSelection = fullPanel(canvas, "LevelSelection", kSky);
     title(levelSelection, "Levels");
     button(levelSelection, "Back", {40, 1160, 300, 90}, "Back", kChip);
     button(levelSelection, "Home", {380, 1160, 300, 90}, "Home", kChip);
 
-    GameObject& settings = overlay(canvas, "SettingPanel", "Settings", {60, 100, 600, 1080});
+    GameObject& settings = overlay(canvas, "SettingPanel", "Settings", {60, 40, 600, 1200});
     auto& settingsPanel = settings.addComponent<SettingsPanel>();
     engine::Handle<SettingsPanel> settingsHandle(&settingsPanel);
-    settingSwitch(settings, "Sound", 220, settingsPanel.SoundOn, settingsPanel.SoundOff,
+    settingSwitch(settings, "Sound", 150, settingsPanel.SoundOn, settingsPanel.SoundOff,
                   [settingsHandle](bool status) { settingsHandle->SetSound(status); });
-    settingSwitch(settings, "Music", 340, settingsPanel.MusicOn, settingsPanel.MusicOff,
+    settingSwitch(settings, "Music", 258, settingsPanel.MusicOn, settingsPanel.MusicOff,
                   [settingsHandle](bool status) { settingsHandle->SetMusic(status); });
     // Off is the reduce-motion setting: tiles turn without flipping.
-    settingSwitch(settings, "Motion", 460, settingsPanel.MotionOn, settingsPanel.MotionOff,
+    settingSwitch(settings, "Motion", 366, settingsPanel.MotionOn, settingsPanel.MotionOff,
                   [settingsHandle](bool status) { settingsHandle->SetMotion(status); });
-    textSizeSwitch(settings, 580, settingsPanel);
-    picturesSetting(settings, 700, settingsPanel);
-    button(settings, "Back", {100, 1040, 240, 90}, "Back", kSecondary);
-    button(settings, "Home", {380, 1040, 240, 90}, "Home", kSecondary);
+    textSizeSwitch(settings, 474, settingsPanel);
+    settingSwitch(settings, "Speak", 582, settingsPanel.SpeakOn, settingsPanel.SpeakOff,
+                  [settingsHandle](bool status) { settingsHandle->SetSpeak(status); });
+    // Its faces are named "GateOn" and "GateOff"; the label says what it is for.
+    settingSwitch(settings, "Gate", 690, settingsPanel.GateOn, settingsPanel.GateOff,
+                  [settingsHandle](bool status) { settingsHandle->SetGate(status); });
+    settings.findChild("GateLabel")->getComponent<engine::Text>()->text = "Grown-ups only";
+    picturesSetting(settings, 798, settingsPanel);
+    button(settings, "Back", {100, 1145, 240, 90}, "Back", kSecondary);
+    button(settings, "Home", {380, 1145, 240, 90}, "Home", kSecondary);
 
     GameObject& shop = overlay(canvas, "ShopPanel", "Shop", {60, 280, 600, 720});
     auto& boosts = shop.addComponent<BoostShop>();
@@ -438,8 +475,13 @@ void buildMenuScene(GameObject& root) {
     caption.image = &modeImage;
     caption.caption = &text(leaderboard, "ModeName", {160, 270, 400, 50}, "", 34, true);
     auto& rows = leaderboard.addChild("Layout");
-    rows.rect = {60, 340, 600, 710};
+    rows.rect = {60, 330, 600, 682};
     LeaderBoardHandller& board = addLeaderboardHandler(root, rows);
+    board.ownRankText = &text(leaderboard, "OwnRank", {60, 1014, 600, 40}, "", 28, true);
+    GameObject& offline = panel(leaderboard, "Offline", {170, 116, 380, 48}, kChip, 24);
+    text(offline, "Text", {16, 6, 348, 36}, "Offline: the last scores seen", 24, true);
+    offline.setActive(false);
+    board.offlineNote = &offline;
     GameObject& noScores = panel(leaderboard, "NoScores", {110, 520, 500, 200}, kChip, 28);
     text(noScores, "Text", {30, 30, 440, 60}, "No scores yet", 40, true);
     text(noScores, "Hint", {30, 100, 440, 70}, "Win a level of this mode to be the first here", 26);
@@ -469,6 +511,7 @@ void buildMenuScene(GameObject& root) {
     ui.Mode1LevelSelection = &mode1;
     ui.Mode2LevelSelection = &mode2;
     ui.Mode3LevelSelection = &mode3;
+    ui.TwoPlayersLevelSelection = &twoPlayersLevels;
     ui.LevelSlctnPanel = &levelSelection;
     ui.SettingPanel = &settings;
     ui.ShopPanel = &shop;
@@ -494,6 +537,7 @@ void buildMenuScene(GameObject& root) {
     playAnyway.getComponent<engine::Button>()->addPressAction([imageCheckHandle] {
         if (imageCheckHandle) imageCheckHandle->PlayAnyway();
     });
+    ui.parentalGate = &addParentalGate(canvas);
     wireToDispatcher(canvas, ui);
     engine::Handle<UIHandller> uiHandle(&ui);
     skip.getComponent<engine::Button>()->addPressAction([uiHandle] { uiHandle->closeSigninPanel(); });

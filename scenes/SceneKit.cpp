@@ -6,6 +6,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "scenes/Toast.h"
+#include "screens/ParentalGate.h"
 #include "screens/SoundManager.h"
 #include "screens/UIHandller.h"
 #include "services/NativeShareHandler.h"
@@ -86,6 +87,29 @@ void addShareToast(engine::GameObject& canvas, NativeShareHandler& share, float 
     share.subscribeShared([toastHandle] {
         if (toastHandle) toastHandle->show("Shared");
     });
+}
+
+ParentalGate& addParentalGate(engine::GameObject& canvas) {
+    engine::GameObject& screen = dimmedScreen(canvas, "ParentalGate");
+    engine::GameObject& card = panel(screen, "GateCard", {60, 330, 600, 640}, kCard, 32);
+    text(card, "Title", {0, 30, 600, 60}, "Grown-ups only", 44, true);
+    auto& gate = screen.addComponent<ParentalGate>();
+    gate.question = &text(card, "Question", {0, 110, 600, 60}, "", 44, true);
+    engine::Text& note = text(card, "Note", {0, 180, 600, 40}, "Not quite. Try this one.", 28);
+    note.color = kError;
+    note.gameObject().setActive(false);
+    for (std::size_t i = 0; i < gate.choiceButtons.size(); ++i) {
+        const float x = i % 2 == 0 ? 60.0f : 320.0f;
+        const float y = i < 2 ? 250.0f : 370.0f;
+        engine::GameObject& choice = button(card, "GateChoice" + std::to_string(i + 1), {x, y, 220, 100}, "");
+        gate.choiceButtons[i] = choice.getComponent<engine::Button>();
+    }
+    engine::GameObject& cancel = button(card, "GateCancel", {150, 510, 300, 90}, "Cancel", kSecondary);
+    engine::Handle<ParentalGate> gateHandle(&gate);
+    cancel.getComponent<engine::Button>()->addPressAction([gateHandle] {
+        if (gateHandle) gateHandle->cancel();
+    });
+    return gate;
 }
 
 void clickOnPress(engine::GameObject& subtree) {

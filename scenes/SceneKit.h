@@ -16,6 +16,7 @@ struct AudioClip;
 }  // namespace engine
 class UIHandller;
 class NativeShareHandler;
+class ParentalGate;
 
 namespace scenes::kit {
 
@@ -61,6 +62,9 @@ void addSound(engine::GameObject& sceneRoot);
 void wireToDispatcher(engine::GameObject& subtree, UIHandller& ui);
 /// A toast "Shared" at height `y` over the screen, shown each time `share` has shared.
 void addShareToast(engine::GameObject& canvas, NativeShareHandler& share, float y);
+/// The grown-ups' check over the whole screen, hidden until the screen controller asks it;
+/// add it after the panels it guards, so that it is drawn over them.
+ParentalGate& addParentalGate(engine::GameObject& canvas);
 /// Every button in `subtree` clicks when pressed (while sound is on), after its own actions.
 void clickOnPress(engine::GameObject& subtree);
 

@@ -5,7 +5,9 @@
 #include "engine/ui/AudioSource.h"
 #include "screens/PlayerSettings.h"
 #include "state/Globals.h"
+#include "state/ParentalGateSetting.h"
 #include "state/ReduceMotion.h"
+#include "state/SpeakSetting.h"
 
 namespace {
 void showFace(const engine::Handle<engine::GameObject>& on, const engine::Handle<engine::GameObject>& off, bool isOn) {
@@ -29,6 +31,8 @@ void SettingsPanel::onEnable() {
     if (PhotoFolderField && !PhotoFolderField->focused) {
         PhotoFolderField->text = playerSetting("photoFolder")->current(engine());
     }
+    SetSpeakBtn();
+    SetGateBtn();
 }
 
 void SettingsPanel::SetSoundBtn() { showFace(SoundOn, SoundOff, Globals::sound); }
@@ -36,6 +40,14 @@ void SettingsPanel::SetSoundBtn() { showFace(SoundOn, SoundOff, Globals::sound);
 void SettingsPanel::SetMusicBtn() { showFace(MusicOn, MusicOff, Globals::music); }
 
 void SettingsPanel::SetMotionBtn() { showFace(MotionOn, MotionOff, !ReduceMotion::isOn(engine())); }
+
+void SettingsPanel::SetSpeakBtn() { showFace(SpeakOn, SpeakOff, SpeakSetting::isOn(engine())); }
+
+void SettingsPanel::SetGateBtn() { showFace(GateOn, GateOff, ParentalGateSetting::isOn(engine())); }
+
+void SettingsPanel::SetSpeak(bool status) { SpeakSetting::set(engine(), !status); }
+
+void SettingsPanel::SetGate(bool status) { ParentalGateSetting::set(engine(), !status); }
 
 void SettingsPanel::ShowPictureSet() {
     if (!PictureSetLabel) return;

@@ -7,8 +7,8 @@
 /// The settings panel: shows and flips the sound and music switches, which hold for this
 /// run only (their faces are set when the panel is first shown), and the settings the device
 /// keeps: the motion switch (its Off face is the reduce-motion setting), the text size, the
-/// picture set and the photo folder, which show what is in force each time the panel is
-/// shown, also when the console's `set` changed them meanwhile.
+/// picture set, the photo folder, the speak and the grown-ups-only switches, which show what
+/// is in force each time the panel is shown, also when the console's `set` changed them.
 class SettingsPanel : public engine::Component {
 public:
     engine::Handle<engine::GameObject> SoundOn, SoundOff, MusicOn, MusicOff, MotionOn, MotionOff;
@@ -18,6 +18,8 @@ public:
     engine::Handle<engine::Text> PictureSetLabel;
     /// The photo folder as typed; "Use" keeps it.
     engine::Handle<engine::TextField> PhotoFolderField;
+    /// The speak and grown-ups-only switches' faces.
+    engine::Handle<engine::GameObject> SpeakOn, SpeakOff, GateOn, GateOff;
 
     /// Passing true switches the effects off, false switches them on.
     void SetSound(bool status);
@@ -25,6 +27,10 @@ public:
     void SetMusic(bool status);
     /// Passing true reduces motion (the switch shows Off), false lets tiles flip again.
     void SetMotion(bool status);
+    /// Passing true stops the game speaking, false makes it speak.
+    void SetSpeak(bool status);
+    /// Passing true opens the shop and sharing freely, false puts the grown-ups' check first.
+    void SetGate(bool status);
     /// Choose the next picture set (animals, food, objects, my photos, and round again).
     void NextPictureSet();
     /// Keep the typed photo folder; an empty field changes nothing.
@@ -38,5 +44,7 @@ private:
     void SetSoundBtn();
     void SetMusicBtn();
     void SetMotionBtn();
+    void SetSpeakBtn();
+    void SetGateBtn();
     void ShowPictureSet();
 };

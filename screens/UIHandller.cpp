@@ -12,6 +12,7 @@
 #include "leaderboard/LeaderBoardHandller.h"
 #include "screens/LevelSelectionInfo.h"
 #include "screens/LevelTable.h"
+#include "screens/ParentalGate.h"
 #include "screens/SoundManager.h"
 #include "services/AdManager.h"
 #include "services/NativeShareHandler.h"
@@ -79,7 +80,8 @@ void UIHandller::ButtonClicked(engine::GameObject& btn) {
     } else if (name == "Settings") {
         show(SettingPanel, true);
     } else if (name == "Shop") {
-        show(ShopPanel, true);
+        engine::Handle<engine::GameObject> shop = ShopPanel;
+        throughGate("Shop", [shop] { show(shop, true); });
     } else if (name == "Leaderboard") {
         show(LeaderBoardPanel, true);
         LoadLeaderBoard();
@@ -98,7 +100,10 @@ void UIHandller::ButtonClicked(engine::GameObject& btn) {
     } else if (const int level = levelOfButton(name); level > 0) {
         chooseLevel(btn, level);
     } else if (name == "Share") {
-        if (nativeShare) nativeShare->ShareStoreLink();
+        engine::Handle<NativeShareHandler> share = nativeShare;
+        throughGate("Share", [share] {
+            if (share) share->ShareStoreLink();
+        });
     } else if (name == "Pause") {
         GamePause(btn);
     } else if (name == "PausePopUp") {
@@ -112,10 +117,21 @@ void UIHandller::ButtonClicked(engine::GameObject& btn) {
     } else if (name == "NextLevel") {
         NextLevel();
     } else if (name == "ShareScreenShot") {
-        if (nativeShare) nativeShare->ScreenShare("Come and play this exciting game. I have won this level");
+        engine::Handle<NativeShareHandler> share = nativeShare;
+        throughGate("ShareScreenShot", [share] {
+            if (share) share->ScreenShare("Come and play this exciting game. I have won this level");
+        });
     } else if (name == "Close") {
         show(TriviaScreen, false);
         show(WinPopUp, true);
+    }
+}
+
+void UIHandller::throughGate(const char* target, std::function<void()> open) {
+    if (parentalGate) {
+        parentalGate->ask(target, std::move(open));
+    } else {
+        open();
     }
 }
 
@@ -138,6 +154,7 @@ void UIHandller::GoToHome(engine::GameObject& btn) {
         {"Mode1LevelSelection", &Mode1LevelSelection},
         {"Mode2LevelSelection", &Mode2LevelSelection},
         {"Mode3LevelSelection", &Mode3LevelSelection},
+        {"TwoPlayersLevelSelection", &TwoPlayersLevelSelection},
         {"LevelSelection", &LevelSlctnPanel},
         {"LeaderBoardPanel", &LeaderBoardPanel},
     };
@@ -166,6 +183,10 @@ void UIHandller::GoToBack(engine::GameObject& btn) {
         show(LevelSlctnPanel, false);
         Globals::gameMode = "";
         show(modeSlctnPanel, true);
+    } else if (parent == "TwoPlayersLevelSelection") {
+        show(TwoPlayersLevelSelection, false);
+        show(MenuPanel, true);
+        Globals::gameMode = "";
     } else if (parent == "Mode1LevelSelection" || parent == "Mode2LevelSelection" || parent == "Mode3LevelSelection") {
         // A mode's level panel goes back to the main menu, not to the mode selection.
         show(parent == "Mode1LevelSelection"   ? Mode1LevelSelection
@@ -227,6 +248,10 @@ void UIHandller::closeSigninPanel() {
 void UIHandller::chooseMode(const GameMode& mode) {
     Globals::gameMode = std::string(mode.name);
     show(modeSlctnPanel, false);
+    if (!mode.keepsRecords()) {
+        show(TwoPlayersLevelSelection, true);
+        return;
+    }
     // Each level panel is numbered after its mode.
     const engine::Handle<engine::GameObject>* panels[] = {&Mode1LevelSelection, &Mode2LevelSelection,
                                                           &Mode3LevelSelection};
@@ -259,7 +284,18 @@ void UIHandller::NextLevel() {
 
 // ---------------------------------------------------------------- the carousel
 
-void UIHandller::LoadLeaderBoard() { showModeLeaderboard(GameMode::NoTimeLimit.carouselPicture); }
+void UIHandller::LoadLeaderBoard() {
+    // The panel opens on the no-time-limit rows: the carousel turns to that mode with them, so
+    // the caption names the rows shown, and the arrows go on from there.
+    for (std::size_t i = 0; i < _mode.size(); ++i) {
+        if (_mode[i] && _mode[i]->name() == GameMode::NoTimeLimit.carouselPicture) {
+            counter = static_cast<int>(i);
+            setMode(counter);
+            return;
+        }
+    }
+    showModeLeaderboard(GameMode::NoTimeLimit.carouselPicture);
+}
 
 void UIHandller::setMode(int val) {
     if (val < 0 || val >= static_cast<int>(_mode.size()) || !_mode[static_cast<std::size_t>(val)]) return;

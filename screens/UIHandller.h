@@ -9,6 +9,7 @@
 // the pause screen (also when the window loses focus during a board), and schedules the
 // return reminder when the game goes to the background.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ class SoundManager;
 class DataController;
 class GridHandller;
 class NativeShareHandler;
+class ParentalGate;
 struct GameMode;
 
 class UIHandller : public engine::Component {
@@ -48,10 +50,14 @@ public:
     engine::Handle<engine::GameObject> Mode1LevelSelection;
     engine::Handle<engine::GameObject> Mode2LevelSelection;
     engine::Handle<engine::GameObject> Mode3LevelSelection;
+    /// Two players' level panel: every level's grid is open, nothing is scored on it.
+    engine::Handle<engine::GameObject> TwoPlayersLevelSelection;
     engine::Handle<engine::GameObject> LevelSlctnPanel;
     /// The win screen; its object is named "WinScreen", which chooses the level-up sound.
     engine::Handle<engine::GameObject> WinPopUp;
     engine::Handle<engine::GameObject> LoosePopUp;
+    /// Two players' end card: the winner or a draw, and both scores.
+    engine::Handle<engine::GameObject> TwoPlayerResult;
     engine::Handle<engine::GameObject> SettingPanel;
     engine::Handle<engine::GameObject> ShopPanel;
     engine::Handle<engine::GameObject> LeaderBoardPanel;
@@ -64,6 +70,8 @@ public:
     engine::Handle<engine::Text> HintText;
     engine::Handle<GridHandller> gridHandler;
     engine::Handle<NativeShareHandler> nativeShare;
+    /// The grown-ups' check in front of the shop, sharing and the store link.
+    engine::Handle<ParentalGate> parentalGate;
     // The mode carousel.
     std::vector<std::shared_ptr<engine::Picture>> _mode;
     std::map<std::string, std::shared_ptr<engine::Picture>> dict;
@@ -92,6 +100,8 @@ protected:
     void onApplicationFocus(bool focused) override;
 
 private:
+    /// Open `target` through `open`, after the grown-ups' check when the player has it on.
+    void throughGate(const char* target, std::function<void()> open);
     void chooseMode(const GameMode& mode);
     void chooseLevel(engine::GameObject& btn, int level);
     void hint();

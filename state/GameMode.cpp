@@ -2,9 +2,9 @@
 
 namespace {
 
-template <class Field>
-const GameMode* modeWhere(Field field, std::string_view value) {
-    for (const GameMode* mode : kGameModes) {
+template <class Modes, class Field>
+const GameMode* modeWhere(const Modes& modes, Field field, std::string_view value) {
+    for (const GameMode* mode : modes) {
         if (mode->*field == value) return mode;
     }
     return nullptr;
@@ -12,10 +12,11 @@ const GameMode* modeWhere(Field field, std::string_view value) {
 
 }  // namespace
 
-const GameMode* gameModeNamed(std::string_view name) { return modeWhere(&GameMode::name, name); }
+const GameMode* gameModeNamed(std::string_view name) { return modeWhere(kPlayableModes, &GameMode::name, name); }
 
 const GameMode* currentGameMode() { return gameModeNamed(Globals::gameMode); }
 
 const GameMode* gameModeOfCarouselPicture(std::string_view pictureName) {
-    return modeWhere(&GameMode::carouselPicture, pictureName);
+    // Only modes that keep records have a leaderboard, and so a carousel picture.
+    return modeWhere(kGameModes, &GameMode::carouselPicture, pictureName);
 }

@@ -1,11 +1,16 @@
 #pragma once
-// The three game modes and every name and number the game ties to each: the text stored in
+// The game modes and every name and number the game ties to each: the text stored in
 // Globals::gameMode, the number a win sends as its star value, the mode's place among a
 // player's records read back from the tree, its tree node, its table in the record store,
 // the global list of its local level records, and its carousel picture. Everything that
 // needs to know "which mode" asks this table instead of comparing names.
+//
+// Three modes are one player's and keep records; "TwoPlayers" is two players taking turns
+// on one device, and nothing of its boards is kept: it has no records, no tree node, no
+// table and no carousel picture.
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -32,16 +37,24 @@ struct GameMode {
     std::string_view recordTable;      ///< the mode's table in the local record store
     std::string_view carouselPicture;  ///< the leaderboard carousel's picture of the mode
     LevelRecordList records;           ///< the global list of the mode's local level records
+    /// Players taking turns at the board: 1, or 2 for the one mode that keeps nothing.
+    int players = 1;
+
+    /// Whether a board of this mode writes records, stars, the tree and the leaderboards.
+    constexpr bool keepsRecords() const { return players == 1; }
 
     /// Calls `visit` with the mode's list of local level records, of its own record type.
+    /// Only for a mode that keeps records.
     template <class Visit>
     decltype(auto) visitRecords(Visit&& visit) const {
+        assert(keepsRecords() && "a two-player mode has no level records: ask keepsRecords() first");
         return std::visit([&](auto* list) -> decltype(auto) { return visit(*list); }, records);
     }
 
     static const GameMode NoTimeLimit;    ///< the elapsed clock
     static const GameMode TimeChallenge;  ///< the countdown
     static const GameMode LimitedTries;   ///< the move budget
+    static const GameMode TwoPlayers;     ///< two players take turns; a match keeps the turn
 };
 
 inline constexpr GameMode GameMode::NoTimeLimit{.name = "NoTimeLimit",
@@ -66,10 +79,23 @@ inline constexpr GameMode GameMode::LimitedTries{.name = "LimitedTries",
                                                  .carouselPicture = "LimitedTriesMode",
                                                  .records = &Globals::limitedMoves};
 
-/// Every mode in the order of their numbers, which is also the order of the record tables
-/// in the store and of a win's level writes.
+// Never read through: a two-player board keeps no records (keepsRecords() is false).
+inline constexpr GameMode GameMode::TwoPlayers{.name = "TwoPlayers",
+                                               .number = 4,
+                                               .treePosition = 0,
+                                               .treeNode = "",
+                                               .recordTable = "",
+                                               .carouselPicture = "",
+                                               .records = static_cast<std::vector<std::shared_ptr<NoLimit>>*>(nullptr),
+                                               .players = 2};
+
+/// Every mode that keeps records, in the order of their numbers, which is also the order of
+/// the record tables in the store and of a win's level writes.
 inline constexpr std::array<const GameMode*, 3> kGameModes = {&GameMode::NoTimeLimit, &GameMode::TimeChallenge,
                                                               &GameMode::LimitedTries};
+/// Every mode the player can choose: the three above, then two players.
+inline constexpr std::array<const GameMode*, 4> kPlayableModes = {&GameMode::NoTimeLimit, &GameMode::TimeChallenge,
+                                                                  &GameMode::LimitedTries, &GameMode::TwoPlayers};
 
 /// The mode of that name, compared exactly, letter case included; none for "" or any other text.
 const GameMode* gameModeNamed(std::string_view name);

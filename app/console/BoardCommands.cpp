@@ -25,7 +25,7 @@ Json play(ConsoleContext& ctx, const Arguments& args) {
     needArguments(args, 2);
     const std::string& mode = args[0];
     if (!gameModeNamed(mode)) {
-        throw CommandError("MODE must be NoTimeLimit, TimeChallenge or LimitedTries");
+        throw CommandError("MODE must be NoTimeLimit, TimeChallenge, LimitedTries or TwoPlayers");
     }
     const int level = parseInt(args[1], "LEVEL");
     const scenes::BoardTemplate* board = scenes::boardForLevel(level);
@@ -74,18 +74,25 @@ Json board(ConsoleContext& ctx, const Arguments& args) {
         engine::GameObject* face = child->child(0);
         tiles.push_back(Json{{"index", i},
                              {"instanceId", t->instanceId},
+                             {"picture", t->_rawImage && t->_rawImage->picture ? t->_rawImage->picture->name() : ""},
                              {"faceUp", face && face->activeSelf()},
                              {"pressable", button && button->pressable},
                              {"alpha", back ? back->color.a : 1.0f}});
     }
     Timer* clock = grid->timerText ? grid->timerText->gameObject().getComponent<Timer>() : nullptr;
-    return Json{{"tiles", tiles},
+    Json answer{{"tiles", tiles},
                 {"tries", grid->tries},
                 {"matchesAchieved", grid->matchesAchieved},
                 {"targetMatch", grid->targetMatch},
                 {"noOfMoves", grid->noOfMoves},
                 {"timer", clock ? Json(clock->timer) : Json(nullptr)},
                 {"active", object.activeInScene()}};
+    if (grid->twoPlayers()) {
+        const TwoPlayerTurns& turns = grid->turns();
+        answer["turn"] = turns.turn();
+        answer["scores"] = Json::array({turns.score(1), turns.score(2)});
+    }
+    return answer;
 }
 
 // The global state as JSON, field by field, each kind of field in its own form.
@@ -149,10 +156,11 @@ void addBoardCommands(Console& console) {
          play});
     console.add(
         {"tile", "tile INDEX", R"(presses the board's tile at that child index; answers {"pressed":INDEX})", tile});
-    console.add({"board", "board",
-                 "the tiles (instanceId, faceUp, pressable, alpha), tries, matchesAchieved, targetMatch, noOfMoves, "
-                 "timer and active",
-                 board});
+    console.add(
+        {"board", "board",
+         "the tiles (instanceId, picture, faceUp, pressable, alpha), tries, matchesAchieved, targetMatch, noOfMoves, "
+         "timer and active; on a two-player board also turn (1 or 2) and scores [player 1, player 2]",
+         board});
     console.add({"globals", "globals", "every field of the global state", globals});
 }
 

@@ -113,7 +113,7 @@ std::string pathOf(const engine::GameObject& object);
 
 // Each area's commands.
 void addEngineCommands(Console& console);       // EngineCommands.cpp
-void addGameCommands(Console& console);         // board, menu, tree, leaderboard, account, settings and history
+void addGameCommands(Console& console);         // board, menu, tree, leaderboard, account, settings, player, history
 void addBoardCommands(Console& console);        // BoardCommands.cpp
 void addMenuCommands(Console& console);         // MenuCommands.cpp
 void addTreeCommands(Console& console);         // TreeCommands.cpp
@@ -122,5 +122,6 @@ void addAccountCommands(Console& console);      // AccountCommands.cpp
 void addScreenCommands(Console& console);       // ScreenCommands.cpp
 void addSettingCommands(Console& console);      // SettingCommands.cpp
 void addHistoryCommands(Console& console);      // HistoryCommands.cpp
+void addPlayerCommands(Console& console);       // PlayerCommands.cpp
 
 }  // namespace app

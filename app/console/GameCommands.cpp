@@ -12,6 +12,7 @@ void addGameCommands(Console& console) {
     addAccountCommands(console);
     addSettingCommands(console);
     addHistoryCommands(console);
+    addPlayerCommands(console);
 }
 
 }  // namespace app

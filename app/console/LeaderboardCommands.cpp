@@ -23,17 +23,22 @@ Json leaderboard(ConsoleContext& ctx, const Arguments& args) {
     if (!handler) throw CommandError("this scene has no leaderboard (the menu scene has one)");
     Json rows = Json::array();
     for (const LeaderboardDetailBox* row : handler->shownRows()) {
-        rows.push_back(
-            Json{{"name", shownText(row->Name)}, {"rank", shownText(row->Rank)}, {"score", shownText(row->Score)}});
+        rows.push_back(Json{{"name", shownText(row->Name)},
+                            {"rank", shownText(row->Rank)},
+                            {"score", shownText(row->Score)},
+                            {"own", row->markedOwn()}});
     }
-    return Json{{"rows", rows}};
+    const bool offline = handler->offlineNote && handler->offlineNote->activeSelf();
+    return Json{{"rows", rows}, {"ownRank", handler->ownRankLine()}, {"offline", offline}};
 }
 
 }  // namespace
 
 void addLeaderboardCommands(Console& console) {
-    console.add(
-        {"leaderboard", "leaderboard", "the rows (name, rank, score) the leaderboard panel shows", leaderboard});
+    console.add({"leaderboard", "leaderboard",
+                 "the rows (name, rank, score, own) the leaderboard panel shows, the player's own rank line and "
+                 "whether it is offline",
+                 leaderboard});
 }
 
 }  // namespace app

@@ -59,12 +59,12 @@ Json key(ConsoleContext& ctx, const Arguments& args) {
     static const std::pair<const char*, engine::FocusKey> kKeys[] = {
         {"left", engine::FocusKey::Left},   {"right", engine::FocusKey::Right}, {"up", engine::FocusKey::Up},
         {"down", engine::FocusKey::Down},   {"enter", engine::FocusKey::Press}, {"space", engine::FocusKey::Press},
-        {"escape", engine::FocusKey::Back},
+        {"escape", engine::FocusKey::Back}, {"s", engine::FocusKey::Status},
     };
     const std::string& name = args[0];
     const auto found = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const auto& k) { return name == k.first; });
     if (found == std::end(kKeys))
-        throw CommandError("KEY must be left, right, up, down, enter, space or escape, not '" + name + "'");
+        throw CommandError("KEY must be left, right, up, down, enter, space, escape or s, not '" + name + "'");
     engine::KeyboardFocus* focus = focusOf(ctx);
     if (!focus) throw CommandError("this backend has no keyboard focus");
 
@@ -90,8 +90,8 @@ void addScreenCommands(Console& console) {
     console.add({"screenshot", "screenshot FILE",
                  R"(the drawn frame as a 24-bit RGB PNG; answers {"screenshot":FILE,"width":W,"height":H})",
                  screenshot});
-    console.add({"key", "key left|right|up|down|enter|space|escape",
-                 R"(a key to the keyboard focus; answers {"key":KEY,"focus":PATH})", key});
+    console.add({"key", "key left|right|up|down|enter|space|escape|s",
+                 R"(a key to the keyboard focus (s asks where things stand); answers {"key":KEY,"focus":PATH})", key});
     console.add(
         {"type", "type TEXT", R"(types into the focused text field; answers {"field":PATH,"text":TEXT})", type});
 }

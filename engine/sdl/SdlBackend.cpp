@@ -271,6 +271,10 @@ void SdlBackend::pollInput(Engine& engine) {
                             key(FocusKey::Press);
                         }
                         break;
+                    case SDLK_s:
+                        // While a field takes typing, an s is a letter (it comes as text).
+                        if (!repeat && !TextField::focusedIn(engine)) key(FocusKey::Status);
+                        break;
                     case SDLK_BACKSPACE:
                         if (TextField* field = TextField::focusedIn(engine)) field->backspace();
                         break;

@@ -59,6 +59,14 @@ void EmbeddedTreeConnection::doGetValueOnce(const TreePath& path, ReadCallback d
     deliver([done = std::move(done), snapshot = std::move(snapshot)] { done(ReadResult{false, true, {}, snapshot}); });
 }
 
+void EmbeddedTreeConnection::doCountChildrenFrom(const TreePath& path, const std::string& orderByChild,
+                                                 TreeValue startAt, CountCallback done) {
+    auto store = storeOrLog("count", path);
+    if (!store) return;
+    const std::size_t count = store->countChildrenFrom(path, orderByChild, startAt);
+    deliver([done = std::move(done), count] { done(CountResult{count, {}}); });
+}
+
 TreeConnection::ListenerId EmbeddedTreeConnection::doAddValueListener(const TreeQueryParams& query,
                                                                       ValueCallback onValue) {
     std::lock_guard lock(mutex_);

@@ -36,6 +36,8 @@ protected:
     void doGetValueOnce(const TreePath& path, ReadCallback done) override;
     ListenerId doAddValueListener(const TreeQueryParams& query, ValueCallback onValue) override;
     void doRemoveListener(ListenerId id) override;
+    void doCountChildrenFrom(const TreePath& path, const std::string& orderByChild, TreeValue startAt,
+                             CountCallback done) override;
     void doRunTransaction(const TreePath& path, TransactionFunction function, TransactionDone done) override;
     void deliver(std::function<void()> task) override { channel_->post(std::move(task)); }
 

@@ -12,6 +12,7 @@
 
 #include "engine/Log.h"
 #include "platform/tree/TreeRefusal.h"
+#include "platform/tree/TreeValueOrder.h"
 
 namespace platform {
 
@@ -101,6 +102,19 @@ std::uint64_t EmbeddedTreeStore::setValue(const TreePath& path, TreeValue value)
 TreeValue EmbeddedTreeStore::read(const TreePath& path) const {
     std::lock_guard lock(mutex_);
     return root_.at(path);
+}
+
+std::size_t EmbeddedTreeStore::countChildrenFrom(const TreePath& path, const std::string& orderByChild,
+                                                 const TreeValue& startAt) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, listener] : listeners_) {
+        if (listener.index && listener.query.path == path && listener.query.orderByChild == orderByChild)
+            return listener.index->countFrom(startAt);
+    }
+    std::size_t count = 0;
+    for (const auto& [key, child] : root_.at(path).children())
+        if (compareTreeValuesForOrdering(child.child(orderByChild), startAt) >= 0) ++count;
+    return count;
 }
 
 std::uint64_t EmbeddedTreeStore::versionLocked(const TreePath& path) const {

@@ -83,6 +83,11 @@ public:
     /// number, or nullopt when the node changed meanwhile.
     std::optional<std::uint64_t> setValueIfUnchanged(const TreePath& path, std::uint64_t version, TreeValue value);
 
+    /// How many children of the node at `path` have a field `orderByChild` that orders at or
+    /// after `startAt`; a listener's index of the same order answers it without a pass over
+    /// the children.
+    std::size_t countChildrenFrom(const TreePath& path, const std::string& orderByChild,
+                                  const TreeValue& startAt) const;
     /// Calls `sink` with the query's current result now and with every different result after
     /// a write. Returns the listener's id.
     ListenerId addListener(TreeQueryParams query, ResultSink sink);

@@ -69,6 +69,22 @@ TreeConnection::ListenerId TreeConnection::addValueListener(const TreeQueryParam
     return doAddValueListener(query, std::move(onValue));
 }
 
+void TreeConnection::countChildrenFrom(const TreePath& path, const std::string& orderByChild, TreeValue startAt,
+                                       CountCallback done) {
+    assert(done && "countChildrenFrom needs a continuation");
+    if (!done) return;
+    auto refusal = treeRefusal(path);
+    if (!refusal && !isValidTreeKey(orderByChild))
+        refusal = fmt::format("the ordering key \"{}\" may not name a node", toSlashPath(TreePath{orderByChild}));
+    if (!refusal) refusal = startAt.problemForStoring();
+    if (refusal) {
+        log_.warning("tree: refused a count at {}: {}", engine::quote(toSlashPath(path)), *refusal);
+        deliver([done = std::move(done), error = *refusal] { done(CountResult{std::nullopt, error}); });
+        return;
+    }
+    doCountChildrenFrom(path, orderByChild, std::move(startAt), std::move(done));
+}
+
 void TreeConnection::removeListener(ListenerId id) {
     if (id != 0) doRemoveListener(id);
 }

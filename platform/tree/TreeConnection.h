@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/tree/CountResult.h"
 #include "platform/tree/MutableData.h"
 #include "platform/tree/ReadResult.h"
 #include "platform/tree/TransactionOutcome.h"
@@ -31,6 +32,7 @@ class TreeConnection : public std::enable_shared_from_this<TreeConnection> {
 public:
     using ReadCallback = std::function<void(const ReadResult&)>;
     using ValueCallback = std::function<void(const ValueEvent&)>;
+    using CountCallback = std::function<void(const CountResult&)>;
     using TransactionFunction = std::function<TransactionStep(MutableData&)>;
     using TransactionDone = std::function<void(const TransactionOutcome&)>;
     /// How a write ended: nullopt once it is kept durably (on disk, or with the server), the
@@ -60,6 +62,11 @@ public:
     void getValueOnce(const TreePath& path, ReadCallback done);
     /// Calls `onValue` on the main thread now and after every change of the query's result.
     ListenerId addValueListener(const TreeQueryParams& query, ValueCallback onValue);
+    /// Counts the children of the node at `path` whose field `orderByChild` comes at or after
+    /// `startAt` in the tree's ordering (a player's rank is one more than the count of scores
+    /// above theirs); `done` runs on the main thread. It sees this client's own writes.
+    void countChildrenFrom(const TreePath& path, const std::string& orderByChild, TreeValue startAt,
+                           CountCallback done);
     /// No call of that listener follows, not even one already on its way. Main thread.
     void removeListener(ListenerId id);
     /// Runs `function` on the main thread with the node's value, again when the node
@@ -78,6 +85,8 @@ protected:
     virtual void doGetValueOnce(const TreePath& path, ReadCallback done) = 0;
     virtual ListenerId doAddValueListener(const TreeQueryParams& query, ValueCallback onValue) = 0;
     virtual void doRemoveListener(ListenerId id) = 0;
+    virtual void doCountChildrenFrom(const TreePath& path, const std::string& orderByChild, TreeValue startAt,
+                                     CountCallback done) = 0;
     /// The function's results must pass writeRefusal before they are stored.
     virtual void doRunTransaction(const TreePath& path, TransactionFunction function, TransactionDone done) = 0;
     /// Runs the task on the main thread (at the start of a coming frame), never inline.

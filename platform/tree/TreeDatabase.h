@@ -35,6 +35,9 @@ public:
     /// No write is waiting for the disk (or the server) and every completion is on its way to
     /// the main thread; headless frames wait for this. Any thread.
     virtual bool idle() const = 0;
+    /// False while a networked tree cannot reach its server: what is shown may be old, and
+    /// writes wait on the device. The embedded tree is always reachable. Main thread.
+    virtual bool reachable() const { return true; }
 
 protected:
     explicit TreeDatabase(std::shared_ptr<TreeConnection> connection) : connection_(std::move(connection)) {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <vector>
 
 #include "platform/tree/TreeKey.h"
@@ -48,6 +49,13 @@ void TreeOrderIndex::afterWrite(const TreeValue& root, const TreePath& path) {
     const std::string& key = path[query_.path.size()];
     const TreeValue& child = root.at(query_.path).child(key);
     if (!child.isNull()) entries_.insert(entryFor(key, child));
+}
+
+std::size_t TreeOrderIndex::countFrom(const TreeValue& startAt) const {
+    // The least integer key orders before every other key, so this finds the first child at
+    // startAt whatever its key.
+    const auto first = entries_.lower_bound(Entry{startAt, "-2147483648"});
+    return static_cast<std::size_t>(std::distance(first, entries_.end()));
 }
 
 DataSnapshot TreeOrderIndex::result(const TreeValue& root) const {

@@ -25,6 +25,10 @@ public:
     void beforeWrite(const TreeValue& root, const TreePath& path);
     /// ...and again with the tree after it.
     void afterWrite(const TreeValue& root, const TreePath& path);
+    /// How many children's ordering values come at or after `startAt`.
+    std::size_t countFrom(const TreeValue& startAt) const;
+    /// The query this index keeps in order.
+    const TreeQueryParams& query() const { return query_; }
     /// The query's result in `root`, which must be the tree the index was last brought up to.
     DataSnapshot result(const TreeValue& root) const;
 

@@ -18,4 +18,11 @@ TreeListener TreeQuery::addValueListener(TreeConnection::ValueCallback onValue) 
     return TreeListener(connection_, id);
 }
 
+void TreeQuery::countFrom(TreeValue startAt, TreeConnection::CountCallback done) const {
+    assert(connection_ && "this query was not made from a database reference");
+    assert(params_.orderByChild && "countFrom needs a query ordered by a child field");
+    if (!connection_ || !params_.orderByChild) return;
+    connection_->countChildrenFrom(params_.path, *params_.orderByChild, std::move(startAt), std::move(done));
+}
+
 }  // namespace platform

@@ -23,6 +23,9 @@ public:
     /// of it: an error message, or a snapshot whose children come ascending by the ordering
     /// field. The listener lasts as long as the returned handle.
     TreeListener addValueListener(TreeConnection::ValueCallback onValue) const;
+    /// Counts once the node's children whose ordering field comes at or after `startAt`;
+    /// `done` runs on the main thread. The query must be ordered by a child field.
+    void countFrom(TreeValue startAt, TreeConnection::CountCallback done) const;
     /// Ends a listener of this or any other query; the same as listener.detach().
     void removeListener(TreeListener& listener) const { listener.detach(); }
 

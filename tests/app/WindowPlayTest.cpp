@@ -509,3 +509,42 @@ TEST(WindowPlay, ALevelIsWonWithTheKeyboardAlone) {
 }
 
 }  // namespace
+
+TEST(WindowPlay, TwoPlayersTakeTurnsAndTheGrownUpsCheckStandsBeforeTheShop) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    const testsupport::TempFolder dir("two-players");
+    WindowGame game(dir, 11);
+    ASSERT_TRUE(game.askUntil("panels", [](const Json& p) { return shows(p, "SignInPanel"); })) << game.errors();
+    game.ask("press Continue");
+
+    // The check over the menu, with its question and four answers on the card.
+    game.ask("press Settings");
+    game.ask("press GateOff");
+    game.ask("press SettingPanel/Back");
+    game.ask("press Shop");
+    EXPECT_TRUE(game.askUntil("panels", [](const Json& p) { return !shows(p, "ShopPanel"); }));
+    const Json gate = game.ask("gate");
+    ASSERT_EQ(gate.value("asking", false), true) << gate.dump();
+    const Shot asked = screenshot(game, dir / "gate.png");
+    EXPECT_TRUE(near(asked.at(80, 700), kWhite, 6)) << "the card: " << asked.at(80, 700);
+    EXPECT_TRUE(near(asked.at(170, 630), kButtonOrange, 6)) << "an answer: " << asked.at(170, 630);
+    keepSmallCopy(asked, "gate.png");
+    game.ask("gate cancel");
+
+    // Two players: a miss passes the turn to player 2, who then finds a pair.
+    Board board = startLevel(game, "TwoPlayers", "Grid4X3");
+    ASSERT_EQ(board.pairs.size(), 6u);
+    pressTile(game, board.pairs[0][0]);
+    pressTile(game, board.pairs[1][0]);
+    pressTile(game, board.pairs[0][1]);
+    pressTile(game, board.pairs[0][0]);
+    game.ask("step 1");
+    const Json played = game.ask("board");
+    EXPECT_EQ(played["turn"], 2);
+    EXPECT_EQ(played["scores"], Json::array({0, 1}));
+    EXPECT_EQ(game.ask("object Header/Turn/Player")["text"], "Player 2's turn");
+    const Shot turns = screenshot(game, dir / "two-players.png");
+    EXPECT_TRUE(near(turns.at(200, 120), kWhite, 12)) << "the turn chip: " << turns.at(200, 120);
+    keepSmallCopy(turns, "two-players.png");
+    EXPECT_EQ(game.finish(), 0) << game.errors();
+}

@@ -152,7 +152,7 @@ TEST(Window, AHeadlessRunDrawsItsScreenshotsInMemory) {
     EXPECT_EQ(run.answers[0]["height"], 1280);
     EXPECT_EQ(run.answers[1]["focus"], "Canvas/MenuPanel/Play");
     EXPECT_EQ(run.answers[2]["screenshot"], spaced.string());
-    EXPECT_EQ(run.answers[3]["error"], "KEY must be left, right, up, down, enter, space or escape, not 'jump'");
+    EXPECT_EQ(run.answers[3]["error"], "KEY must be left, right, up, down, enter, space, escape or s, not 'jump'");
     EXPECT_EQ(run.answers[4]["error"], "usage: screenshot FILE");
     EXPECT_EQ(run.exitStatus, 1);
 

@@ -1,3 +1,4 @@
+#include "platform/ServiceAddresses.h"
 #include "platform/Settings.h"
 
 #include <filesystem>
@@ -99,6 +100,52 @@ TEST(SettingsTest, ABadFileIsRefusedWithTheKeyAndWhatWasExpected) {
         EXPECT_FALSE(load.settings.has_value());
         EXPECT_TRUE(load.error.starts_with("settings: ")) << load.error;
         for (const char* part : c.errorParts) EXPECT_NE(load.error.find(part), std::string::npos) << load.error;
+    }
+}
+
+TEST(SettingsTest, AServerAddressPointsEveryServiceAtOneServerAndPlainHttpStaysOnThisMachine) {
+    struct Case {
+        const char* json;
+        const char* refusedFor;  // nullptr: accepted
+        const char* tree;
+        const char* storage;
+        const char* signIn;
+    };
+    const Case cases[] = {
+        {R"({})", nullptr, "embedded:", "", ""},
+        {R"({"serverUrl":"https://game.example.org/"})", nullptr, "https://game.example.org",
+         "https://game.example.org/storage/lumapip-pictures", "https://game.example.org/auth/v1"},
+        {R"({"serverUrl":"http://127.0.0.1:8080"})", nullptr, "http://127.0.0.1:8080",
+         "http://127.0.0.1:8080/storage/lumapip-pictures", "http://127.0.0.1:8080/auth/v1"},
+        {R"({"serverUrl":"http://[::1]:9/tree","storageBucket":"b"})", nullptr, "http://[::1]:9/tree",
+         "http://[::1]:9/tree/storage/b", "http://[::1]:9/tree/auth/v1"},
+        {R"({"serverUrl":"http://LocalHost"})", nullptr, "http://LocalHost",
+         "http://LocalHost/storage/lumapip-pictures", "http://LocalHost/auth/v1"},
+        {R"({"serverUrl":"http://game.example.org","allowInsecureServer":true})", nullptr, "http://game.example.org",
+         "http://game.example.org/storage/lumapip-pictures", "http://game.example.org/auth/v1"},
+        {R"({"serverUrl":"http://game.example.org"})", "allowInsecureServer"},
+        {R"({"serverUrl":"http://127.0.0.1.example.org"})", "allowInsecureServer"},
+        {R"({"serverUrl":"http://localhost.example.org:80"})", "allowInsecureServer"},
+        {R"({"serverUrl":"https://user:pw@game.example.org"})", "without a user"},
+        {R"({"serverUrl":"https://game.example.org/?auth=x"})", "without a user"},
+        {R"({"serverUrl":"https://"})", "names no host"},
+        {R"({"serverUrl":"ftp://game.example.org"})", "http://"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const platform::SettingsLoad load = platform::parseSettings(c.json);
+        if (c.refusedFor) {
+            EXPECT_FALSE(load.settings.has_value());
+            EXPECT_NE(load.error.find("\"serverUrl\""), std::string::npos) << load.error;
+            EXPECT_NE(load.error.find(c.refusedFor), std::string::npos) << load.error;
+            EXPECT_EQ(load.error.find("pw"), std::string::npos) << "the address is not repeated";
+            continue;
+        }
+        ASSERT_TRUE(load.settings.has_value()) << load.error;
+        const auto addresses = platform::ServiceAddresses::from(*load.settings);
+        EXPECT_EQ(addresses.tree, c.tree);
+        EXPECT_EQ(addresses.storageHttpBase, c.storage);
+        EXPECT_EQ(addresses.signIn, c.signIn);
     }
 }
 

@@ -71,6 +71,34 @@ TEST_F(DataControllerTest, NewPlayerGetsThreeRecordsThreeEntriesAndALoad) {
     EXPECT_EQ(Globals::UserDataRef[1]->Name, "Ada");
 }
 
+TEST_F(DataControllerTest, FirstSignInOnAnotherDeviceKeepsTheProgressAlreadyThere) {
+    // The player won on a first device; a second device's first sign-in of that kind runs the
+    // creation again and must find, not replace, what is there.
+    createPlayer("p1");
+    win("NoTimeLimit", 4, 90);
+    tree.setJsonAt("Player/p1/HintInAppStatus", "1");
+    tree.setJsonAt("Player/p1/TimeLimitMode", "null");  // one mode record lost: only it is made
+    tree.setJsonAt("LeaderBoard/LimitedMovesMode/p1", "null");
+
+    Globals::UserDataRef.clear();
+    controller().writeNewUser("p1", "p1@example.org", "Ada on a tablet", 0, 0, "");
+    engine.runFrames(12);
+    settle();
+
+    EXPECT_EQ(at("Player/p1/NoTimeLimitMode/Level"), 4);
+    EXPECT_EQ(at("Player/p1/NoTimeLimitMode/StarStatus"), "|||1||||||");
+    EXPECT_EQ(at("Player/p1/NoTimeLimitMode/Name"), "Ada");
+    EXPECT_EQ(at("Player/p1/HintInAppStatus"), 1);
+    EXPECT_EQ(at("Player/p1/TimeLimitMode/Name"), "Ada on a tablet");
+    EXPECT_EQ(at("LeaderBoard/NoTimeLimitMode/p1/Score"), 90);
+    EXPECT_EQ(at("LeaderBoard/NoTimeLimitMode/p1/Name"), "Ada");
+    EXPECT_EQ(at("LeaderBoard/LimitedMovesMode/p1/Name"), "Ada on a tablet");
+    // The load that follows holds the kept progress, as a known player's sign-in would.
+    ASSERT_EQ(Globals::UserDataRef.size(), 3u);
+    EXPECT_EQ(Globals::UserDataRef[1]->Level, 4);
+    EXPECT_TRUE(Globals::isHintIncreased);
+}
+
 TEST_F(DataControllerTest, LoadSkipsNonRecordsAndReplacesTheHeldRecordsWhole) {
     createPlayer("p1");
     controller().UpdateTimeInApp(1);

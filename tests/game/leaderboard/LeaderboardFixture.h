@@ -17,6 +17,7 @@
 #include "platform/ServicesScope.h"
 #include "platform/Settings.h"
 #include "scenes/LeaderboardContent.h"
+#include "state/Globals.h"
 #include "support/game/HeadlessWorld.h"
 
 namespace leaderboardtest {
@@ -34,11 +35,15 @@ protected:
             auto& panel = root.addChild("LeaderBoardPanel");
             auto& rows = panel.addChild("Layout");
             rows.rect = {60, 350, 600, 740};
-            scenes::addLeaderboardHandler(root, rows);
+            auto& handler = scenes::addLeaderboardHandler(root, rows);
+            handler.ownRankText = &panel.addChild("OwnRank").addComponent<engine::Text>();
         });
+        Globals::reset();
         engine.loadSceneNow("Leaderboard");
         engine.runFrame();
     }
+
+    void TearDown() override { Globals::reset(); }
 
     LeaderBoardHandller& handler() { return *engine.findComponent<LeaderBoardHandller>(); }
     engine::GameObject& container() { return *engine.find("Layout"); }

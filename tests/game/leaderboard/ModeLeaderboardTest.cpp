@@ -142,5 +142,50 @@ TEST(LeaderboardEntryText, NamesEveryFieldAndLeavesAbsentOnesEmpty) {
     EXPECT_EQ(entry.ToString(), "Name : Ada ,Score :120,Rank:3,Pic:");
 }
 
+TEST_F(LeaderboardTest, ThePlayersOwnRowIsMarkedAndTheirRankShownWhenTheFiveBestLeaveThemOut) {
+    // Scores 10..70 by p1..p7; "Ann" is the signed-in player in each case.
+    const struct {
+        const char* ownId;
+        int ownScore;
+        Strings marked;  // "x" where the row is the player's own
+        const char* ownRankLine;
+    } cases[] = {
+        {"p7", 70, {"x", "", "", "", ""}, ""},  // first: marked, no line under
+        {"p3", 30, {"", "", "", "", "x"}, ""},  // fifth: still in the rows
+        {"p2", 20, {"", "", "", "", ""}, "You: #6  with 20"},
+        {"p1", 35, {"", "", "", "", "x"}, ""},    // a tie at 35 lists the player
+        {"p1", 0, {"", "", "", "", ""}, ""},      // no score yet: no rank to tell
+        {"nobody", 0, {"", "", "", "", ""}, ""},  // no entry at all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ownId + std::string(" with ") + std::to_string(c.ownScore));
+        tree.setJsonAt("LeaderBoard", "null");
+        for (int i = 1; i <= 7; ++i) put("TimeLimitMode", "p" + std::to_string(i), "P" + std::to_string(i), i * 10);
+        if (std::string(c.ownId) == "p1") {
+            put("TimeLimitMode", "p1", "Ann", c.ownScore);
+            if (c.ownScore == 35) put("TimeLimitMode", "p4", "P4", 35);
+        }
+        Globals::id = c.ownId;
+        handler().TimeLimitModeLeaderboard();
+        settle();
+        Strings marked;
+        for (auto* row : handler().shownRows()) marked.push_back(row->markedOwn() ? "x" : "");
+        EXPECT_EQ(marked, c.marked);
+        EXPECT_EQ(handler().ownRankLine(), c.ownRankLine);
+    }
+
+    // Another mode starts without the earlier mode's line, and a later win updates it.
+    Globals::id = "p2";
+    handler().TimeLimitModeLeaderboard();
+    settle();
+    ASSERT_EQ(handler().ownRankLine(), "You: #6  with 20");
+    put("TimeLimitMode", "p9", "P9", 80);
+    settle();
+    EXPECT_EQ(handler().ownRankLine(), "You: #7  with 20");
+    handler().NoTimeLimitModeLeaderboard();
+    settle();
+    EXPECT_EQ(handler().ownRankLine(), "");
+}
+
 }  // namespace
 }  // namespace leaderboardtest

@@ -309,13 +309,17 @@ TEST_F(UIHandllerTest, TheCarouselStepsRoundItsThreePicturesAndShowsEachModesLea
     }
     EXPECT_EQ(Globals::gameMode, "") << "the carousel only chooses a leaderboard";
 
-    // Opening the panel again shows the no-time-limit board and keeps the position.
+    // Opening the panel again shows the no-time-limit board under its own picture (not the one
+    // shown last), and the arrows go on from there.
     press("LeaderBoardPanel/Home");
     press("MenuPanel/Leaderboard");
     EXPECT_EQ(leaderboard(), "NoTimeLimitMode");
-    EXPECT_EQ(ui().counter, 2);
+    EXPECT_EQ(ui().GameModeImage->picture->name(), "NoTimeLimitMode");
+    EXPECT_EQ(ui().counter, 1);
     press("LeaderBoardPanel/NavRight");
-    EXPECT_EQ(ui().counter, 0);
+    EXPECT_EQ(ui().counter, 2);
+    EXPECT_EQ(leaderboard(), "TimeLimitMode");
+    press("LeaderBoardPanel/NavRight");
 
     // A picture under another name only changes the image.
     ui()._mode[1]->setName("Sunset");

@@ -3,7 +3,9 @@
 // queue.
 
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -206,6 +208,46 @@ TEST_F(EmbeddedTreeClientTest, ListenerHearsEachChangeOfItsResultInOrder) {
     listener.detach();
     probe.settle(store);
     EXPECT_EQ(events.size(), before);
+}
+
+TEST_F(EmbeddedTreeClientTest, CountFromAScoreCountsEveryChildAtOrAboveItWithOrWithoutAListener) {
+    for (const auto& [id, score] : std::vector<std::pair<std::string, int>>{
+             {"a", 5}, {"b", 9}, {"c", 9}, {"7", 9}, {"d", 12}, {"e", 40}, {"-3", 2}})
+        putScore(id, score);
+    board().child("f").setRawJson(R"({"Name":"f"})");  // no score: orders first, never counted from a number
+    auto countFrom = [&](int startAt) {
+        std::optional<std::size_t> count;
+        board().orderByChild("Score").countFrom(startAt, [&](const CountResult& result) {
+            probe.expectDelivered();
+            count = result.count;
+        });
+        probe.settle(store);
+        return count;
+    };
+    // A listener of the same order keeps an index that answers the count; both ways agree,
+    // and integer keys (which order before the others) are counted at a tie too.
+    const struct {
+        int startAt;
+        std::size_t expected;
+    } cases[] = {{41, 0}, {40, 1}, {13, 1}, {12, 2}, {10, 2}, {9, 5}, {3, 6}, {0, 7}};
+    for (const bool withListener : {false, true}) {
+        TreeListener listener;
+        if (withListener) listener = board().orderByChild("Score").limitToLast(5).addValueListener([](auto&) {});
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "from " << c.startAt << (withListener ? ", indexed" : ""));
+            EXPECT_EQ(countFrom(c.startAt), c.expected);
+        }
+    }
+    // The client's own write is counted at once.
+    putScore("g", 100);
+    EXPECT_EQ(countFrom(41), 1u);
+
+    bool refused = false;
+    database.root().child("LeaderBoard").child("a.b").orderByChild("Score").countFrom(1, [&](const CountResult& r) {
+        refused = !r.count && !r.error.empty();
+    });
+    probe.settle(store);
+    EXPECT_TRUE(refused);
 }
 
 TEST_F(EmbeddedTreeClientTest, ListenerEndsWithItsHandle) {

@@ -1,0 +1,140 @@
+#include "platform/tree/TreeOutbox.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/AtomicFile.h"
+#include "engine/Log.h"
+#include "platform/tree/TreeFrames.h"
+
+namespace platform {
+
+namespace {
+
+using nlohmann::json;
+
+// Past this many "done" records with nothing waiting, the file is started afresh.
+constexpr std::uint64_t kDoneRecordsBeforeRestart = 256;
+
+}  // namespace
+
+TreeOutbox::TreeOutbox(std::filesystem::path file, engine::Log& log) : file_(std::move(file)), log_(log) {
+    std::error_code ec;
+    if (file_.has_parent_path()) engine::createOwnerOnlyFolders(file_.parent_path(), ec);
+    load();
+    fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd_ < 0) log_.error("tree outbox: cannot open {}: {}", engine::quote(file_.string()), std::strerror(errno));
+}
+
+TreeOutbox::~TreeOutbox() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void TreeOutbox::load() {
+    std::string error;
+    auto bytes = engine::readFile(file_, &error);
+    if (!bytes) return;  // no outbox yet: nothing waits
+    const TreeFrameScan scan = scanTreeFrames(*bytes);
+    for (const auto& payload : scan.payloads) {
+        const json record = json::parse(payload.begin(), payload.end(), nullptr, false);
+        const auto id = record.is_object() ? record.value("id", std::uint64_t{0}) : 0;
+        if (id == 0) {
+            log_.error("tree outbox: a record without an id in {}; it is passed over", engine::quote(file_.string()));
+            continue;
+        }
+        nextId_ = std::max(nextId_, id + 1);
+        if (record.value("op", "") == "done") {
+            std::erase_if(pending_, [id](const Entry& entry) { return entry.id == id; });
+            ++doneRecords_;
+            continue;
+        }
+        Entry entry{id, {}, {}};
+        std::string problem;
+        const auto& keys = record.contains("path") ? record["path"] : json();
+        auto value = record.contains("value") ? TreeValue::fromJson(record["value"], &problem) : std::nullopt;
+        if (!keys.is_array() || !value) {
+            log_.error("tree outbox: a write that cannot be read in {}; it is passed over",
+                       engine::quote(file_.string()));
+            continue;
+        }
+        for (const auto& key : keys) entry.path.push_back(key.is_string() ? key.get<std::string>() : std::string());
+        entry.value = std::move(*value);
+        pending_.push_back(std::move(entry));
+    }
+    if (scan.end != TreeFrameScan::End::Clean) {
+        // Whatever follows the good records was never a made write (its append did not end)
+        // or is damage: the good ones are kept and the file is rewritten with them alone.
+        log_.warning("tree outbox: {} bytes after the last good record of {} are dropped",
+                     bytes->size() - scan.goodBytes, engine::quote(file_.string()));
+        std::vector<std::uint8_t> kept(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(scan.goodBytes));
+        engine::writeFileAtomically(file_, kept, &error, engine::FileAccess::OwnerOnly);
+    }
+}
+
+bool TreeOutbox::appendRecordLocked(const std::string& text) {
+    if (fd_ < 0) return false;
+    std::vector<std::uint8_t> frame;
+    appendTreeFrame(frame, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    return engine::writeAll(fd_, frame) && ::fdatasync(fd_) == 0;
+}
+
+std::optional<std::uint64_t> TreeOutbox::append(const TreePath& path, const TreeValue& value) {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t id = nextId_;
+    const json record = {{"op", "put"}, {"id", id}, {"path", path}, {"value", value.toJson()}};
+    if (!appendRecordLocked(record.dump(-1, ' ', false, json::error_handler_t::replace))) {
+        log_.error("tree outbox: a write at {} could not be kept on the disk; it is not made", toSlashPath(path));
+        return std::nullopt;
+    }
+    ++nextId_;
+    pending_.push_back(Entry{id, path, value});
+    return id;
+}
+
+void TreeOutbox::confirm(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    const auto before = pending_.size();
+    std::erase_if(pending_, [id](const Entry& entry) { return entry.id == id; });
+    if (pending_.size() == before) return;
+    // Without its "done" record the entry would only be sent once more after a restart,
+    // which its full value makes harmless; a failure here needs no more than a log line.
+    if (!appendRecordLocked(json{{"op", "done"}, {"id", id}}.dump()))
+        log_.warning("tree outbox: the server's confirmation of write {} could not be noted", id);
+    ++doneRecords_;
+    if (pending_.empty() && doneRecords_ >= kDoneRecordsBeforeRestart) startAfreshLocked();
+}
+
+void TreeOutbox::startAfreshLocked() {
+    std::string error;
+    if (!engine::writeFileAtomically(file_, std::string_view(), &error, engine::FileAccess::OwnerOnly)) {
+        log_.warning("tree outbox: {} could not be started afresh: {}", engine::quote(file_.string()), error);
+        return;
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    doneRecords_ = 0;
+    // The new file opens with the last id's "done", so that ids go on increasing after a
+    // restart and an entry is never taken for an older one in a log line.
+    if (!appendRecordLocked(json{{"op", "done"}, {"id", nextId_ - 1}}.dump()))
+        log_.warning("tree outbox: {} could not be started afresh", engine::quote(file_.string()));
+}
+
+std::deque<TreeOutbox::Entry> TreeOutbox::pending() const {
+    std::lock_guard lock(mutex_);
+    return pending_;
+}
+
+std::optional<TreeOutbox::Entry> TreeOutbox::front() const {
+    std::lock_guard lock(mutex_);
+    if (pending_.empty()) return std::nullopt;
+    return pending_.front();
+}
+
+}  // namespace platform

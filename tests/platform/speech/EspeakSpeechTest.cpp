@@ -1,0 +1,46 @@
+// The espeak-ng voice on its worker: it really speaks (to nowhere here, where no audio
+// device is), never holds up the caller, and ends cleanly with texts still waiting.
+
+#include "platform/speech/EspeakSpeech.h"
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "engine/Log.h"
+
+namespace {
+
+// Waits for the worker, with a generous limit so that a stuck voice fails instead of hanging.
+bool becomesIdle(const platform::EspeakSpeech& speech) {
+    for (int i = 0; i < 2000; ++i) {
+        if (speech.idle()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+TEST(EspeakSpeech, ATextBecomesSoundOnTheWorker) {
+    engine::Log log;
+    platform::EspeakSpeech speech(platform::EspeakSpeech::Output::Nowhere, log);
+    ASSERT_TRUE(becomesIdle(speech));
+    EXPECT_EQ(speech.samplesMade(), 0u);
+    speech.say("");
+    speech.say("elephant");
+    ASSERT_TRUE(becomesIdle(speech));
+    const std::size_t afterOne = speech.samplesMade();
+    // espeak-ng speaks at 22 050 samples a second: a word is a good part of a second.
+    EXPECT_GT(afterOne, 2000u);
+    speech.say("giraffe and turtle");
+    ASSERT_TRUE(becomesIdle(speech));
+    EXPECT_GT(speech.samplesMade(), afterOne);
+}
+
+TEST(EspeakSpeech, EndsWithMoreTextsWaitingThanItKeeps) {
+    engine::Log log;
+    platform::EspeakSpeech speech(platform::EspeakSpeech::Output::Nowhere, log);
+    for (int i = 0; i < 20; ++i) speech.say("a rather long sentence that takes the voice some time to say");
+}
+
+}  // namespace
