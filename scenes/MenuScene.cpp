@@ -35,6 +35,7 @@
 #include "scenes/BoostOwnedMark.h"
 #include "scenes/EmptyLeaderboardNote.h"
 #include "scenes/GamePictures.h"
+#include "scenes/HistoryPanels.h"
 #include "scenes/LeaderboardContent.h"
 #include "scenes/MenuPictures.h"
 #include "scenes/MenuScene.h"
@@ -537,6 +538,7 @@ void buildMenuScene(GameObject& root) {
     playAnyway.getComponent<engine::Button>()->addPressAction([imageCheckHandle] {
         if (imageCheckHandle) imageCheckHandle->PlayAnyway();
     });
+    addHistoryPanels(canvas, menu);
     ui.parentalGate = &addParentalGate(canvas);
     wireToDispatcher(canvas, ui);
     engine::Handle<UIHandller> uiHandle(&ui);

@@ -177,3 +177,27 @@ TEST(DailyAndReplay, ADateThatIsNoDateIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The next start's statistics panel shows what the last one played.
+TEST(DailyAndReplay, TheStatisticsPanelShowsTheBoardsOfTheLastRun) {
+    testsupport::TempFolder dir("stats-panel");
+    {
+        Conversation game(dir.path(), {"--date", "2026-12-25"});
+        game.ask("play NoTimeLimit 1");
+        winBoard(game);
+        game.ask("daily TimeChallenge");
+        winBoard(game);
+        EXPECT_EQ(game.finish(), 0);
+    }
+    auto run = testsupport::runScript(
+        dir.path(), {"frames 700", "press Continue", "press Stats", "object StatsPanel/NoTimeLimit/Summary",
+                     "object StatsPanel/TimeChallenge/Summary", "object StatsPanel/TimeChallenge/Daily"});
+    ASSERT_EQ(run.answers.size(), 6u);
+    EXPECT_EQ(run.answers[3]["text"], "Played 1  Won 1  (100%)  Best 8  Run 1");
+    EXPECT_EQ(run.answers[4]["text"], "Played 0  Won 0  (0%)  Best -  Run 0") << "a daily board is not its level's";
+    EXPECT_EQ(run.answers[5]["text"], "Daily: played 1, won 1");
+}
+
+}  // namespace
