@@ -456,6 +456,7 @@ void GridHandller::ScoringSystem() {
 void GridHandller::keepFinishedBoard(bool won) {
     finished_ = recorder_.finish(won, tries, str1, startTimerValue_, startMoves_);
     if (recorder_.isReplay()) return;
+    if (won && recorder_.isDaily() && dataController) dataController->SendDailyWin(*finished_);
     DataService* store = db ? db->dataService() : nullptr;
     if (!store) {
         engine().log().warning("no record store: the board of level {} is not counted in the statistics",

@@ -201,3 +201,32 @@ TEST(DailyAndReplay, TheStatisticsPanelShowsTheBoardsOfTheLastRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A daily win is the player's entry of the day's leaderboard; a worse second win keeps the better.
+TEST(DailyAndReplay, ADailyWinIsThePlayersEntryAndAWorseOneKeepsTheBetter) {
+    testsupport::TempFolder dir("daily-tree");
+    Conversation game(dir.path(), {"--date", "2026-12-25"});
+    const std::string place = "tree Daily/2026-12-25/LimitedTries/";
+
+    game.ask("player ada ada@example.org Ada");
+    game.ask("daily LimitedTries");
+    winBoard(game);  // every pair at once: the best score there is
+    const Json best = game.ask(place + "ada");
+    ASSERT_TRUE(best.contains("score")) << best.dump();
+    EXPECT_EQ(best["name"], "Ada");
+    EXPECT_EQ(best["moves"], 48) << "the day's LimitedTries board has 24 pairs";
+
+    // A second win with a miss first scores less and leaves the entry as it was.
+    game.ask("daily LimitedTries");
+    const std::vector<int> ids = faces(game);
+    int other = 1;
+    while (ids[static_cast<std::size_t>(other)] == ids[0]) ++other;
+    game.ask("tile 0");
+    game.ask("tile " + std::to_string(other));
+    winBoard(game);
+    EXPECT_EQ(game.ask(place + "ada"), best);
+}
+
+}  // namespace
