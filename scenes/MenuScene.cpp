@@ -313,9 +313,12 @@ void picturesSetting(GameObject& parent, float y, SettingsPanel& settingsPanel) 
 // The language: pressing the button takes the next choice (automatic, then each language).
 void languageSetting(GameObject& parent, float y, SettingsPanel& settingsPanel) {
     text(parent, "LanguageLabel", {100, y + 15, 260, 60}, english("Language"), 40, true);
-    GameObject& choice =
-        button(parent, "Language", {380, y, 240, kSettingRowHeight}, english("Automatic"), Color::rgb(120, 200, 160));
-    settingsPanel.LanguageLabel = choice.findChild("Label")->getComponent<engine::Text>();
+    GameObject& choice = button(parent, "Language", {380, y, 240, kSettingRowHeight}, "", Color::rgb(120, 200, 160));
+    // The panel writes the caption: the choice in force, named in its own language.
+    engine::Text* caption = choice.findChild("Label")->getComponent<engine::Text>();
+    caption->source.clear();
+    caption->text = language::displayName(parent.engine(), language::chosen(parent.engine()));
+    settingsPanel.LanguageLabel = caption;
     engine::Handle<SettingsPanel> handle(&settingsPanel);
     choice.getComponent<engine::Button>()->addPressAction([handle] {
         if (handle) handle->NextLanguage();

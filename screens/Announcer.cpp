@@ -6,6 +6,7 @@
 #include "board/Tile.h"
 #include "board/Timer.h"
 #include "content/SetPictures.h"
+#include "engine/Catalog.h"
 #include "engine/Engine.h"
 #include "engine/English.h"
 #include "engine/FillIn.h"
@@ -40,7 +41,12 @@ void Announcer::say(engine::Engine& engine, const std::string& text) {
     if (text.empty() || !Globals::sound || !SpeakSetting::isOn(engine)) return;
     spoken_.push_back(text);
     while (spoken_.size() > kKept) spoken_.pop_front();
-    if (platform::Speech* voice = platform::services().speech) voice->say(text);
+    if (platform::Speech* voice = platform::services().speech) {
+        // The voice of the language the words are in: a language shown in English is spoken so.
+        const engine::Catalog* catalog = engine.catalog();
+        voice->setLanguage(catalog && !catalog->entries().empty() ? catalog->language() : "en");
+        voice->say(text);
+    }
 }
 
 void Announcer::attach(engine::Engine& engine) {

@@ -22,6 +22,7 @@
 #include "engine/Catalog.h"
 #include "engine/FillIn.h"
 #include "engine/KeyboardFocus.h"
+#include "engine/Preferences.h"
 #include "engine/sdl/SdlFonts.h"
 #include "engine/sdl/SdlTextCache.h"
 #include "engine/ui/Text.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/Catalog.h"
+#include "engine/Preferences.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
 #include "screens/Language.h"
@@ -141,14 +142,20 @@ TEST_F(LanguageTest, AChangeOfLanguageShowsAtOnceAndEnglishComesBackExactly) {
     };
     engine.runFrame();
     for (const Case& c : cases) EXPECT_EQ(textAt(c.path), c.german) << c.path;
-    EXPECT_EQ(everyText()["SettingPanel/PhotoFolder#placeholder"], "Pfad eines Ordners eingeben");
+    EXPECT_EQ(everyText()["/Canvas/SettingPanel/PhotoFolder#placeholder"], "Pfad eines Ordners eingeben");
     choose("es");
     engine.runFrame();
     for (const Case& c : cases) EXPECT_EQ(textAt(c.path), c.spanish) << c.path;
 
     choose("en");
     engine.runFrame();
-    EXPECT_EQ(everyText(), english) << "English is back, word for word";
+    const auto back = everyText();
+    EXPECT_EQ(back.size(), english.size());
+    for (const auto& [path, text] : english) {
+        const auto it = back.find(path);
+        EXPECT_TRUE(it != back.end() && it->second == text)
+            << path << ": \"" << (it == back.end() ? "(gone)" : it->second) << "\", was \"" << text << "\"";
+    }
 }
 
 TEST_F(LanguageTest, AutoFollowsTheEnvironmentAndALanguageWithoutACatalogIsEnglishSaidOnce) {
@@ -177,7 +184,9 @@ TEST_F(LanguageTest, AutoFollowsTheEnvironmentAndALanguageWithoutACatalogIsEngli
         EXPECT_EQ(textAt("MenuPanel/Play/Label"), c.shown)
             << (c.languageList ? c.languageList : "-") << " " << (c.lang ? c.lang : "-");
         EXPECT_EQ(noCatalogLines() - before, c.logged ? 1 : 0) << (c.lang ? c.lang : "-");
-        if (c.logged) EXPECT_TRUE(log.contains(c.logged));
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(c.logged));
+        }
     }
 }
 
