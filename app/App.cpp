@@ -23,6 +23,7 @@
 #include "engine/AtomicFile.h"
 #include "engine/Engine.h"
 #include "engine/FolderAssetReader.h"
+#include "engine/MallocSettings.h"
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/sdl/SdlBackend.h"
 #include "engine/sdl/SdlMessageBox.h"
@@ -210,6 +211,7 @@ int runWindow(engine::Engine& engine, Console& console, const std::string& scrip
 }  // namespace
 
 int runMain(int argc, char** argv) {
+    engine::applyMallocSettings();
     Options options;
     CLI::App cli{"Lumapip, a memory-match game"};
     cli.add_flag("--headless", options.headless, "run without a window (tests, automation)");

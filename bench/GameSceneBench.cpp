@@ -1,7 +1,7 @@
 // The game scene's start for the biggest board, "Grid8x8": reading and decoding the 32
 // cached pictures, building the scene and the board, dealing, and the first frame, in
-// which the board starts. Against it, the floor: reading and decoding the same 32 files
-// with the decoder alone, spread over the cores the same way.
+// which the board starts. Beside it, the game's own decoder alone on the same files and the
+// same pool; the independent floors are in DecodeFloorBench.cpp.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProcessCpu.h"
 #include "board/GridHandller.h"
 #include "engine/AtomicFile.h"
 #include "engine/Engine.h"
@@ -48,13 +49,16 @@ void BM_GameSceneStart8x8(benchmark::State& state) {
     Globals::gameMode = "NoTimeLimit";
     Globals::levelNo = 10;
     Globals::gridSize = "Grid8x8";
-    for (auto _ : state) {
-        // Every level, replay and next level loads the scene anew, as here.
-        engine.loadSceneNow("GameScene");
-        engine.runFrame();
-        auto* board = engine.findComponent<GridHandller>();
-        if (!board || !board->hasStarted()) state.SkipWithError("the board did not start");
-        benchmark::DoNotOptimize(board);
+    {
+        bench::ProcessCpuCounter cpu(state);
+        for (auto _ : state) {
+            // Every level, replay and next level loads the scene anew, as here.
+            engine.loadSceneNow("GameScene");
+            engine.runFrame();
+            auto* board = engine.findComponent<GridHandller>();
+            if (!board || !board->hasStarted()) state.SkipWithError("the board did not start");
+            benchmark::DoNotOptimize(board);
+        }
     }
     Globals::reset();
 }
@@ -62,6 +66,7 @@ BENCHMARK(BM_GameSceneStart8x8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadAndDecode32Pictures(benchmark::State& state) {
     CachedPictures cache;
+    bench::ProcessCpuCounter cpu(state);
     for (auto _ : state) {
         std::vector<std::vector<std::uint8_t>> files;
         files.reserve(32);

@@ -1,18 +1,22 @@
 // The first start's download of the 32 shipped tile pictures from a web server on this
 // machine, the way the game does it: the downloader's routine on a headless engine whose
-// frames wait for the services, each picture through the file store's download URL, the
-// engine's web request (decoded on its worker) and the cache write (temporary file,
-// flush, rename), with the cache checked before and after. Beside it, the floor: the same
-// 32 files fetched one after another by a bare libcurl loop on one reused connection.
+// frames wait for the services, the addresses from the file store, the pictures one after
+// another on a web worker, each checked and written to the cache (temporary file, rename),
+// with the cache checked before and after. The same download in the window's rhythm, frames
+// at 60 a second that do not wait, reports the frames it needs. Beside them, the floor: the
+// same 32 files fetched one after another by a bare libcurl loop on one reused connection.
 
 #include <benchmark/benchmark.h>
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "content/FirebaseHandler.h"
@@ -63,13 +67,14 @@ struct GameDownload {
     FirebaseHandler* handler = nullptr;
     engine::Image* fill = nullptr;
 
-    GameDownload() {
+    explicit GameDownload(bool framesWaitForServices = true) {
         settings.storageHttpBase = store().server.url("");
         stores = std::make_unique<platform::FileStores>(
             platform::FileStoreSettings{settings.storageBucket, settings.storageHttpBase, kAssets / "Images"}, log);
         services.emplace(platform::Services{.settings = &settings, .fileStores = stores.get()});
         engine = std::make_unique<engine::Engine>(
-            backend, log, engine::EngineOptions{{folder / "data", folder / "cache", kAssets}, 7, true});
+            backend, log,
+            engine::EngineOptions{{folder / "data", folder / "cache", kAssets}, 7, framesWaitForServices});
         engine->addIdleProbe([this] { return stores->idle(); });
         engine->registerScene("PictureBench", [](engine::GameObject& root) {
             auto& bar = root.addChild("LoadingBar");
@@ -96,10 +101,18 @@ struct GameDownload {
         fill->fillAmount = 0;
     }
     /// The retry's routine: the same steps as the first start's, for every missing picture.
-    int download() {
+    /// Paced, each frame starts on the next sixtieth of a second, as on a display.
+    int download(bool paced = false) {
+        using Clock = std::chrono::steady_clock;
+        const auto frame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60));
+        auto next = Clock::now();
         handler->DownloadPngsFromFirebase();
         int frames = 0;
         while (handler->isRoutineRunning("DownloadingPngsUsingURL")) {
+            if (paced) {
+                next += frame;
+                std::this_thread::sleep_until(next);
+            }
             engine->runFrame();
             ++frames;
         }
@@ -121,6 +134,21 @@ void BM_PictureDownload32ThroughTheGame(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPictures));
 }
 BENCHMARK(BM_PictureDownload32ThroughTheGame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The window's frames do not wait: the bar is drawn 60 times a second while the pictures come.
+void BM_PictureDownload32InTheWindowAt60Fps(benchmark::State& state) {
+    GameDownload game(/*framesWaitForServices=*/false);
+    int frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        game.forgetTheCache();
+        state.ResumeTiming();
+        frames = game.download(/*paced=*/true);
+        if (game.handler->status != "Complete") state.SkipWithError("the download did not complete");
+    }
+    state.counters["frames"] = frames;
+}
+BENCHMARK(BM_PictureDownload32InTheWindowAt60Fps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
     auto& body = *static_cast<std::vector<char>*>(user);
@@ -152,9 +180,48 @@ void BM_PictureDownload32BareCurlOneConnection(benchmark::State& state) {
 }
 BENCHMARK(BM_PictureDownload32BareCurlOneConnection)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same loop that also does the disk work any cache must: each body written under a
+// temporary name and renamed (not flushed) into a folder made afresh, and one flushed write
+// of a small file at the end, as the flag that marks the cache complete. What the game's
+// path costs beyond the bare loop, the disk included, shows against this.
+void BM_PictureDownload32BareCurlWithCacheWrites(benchmark::State& state) {
+    const auto& urls = store().urls;
+    testsupport::TempFolder folder("curlcachebench");
+    CURL* easy = curl_easy_init();
+    std::vector<char> body;
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(folder / "Textures");
+        state.ResumeTiming();
+        for (std::size_t i = 0; i < urls.size(); ++i) {
+            body.clear();
+            curl_easy_setopt(easy, CURLOPT_URL, urls[i].c_str());
+            long status = 0;
+            if (curl_easy_perform(easy) != CURLE_OK ||
+                curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200 || body.empty()) {
+                state.SkipWithError("a download failed");
+            }
+            const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
+            if (!engine::writeFileAtomically(folder / "Textures" / (std::to_string(i + 1) + ".png"), bytes, nullptr,
+                                             engine::FileAccess::Everyone, engine::Durability::Unflushed)) {
+                state.SkipWithError("a cache write failed");
+            }
+        }
+        if (!engine::writeFileAtomically(folder / "flag.json", std::string_view("{\"DownloadStatus\":\"Complete\"}"))) {
+            state.SkipWithError("the flag was not written");
+        }
+    }
+    curl_easy_cleanup(easy);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPictures));
+}
+BENCHMARK(BM_PictureDownload32BareCurlWithCacheWrites)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Two parts of the game's path on their own, to show where its time goes: the 32 cache
-// writes (each flushed to the disk before its rename) and one check of the whole cache
-// (read and decode every file; the download runs it before and once the bar is full).
+// writes (temporary file and rename, not flushed) and one check of the whole cache (read
+// every file and its chunks' checksums; the download runs it before and once the bar is full).
 struct CacheFolder {
     testsupport::TempFolder folder{"picturecachebench"};
     std::vector<std::vector<std::uint8_t>> pictures;
@@ -169,7 +236,9 @@ struct CacheFolder {
         bool written = true;
         for (int n = 1; n <= kPictures; ++n) {
             const auto& bytes = pictures[static_cast<std::size_t>(n - 1)];
-            written = engine::writeFileAtomically(cachedPicturePath(folder, n), bytes) && written;
+            written = engine::writeFileAtomically(cachedPicturePath(folder, n), bytes, nullptr,
+                                                  engine::FileAccess::Everyone, engine::Durability::Unflushed) &&
+                      written;
         }
         return written;
     }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -100,24 +101,27 @@ BENCHMARK_CAPTURE(BM_Decode32PngsSerially, photo_like, &photoLikePictures)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Decode32PngsSerially, shipped, &shippedPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Argument: threads (0 = one per core).
+// Argument: the pool's threads beside the caller (0 = the process's pool, one per core less one).
 void BM_Decode32PngsInParallel(benchmark::State& state, PictureSet pictures) {
     const auto& files = pictures();
     if (!ready(state, files)) return;
+    std::optional<engine::ThreadPool> own;
+    if (state.range(0) > 0) own.emplace(static_cast<unsigned>(state.range(0)));
+    engine::ThreadPool& pool = own ? *own : engine::ThreadPool::shared();
     for (auto _ : state) {
-        auto decoded = engine::decodePngsInParallel(files, static_cast<unsigned>(state.range(0)));
+        auto decoded = engine::decodePngsInParallel(files, pool);
         benchmark::DoNotOptimize(decoded);
     }
     report(state, files);
 }
 BENCHMARK_CAPTURE(BM_Decode32PngsInParallel, photo_like, &photoLikePictures)
-    ->Arg(2)
-    ->Arg(4)
+    ->Arg(1)
+    ->Arg(3)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Decode32PngsInParallel, shipped, &shippedPictures)
-    ->Arg(4)
+    ->Arg(3)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "content/PictureCache.h"
+#include "content/PictureDownloadRun.h"
 #include "engine/AtomicFile.h"
 #include "engine/Engine.h"
 #include "engine/FillIn.h"
@@ -156,7 +157,6 @@ engine::Routine FirebaseHandler::downloadPass(Pass pass) {
     engine::WebRequestOptions options;
     // The addresses come from the game's own file store: its local folder or its web server.
     options.allowedSchemes = {"http", "https", "file"};
-    options.decodePicture = true;
     double deadlineSeconds = 120;
     if (settings) {
         options.connectTimeoutSeconds = settings->downloadConnectTimeoutSeconds;
@@ -165,47 +165,55 @@ engine::Routine FirebaseHandler::downloadPass(Pass pass) {
         deadlineSeconds = settings->downloadDeadlineSeconds;
     }
     // Real time, not game time: a store that never answers holds the frames themselves.
-    using Clock = std::chrono::steady_clock;
+    using Clock = PictureDownloadRun::Clock;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(std::min(deadlineSeconds, 1e9)));
     Shortfall shortfall;
 
+    // Every address is worked out here and now: waiting a frame for each would cost more
+    // than the picture itself. A location the store refuses is skipped, the bar not moving.
+    std::vector<PictureDownloadRun::Wanted> pictures;
     for (int n : wanted) {
-        const double secondsLeft = std::chrono::duration<double>(deadline - Clock::now()).count();
-        if (secondsLeft <= 0) {
-            shortfall.pastDeadline = true;
-            break;
-        }
-        // No single picture may take the download past its deadline.
-        engine::WebRequestOptions pictureOptions = options;
-        pictureOptions.connectTimeoutSeconds = std::min(options.connectTimeoutSeconds, secondsLeft);
-        pictureOptions.timeoutSeconds = std::min(options.timeoutSeconds, secondsLeft);
-
         storageLocation = MyStorageBucket + std::to_string(n) + ".png";
-        auto task = GetStorageReference().requestDownloadUrl();
-        WaitForTaskCompletion urlReady(task, *this);
-        co_await urlReady;
+        auto task = GetStorageReference().downloadUrlNow();
         storageLocation = MyStorageBucket;
-        if (task->isFaulted() || task->isCanceled()) continue;  // the bar does not move for n
-
-        auto download = engine().web().get(task->result(), pictureOptions);
-        engine::WaitForDone downloaded(*download);
-        co_await downloaded;
-        if (!download->error().empty() || !download->picture()) {
-            // A body that is not a picture is the store's fault, like an error status.
-            if (pass != Pass::Full) {
-                engine().log().warning(
-                    "Error: " + (download->error().empty() ? "the download is not a PNG picture" : download->error()));
-            }
+        if (task->isFaulted() || task->isCanceled()) {
+            DisplayStorageException(task->error());
             continue;
         }
-        if (!saveImage(cachedPicturePath(paths.persistentData, n).string(), *download)) {
-            if (shortfall.notSaved++ == 0) shortfall.saveError = lastSaveError_;
-            continue;
-        }
-        arrived += 1;
-        if (shown) showProgress(arrived);
+        pictures.push_back({n, task->result()});
     }
+
+    // One after another on a web worker, over one connection; the bar moves here, a
+    // thirty-second for each picture that arrives.
+    auto run = std::make_shared<PictureDownloadRun>(std::move(pictures), options, deadline, paths.persistentData,
+                                                    engine().log());
+    struct CancelOnExit {
+        std::shared_ptr<PictureDownloadRun> run;
+        ~CancelOnExit() { run->cancel(); }  // the routine was stopped or its object destroyed
+    } cancelOnExit{run};
+    engine().web().runInSequence(run);
+    PictureDownloadRun::WaitForNews news(*run);
+    for (bool over = false; !over;) {
+        co_await news;
+        over = run->isOver();  // before the arrivals, so that none comes after the last look
+        for (const auto& arrival : run->takeArrivals()) {
+            using Outcome = PictureDownloadRun::Arrival::Outcome;
+            if (arrival.outcome == Outcome::NotDownloaded) {
+                // A body that is not a picture is the store's fault, like an error status.
+                if (pass != Pass::Full) engine().log().warning("Error: " + arrival.error);
+                continue;
+            }
+            if (arrival.outcome == Outcome::NotSaved) {
+                lastSaveError_ = arrival.error;
+                if (shortfall.notSaved++ == 0) shortfall.saveError = arrival.error;
+                continue;
+            }
+            arrived += 1;
+            if (shown) showProgress(arrived);
+        }
+    }
+    shortfall.pastDeadline = run->pastDeadline();
     if (status == "Complete") co_return;
     shortfall.missing = missingPictures(paths.persistentData).size();
     if (pass == Pass::Background) {
@@ -295,7 +303,8 @@ bool FirebaseHandler::saveImage(const std::string& path, const engine::WebReques
     std::string error;
     if (!picture) {
         error = "the download is not a PNG picture";
-    } else if (engine::writeFileAtomically(path, download.body(), &error)) {
+    } else if (engine::writeFileAtomically(path, download.body(), &error, engine::FileAccess::Everyone,
+                                           engine::Durability::Unflushed)) {
         // Written whole under a temporary name, then renamed: no torn file under its name.
         const auto written = loadImage(path);
         engine().log().info("saved {} ({} bytes)", path, written ? written->size() : 0);

@@ -1,7 +1,5 @@
 #include "content/PictureCache.h"
 
-#include <optional>
-
 #include "engine/AtomicFile.h"
 #include "engine/Png.h"
 
@@ -9,19 +7,17 @@ std::filesystem::path cachedPicturePath(const std::filesystem::path& dataFolder,
     return dataFolder / "Textures" / (std::to_string(n) + ".png");
 }
 
+bool isCachedPictureWhole(const std::filesystem::path& dataFolder, int n) {
+    const auto bytes = engine::readFile(cachedPicturePath(dataFolder, n));
+    return bytes && engine::isWholePng(*bytes);
+}
+
 std::vector<int> missingPictures(const std::filesystem::path& dataFolder) {
-    std::vector<std::vector<std::uint8_t>> files;
-    std::vector<bool> present;
-    for (int n = 1; n <= kTilePictureCount; ++n) {
-        auto bytes = engine::readFile(cachedPicturePath(dataFolder, n));
-        present.push_back(bytes.has_value());
-        files.push_back(bytes ? std::move(*bytes) : std::vector<std::uint8_t>{});
-    }
-    const auto decoded = engine::decodePngsInParallel(files);
+    // The files are written without waiting for the disk, so a power cut can leave one empty
+    // or cut short: every chunk's checksum finds that without decoding a pixel.
     std::vector<int> missing;
     for (int n = 1; n <= kTilePictureCount; ++n) {
-        const auto i = static_cast<std::size_t>(n - 1);
-        if (!present[i] || !decoded[i]) missing.push_back(n);
+        if (!isCachedPictureWhole(dataFolder, n)) missing.push_back(n);
     }
     return missing;
 }

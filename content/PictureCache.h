@@ -9,6 +9,7 @@ inline constexpr int kTilePictureCount = 32;
 
 /// The cache file of picture n.
 std::filesystem::path cachedPicturePath(const std::filesystem::path& dataFolder, int n);
-/// The numbers of the pictures whose cache file is missing or does not decode, in order.
-/// Decodes on several cores while the caller waits.
+/// Whether the cache file of picture n is there and a whole PNG file (see engine::isWholePng).
+bool isCachedPictureWhole(const std::filesystem::path& dataFolder, int n);
+/// The numbers of the pictures whose cache file is missing, cut short or damaged, in order.
 std::vector<int> missingPictures(const std::filesystem::path& dataFolder);

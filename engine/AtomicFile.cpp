@@ -84,7 +84,7 @@ void syncFolder(const fs::path& folder) {
 }
 
 bool writeFileAtomically(const fs::path& file, std::span<const std::uint8_t> bytes, std::string* error,
-                         FileAccess access) {
+                         FileAccess access, Durability durability) {
     if (file.filename().empty()) return fail(error, fmt::format("cannot write {}: not a file name", file.string()));
     fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
 
@@ -104,14 +104,15 @@ bool writeFileAtomically(const fs::path& file, std::span<const std::uint8_t> byt
         return fail(error, fmt::format("cannot {} {}: {}", what, temporary.string(), reason));
     };
     if (!writeAll(fd.get(), bytes)) return discard("write");
-    if (::fsync(fd.get()) != 0) return discard("flush");
+    const bool flushed = durability == Durability::Flushed;
+    if (flushed && ::fsync(fd.get()) != 0) return discard("flush");
     if (!fd.close()) return discard("close");
     if (::rename(temporary.c_str(), file.c_str()) != 0) {
         std::string reason = lastSystemError();
         ::unlink(temporary.c_str());
         return fail(error, fmt::format("cannot replace {}: {}", file.string(), reason));
     }
-    syncFolder(folder);
+    if (flushed) syncFolder(folder);
     return true;
 }
 

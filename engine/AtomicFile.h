@@ -17,11 +17,18 @@ namespace engine {
 /// (0600, for keys and other secrets).
 enum class FileAccess { Everyone, OwnerOnly };
 
+/// Whether a write waits for the disk. Flushed: the file and its folder are synced before the
+/// write returns. Unflushed: the rename still keeps a crash of the program from tearing the
+/// file, but after a power cut the file may be empty or cut short; only for files that are
+/// checked when read and can always be made again (a download's cache).
+enum class Durability { Flushed, Unflushed };
+
 /// Replace the file's content with the bytes, creating missing parent folders. Any thread;
 /// concurrent writers of one file never collide, the last rename wins. On failure returns
 /// false, leaves the old content and no temporary behind, and puts the reason in *error.
 bool writeFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
-                         std::string* error = nullptr, FileAccess access = FileAccess::Everyone);
+                         std::string* error = nullptr, FileAccess access = FileAccess::Everyone,
+                         Durability durability = Durability::Flushed);
 /// The same for text.
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view text, std::string* error = nullptr,
                          FileAccess access = FileAccess::Everyone);

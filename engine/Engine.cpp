@@ -10,12 +10,13 @@
 #include <cctype>
 #include <chrono>
 #include <exception>
-#include <thread>
 
 #include "engine/Catalog.h"
 #include "engine/FolderAssetReader.h"
 #include "engine/Preferences.h"
+#include "engine/ThreadPool.h"
 #include "engine/WebClient.h"
+#include "engine/WorkSignal.h"
 
 namespace engine {
 
@@ -61,6 +62,8 @@ Engine::Engine(Backend& backend, Log& log, EngineOptions options)
     sceneRoot_->live_ = true;
     survivorRoot_ = newDetached("");
     survivorRoot_->live_ = true;
+    // Work handed to the shared pool (a picture decoded beside a download) counts as a service's.
+    if (options_.waitForServices) addIdleProbe([] { return ThreadPool::shared().idle(); });
 }
 
 Engine::~Engine() {
@@ -480,14 +483,18 @@ void Engine::waitForServices() {
     };
     // Bounded: every request has its own timeout, and a stuck service must not hang a run.
     const auto deadline = Clock::now() + std::chrono::seconds(60);
-    auto pause = std::chrono::microseconds(20);
-    while (!allIdle()) {
+    auto& signal = WorkSignal::shared();
+    for (;;) {
+        // Read before looking, so that work finished while the probes run still wakes the wait.
+        const auto seen = signal.count();
+        if (allIdle()) return;
         if (Clock::now() > deadline) {
             log_.warning("services still busy after 60 s; the frame goes on");
             return;
         }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(2000));
+        // The web client, the pool and the service threads ring at once; the short timeout
+        // is for services that do not.
+        signal.waitPast(seen, std::chrono::microseconds(2000));
     }
 }
 

@@ -1,12 +1,11 @@
 #include "engine/Png.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <system_error>
-#include <thread>
+#include <string_view>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "engine/Picture.h"
 
@@ -43,32 +42,51 @@ std::optional<DecodedImage> decodePng(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::optional<DecodedImage>> decodePngsInParallel(std::span<const std::vector<std::uint8_t>> files,
-                                                              unsigned threads) {
+                                                              ThreadPool& pool) {
     std::vector<std::optional<DecodedImage>> results(files.size());
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    threads = static_cast<unsigned>(std::min<std::size_t>(threads, files.size()));
-
-    // Files differ in size, so each thread takes the next file rather than a fixed share.
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next.fetch_add(1); i < files.size(); i = next.fetch_add(1)) {
-            results[i] = decodePng(files[i]);
-        }
-    };
-    if (threads <= 1) {
-        work();
-        return results;
-    }
-    std::vector<std::jthread> helpers;
-    helpers.reserve(threads - 1);
-    try {
-        for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No more threads to be had: the ones running and this one share the files.
-    }
-    work();
-    helpers.clear();  // join before the results leave: no helper may still be writing
+    pool.forEach(files.size(), [&](std::size_t i) { results[i] = decodePng(files[i]); });
     return results;
+}
+
+namespace {
+
+std::uint32_t bigEndian(const std::uint8_t* at) {
+    return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+}
+
+}  // namespace
+
+bool isWholePng(std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < sizeof kSignature || !std::equal(kSignature, kSignature + 8, bytes.begin())) return false;
+    std::size_t at = sizeof kSignature;
+    bool first = true;
+    bool sawData = false;
+    while (bytes.size() - at >= 12) {
+        const std::uint32_t length = bigEndian(&bytes[at]);
+        if (length > bytes.size() - at - 12) return false;  // the file ends inside this chunk
+        const std::uint8_t* type = &bytes[at + 4];
+        const std::uint8_t* data = type + 4;
+        const std::uint32_t stored = bigEndian(data + length);
+        if (crc32(crc32(0L, Z_NULL, 0), type, length + 4) != stored) return false;
+        const std::string_view name(reinterpret_cast<const char*>(type), 4);
+        if (first) {
+            // The header comes first and announces a size the decoder would accept.
+            if (name != "IHDR" || length != 13) return false;
+            const std::uint32_t width = bigEndian(data);
+            const std::uint32_t height = bigEndian(data + 4);
+            if (width == 0 || height == 0 || width > kMaxPngSide || height > kMaxPngSide ||
+                std::size_t{width} * height * 4 > kMaxPngBytes)
+                return false;
+            first = false;
+        } else if (name == "IDAT") {
+            sawData = true;
+        } else if (name == "IEND") {
+            return sawData && at + 12 + length == bytes.size();
+        }
+        at += 12 + std::size_t{length};
+    }
+    return false;  // no end chunk: the file was cut short
 }
 
 std::vector<std::uint8_t> encodePng(int width, int height, std::span<const std::uint8_t> pixels, int channels) {

@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "engine/ThreadPool.h"
+
 namespace engine {
 
 class Picture;
@@ -26,10 +28,16 @@ struct DecodedImage {
 /// Decode a PNG file to RGBA8; nothing on bad data or a picture over the limits. Any thread.
 std::optional<DecodedImage> decodePng(std::span<const std::uint8_t> bytes);
 
-/// Decode every file on up to `threads` threads (0: one per core), the caller waiting;
-/// results in input order, nothing where a file did not decode.
+/// Decode every file on the pool's threads and the caller's, the caller waiting; results in
+/// input order, nothing where a file did not decode.
 std::vector<std::optional<DecodedImage>> decodePngsInParallel(std::span<const std::vector<std::uint8_t>> files,
-                                                              unsigned threads = 0);
+                                                              ThreadPool& pool = ThreadPool::shared());
+
+/// Whether the bytes are a whole PNG file without decoding its pixels: the signature, every
+/// chunk's length and checksum, a header first whose size decodePng accepts, picture data, and
+/// the end chunk last. A file cut short or with a damaged byte fails; a file that passes can
+/// still hold compressed data that does not inflate, which only a decode finds. Any thread.
+bool isWholePng(std::span<const std::uint8_t> bytes);
 
 /// Encode width x height pixels of 3 (RGB) or 4 (RGBA) bytes each, rows top to bottom, as
 /// an 8-bit PNG of that many channels; empty when the arguments do not describe the

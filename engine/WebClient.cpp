@@ -17,6 +17,7 @@
 #include "engine/Log.h"
 #include "engine/Picture.h"
 #include "engine/Png.h"
+#include "engine/WorkSignal.h"
 
 namespace engine {
 
@@ -190,7 +191,7 @@ WebClient::WebClient(Log& log, unsigned workers) : log_(log) {
 }
 
 WebClient::~WebClient() {
-    std::deque<std::shared_ptr<WebRequest>> cancelled;
+    std::deque<Job> cancelled;
     {
         std::lock_guard lock(mutex_);
         stop_.store(true);
@@ -198,7 +199,10 @@ WebClient::~WebClient() {
     }
     queueChanged_.notify_all();
     for (auto& worker : workers_) curl_multi_wakeup(worker->multi);
-    for (auto& request : cancelled) request->finish({}, "cancelled", 0, nullptr);
+    for (auto& job : cancelled) {
+        if (job.request) job.request->finish({}, "cancelled", 0, nullptr);
+        if (job.sequence) job.sequence->ended();
+    }
     for (auto& worker : workers_) {
         worker->thread.join();
         curl_easy_cleanup(worker->easy);
@@ -210,15 +214,8 @@ std::shared_ptr<WebRequest> WebClient::get(std::string url, WebRequestOptions op
     auto request = std::make_shared<WebRequest>(WebRequest::Key{}, std::move(url), std::move(options));
 
     // Refused before any worker sees it, so nothing at all is fetched.
-    const auto scheme = schemeOf(request->url());
-    std::string refusal;
-    if (scheme.empty()) {
-        refusal = "scheme refused: the URL has no scheme";
-    } else if (!allows(request->options(), scheme)) {
-        refusal = fmt::format("scheme refused: \"{}\" is not allowed for this request", scheme);
-    } else if (workers_.empty()) {
-        refusal = "web client has no worker";
-    }
+    std::string refusal = refusalOf(*request);
+    if (refusal.empty() && workers_.empty()) refusal = "web client has no worker";
     if (!refusal.empty()) {
         log_.warning("web request {}: {}", forLog(request->url()), refusal);
         request->finish({}, std::move(refusal), 0, nullptr);
@@ -231,32 +228,76 @@ std::shared_ptr<WebRequest> WebClient::get(std::string url, WebRequestOptions op
             request->finish({}, "cancelled", 0, nullptr);
             return request;
         }
-        queue_.push_back(request);
+        queue_.push_back({request, nullptr});
         inFlight_.fetch_add(1);
     }
     queueChanged_.notify_one();
     return request;
 }
 
-std::shared_ptr<WebRequest> WebClient::nextRequest() {
+void WebClient::runInSequence(std::shared_ptr<WebSequence> sequence) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!stop_.load() && !workers_.empty()) {
+            queue_.push_back({nullptr, sequence});
+            inFlight_.fetch_add(1);
+            sequence = nullptr;
+        }
+    }
+    if (sequence) {
+        log_.warning("web client: a run of requests was refused: {}", workers_.empty() ? "no worker" : "shutting down");
+        sequence->ended();
+        return;
+    }
+    queueChanged_.notify_one();
+}
+
+std::string WebClient::refusalOf(const WebRequest& request) const {
+    const auto scheme = schemeOf(request.url());
+    if (scheme.empty()) return "scheme refused: the URL has no scheme";
+    if (!allows(request.options(), scheme)) {
+        return fmt::format("scheme refused: \"{}\" is not allowed for this request", scheme);
+    }
+    return {};
+}
+
+std::optional<WebClient::Job> WebClient::nextJob() {
     std::unique_lock lock(mutex_);
     queueChanged_.wait(lock, [this] { return stop_.load() || !queue_.empty(); });
-    if (stop_.load()) return nullptr;
-    auto request = std::move(queue_.front());
+    if (stop_.load()) return std::nullopt;
+    auto job = std::move(queue_.front());
     queue_.pop_front();
-    return request;
+    return job;
 }
 
 void WebClient::run(Worker& worker) {
-    while (auto request = nextRequest()) {
-        perform(worker, *request);
+    while (auto job = nextJob()) {
+        if (job->request) perform(worker, *job->request);
+        if (job->sequence) runSequence(worker, *job->sequence);
         inFlight_.fetch_sub(1);
+        WorkSignal::shared().ring();
     }
+}
+
+void WebClient::runSequence(Worker& worker, WebSequence& sequence) {
+    while (!stop_.load()) {
+        auto next = sequence.next();
+        if (!next) break;
+        WebRequest request(WebRequest::Key{}, std::move(next->url), std::move(next->options));
+        if (auto refusal = refusalOf(request); !refusal.empty()) {
+            log_.warning("web request {}: {}", forLog(request.url()), refusal);
+            request.finish({}, std::move(refusal), 0, nullptr);
+        } else {
+            perform(worker, request, &sequence);
+        }
+        sequence.finished(request);
+    }
+    sequence.ended();
 }
 
 // ---- one transfer ----
 
-void WebClient::perform(Worker& worker, WebRequest& request) {
+void WebClient::perform(Worker& worker, WebRequest& request, const WebSequence* sequence) {
     const auto& options = request.options();
     CURL* easy = worker.easy;
     // Reset clears the previous request's options but keeps the handle's caches.
@@ -306,12 +347,13 @@ void WebClient::perform(Worker& worker, WebRequest& request) {
     bool cancelled = false;
     int running = 1;
     while (multiCode == CURLM_OK && running) {
-        if (stop_.load()) {
+        if (stop_.load() || (sequence && sequence->cancelled())) {
             cancelled = true;
             break;
         }
         multiCode = curl_multi_perform(worker.multi, &running);
-        if (multiCode == CURLM_OK && running) multiCode = curl_multi_poll(worker.multi, nullptr, 0, 1000, nullptr);
+        if (multiCode == CURLM_OK && running)
+            multiCode = curl_multi_poll(worker.multi, nullptr, 0, sequence ? 50 : 1000, nullptr);
     }
     CURLcode code = CURLE_OK;
     int left = 0;

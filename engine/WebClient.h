@@ -11,10 +11,12 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/WebRequest.h"
+#include "engine/WebSequence.h"
 
 namespace engine {
 
@@ -33,19 +35,30 @@ public:
     /// Queue a GET of the URL and return at once; the request is owned by the caller
     /// (and by the worker until it is done). A refused scheme is done on return. Any thread.
     std::shared_ptr<WebRequest> get(std::string url, WebRequestOptions options = {});
+    /// Queue a run of requests for one worker (see WebSequence) and return at once; it
+    /// counts as one request in flight until it has ended. Any thread.
+    void runInSequence(std::shared_ptr<WebSequence> sequence);
     /// No request is queued or under way. Any thread.
     bool idle() const { return inFlight_.load() == 0; }
 
 private:
     struct Worker;
+    /// One entry of the queue: a single request, or a run of them.
+    struct Job {
+        std::shared_ptr<WebRequest> request;
+        std::shared_ptr<WebSequence> sequence;
+    };
     void run(Worker& worker);
-    void perform(Worker& worker, WebRequest& request);
-    std::shared_ptr<WebRequest> nextRequest();
+    void runSequence(Worker& worker, WebSequence& sequence);
+    void perform(Worker& worker, WebRequest& request, const WebSequence* sequence = nullptr);
+    /// Why the request may not go out ("" when it may).
+    std::string refusalOf(const WebRequest& request) const;
+    std::optional<Job> nextJob();
 
     Log& log_;
     std::mutex mutex_;
     std::condition_variable queueChanged_;
-    std::deque<std::shared_ptr<WebRequest>> queue_;
+    std::deque<Job> queue_;
     // Set under mutex_ so that an idle worker cannot miss it; read without it mid-transfer.
     std::atomic<bool> stop_{false};
     std::atomic<int> inFlight_{0};

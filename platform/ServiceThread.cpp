@@ -1,5 +1,7 @@
 #include "platform/ServiceThread.h"
 
+#include "engine/WorkSignal.h"
+
 namespace platform {
 
 ServiceThread::ServiceThread() : thread_([this] { run(); }) {}
@@ -33,6 +35,7 @@ void ServiceThread::run() {
         job();
         job = nullptr;  // what the job holds is released outside the lock
         --busy_;        // after the job, so that whatever it posted is there when idle
+        engine::WorkSignal::shared().ring();
         lock.lock();
     }
 }

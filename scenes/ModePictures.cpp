@@ -1,6 +1,8 @@
 #include "scenes/ModePictures.h"
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "engine/Picture.h"
 #include "scenes/SceneKit.h"
@@ -159,9 +161,7 @@ void paintBadge(ShapeCanvas& canvas, Color ring) {
     canvas.paint(circle(0.5f, 0.5f, 0.41f), kWhite);
 }
 
-}  // namespace
-
-std::shared_ptr<engine::Picture> modeLogo(ModeSign sign) {
+std::shared_ptr<engine::Picture> paintLogo(ModeSign sign) {
     ShapeCanvas canvas(kSide);
     switch (sign) {
         case ModeSign::Leaf:
@@ -181,7 +181,7 @@ std::shared_ptr<engine::Picture> modeLogo(ModeSign sign) {
     return canvas.picture("logo");
 }
 
-std::shared_ptr<engine::Picture> modeCharacter(ModeSign sign) {
+std::shared_ptr<engine::Picture> paintCharacter(ModeSign sign) {
     switch (sign) {
         case ModeSign::Leaf:
             return leafMascot();
@@ -191,6 +191,32 @@ std::shared_ptr<engine::Picture> modeCharacter(ModeSign sign) {
             return stepsMascot();
     }
     return leafMascot();
+}
+
+std::size_t indexOf(ModeSign sign) { return static_cast<std::size_t>(sign); }
+
+// A picture of its own identity with the pixels and name of one painted already.
+std::shared_ptr<engine::Picture> copyOf(const engine::Picture& painted) {
+    auto copy = engine::Picture::create(0, 0, painted.name());
+    const auto pixels = painted.rgba();
+    copy->setPixels(painted.width(), painted.height(), std::vector<std::uint8_t>(pixels.begin(), pixels.end()));
+    return copy;
+}
+
+}  // namespace
+
+// Both scenes show every sign, several of them twice, so each is painted once a run and
+// handed out as copies, which cost a memcpy instead of a paint.
+std::shared_ptr<engine::Picture> modeLogo(ModeSign sign) {
+    static const std::shared_ptr<engine::Picture> painted[] = {paintLogo(ModeSign::Leaf), paintLogo(ModeSign::Clock),
+                                                               paintLogo(ModeSign::Footprints)};
+    return copyOf(*painted[indexOf(sign)]);
+}
+
+std::shared_ptr<engine::Picture> modeCharacter(ModeSign sign) {
+    static const std::shared_ptr<engine::Picture> painted[] = {
+        paintCharacter(ModeSign::Leaf), paintCharacter(ModeSign::Clock), paintCharacter(ModeSign::Footprints)};
+    return copyOf(*painted[indexOf(sign)]);
 }
 
 }  // namespace scenes

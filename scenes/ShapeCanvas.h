@@ -3,8 +3,8 @@
 // the padlock, the match burst). A shape is a signed distance: negative inside, positive
 // outside, in units of the canvas side (0 to 1 across). Painting a shape covers it with a
 // colour over what is already there, with an edge about one pixel soft, so the pictures
-// stay smooth when the renderer scales them down. Pictures are made once and kept, so
-// clarity matters more here than speed.
+// stay smooth when the renderer scales them down. Each shape carries the box it stays
+// inside, and painting visits only that box: the menu's first start paints them all.
 
 #include <functional>
 #include <memory>
@@ -19,8 +19,20 @@ class Picture;
 
 namespace scenes {
 
-/// Signed distance to a shape's edge at (x, y); negative inside. Units of the canvas side.
-using Shape = std::function<float(float x, float y)>;
+/// An axis-aligned box in canvas units; a side may be infinite (a half plane has no end).
+struct ShapeBounds {
+    float left, top, right, bottom;
+};
+
+/// Signed distance to a shape's edge at (x, y), negative inside, in units of the canvas side,
+/// with the box the shape stays inside. Outside the box the distance is at least the distance
+/// to the box (as every shape below keeps it), so nothing beyond it gets painted.
+struct Shape {
+    std::function<float(float x, float y)> distance;
+    ShapeBounds bounds;
+
+    float operator()(float x, float y) const { return distance(x, y); }
+};
 
 class ShapeCanvas {
 public:

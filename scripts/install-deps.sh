@@ -16,7 +16,7 @@ packages=(
   # tests, benchmarks and the format check
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3 curl clang-format
   # benchmark floors
-  redis-server
+  redis-server libstb-dev libspng-dev
   # the fuzz targets (libFuzzer and the sanitizer runtimes of clang 14)
   clang-14 libclang-rt-14-dev
   # window tests without a display, fonts, sound generation

@@ -80,16 +80,16 @@ void SdlRenderer::fill(const SDL_FRect& rect, Color color) {
 }
 
 void SdlRenderer::draw(Engine& engine, const FrameHighlights& highlights) {
-    // RenderClear ignores the logical viewport, so it paints the letterbox bars.
-    SDL_SetRenderDrawColor(renderer_, channel(kLetterbox.r), channel(kLetterbox.g), channel(kLetterbox.b), 255);
-    SDL_RenderClear(renderer_);
-    fill({0, 0, kScreenWidth, kScreenHeight}, kScreenBase);
-
     float scaleX = 1;
     float scaleY = 1;
     SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
     scale_ = std::max(0.01f, std::min(scaleX, scaleY));
     textScale_ = engine.textScale();
+
+    // The software renderer touches every pixel it fills, so each pixel is painted once where
+    // it can be: the bars beside the screen, then the base only where the scene leaves it bare.
+    drawLetterbox();
+    if (!sceneCoversTheScreen(engine)) fill({0, 0, kScreenWidth, kScreenHeight}, kScreenBase);
 
     for (GameObject* root : {&engine.sceneRoot(), &engine.survivorRoot()}) {
         const Vec2 origin{root->rect.x, root->rect.y};
@@ -102,6 +102,53 @@ void SdlRenderer::draw(Engine& engine, const FrameHighlights& highlights) {
     texts_.sweep();
     pictures_.sweep();
     shapes_.sweep();
+}
+
+void SdlRenderer::drawLetterbox() {
+    int outputWidth = 0;
+    int outputHeight = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return;
+    SDL_Rect screen{};  // in screen units, offset by the bars
+    SDL_RenderGetViewport(renderer_, &screen);
+    const float barX = static_cast<float>(screen.x);
+    const float barY = static_cast<float>(screen.y);
+    if (barX <= 0 && barY <= 0) return;  // the target has the screen's shape: there are no bars
+
+    // The bars lie outside the viewport, so draw them with the viewport opened to the whole
+    // target. Each overlaps the screen by a unit, so no rounding leaves a seam; the scene
+    // paints over that overlap afterwards.
+    SDL_RenderSetViewport(renderer_, nullptr);
+    const float width = static_cast<float>(outputWidth) / scale_ + 2;
+    const float height = static_cast<float>(outputHeight) / scale_ + 2;
+    if (barX > 0) {
+        fill({0, 0, barX + 1, height}, kLetterbox);
+        fill({barX + kScreenWidth - 1, 0, barX + 2, height}, kLetterbox);
+    }
+    if (barY > 0) {
+        fill({0, 0, width, barY + 1}, kLetterbox);
+        fill({0, barY + kScreenHeight - 1, width, barY + 2}, kLetterbox);
+    }
+    // Setting the logical size again puts back the viewport exactly (a viewport read back in
+    // screen units and set again could move it by a rounded pixel).
+    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight));
+}
+
+bool SdlRenderer::sceneCoversTheScreen(Engine& engine) const {
+    // Only the scene's first drawn object can hide the base, and only as an opaque plain
+    // colour over the whole screen (a canvas's background); anything else shows it somewhere.
+    const GameObject& root = engine.sceneRoot();
+    for (std::size_t i = 0; i < root.childCount(); ++i) {
+        const GameObject& first = *root.child(i);
+        if (!first.activeSelf()) continue;
+        const auto* image = first.getComponent<Image>();
+        if (!image || image->picture || image->cornerRadius > 0 || !(image->fillAmount >= 1) ||
+            channel(image->color.a) < 255 || first.getComponent<Button>() || first.scale != Vec2{1, 1})
+            return false;
+        const float left = root.rect.x + first.rect.x;
+        const float top = root.rect.y + first.rect.y;
+        return left <= 0 && top <= 0 && left + first.rect.w >= kScreenWidth && top + first.rect.h >= kScreenHeight;
+    }
+    return false;
 }
 
 void SdlRenderer::drawObject(GameObject& object, Vec2 parentOrigin, Placement placement,

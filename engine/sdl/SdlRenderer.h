@@ -63,6 +63,9 @@ private:
         Vec2 a{1, 1};
         Vec2 b{0, 0};
     };
+    void drawLetterbox();
+    /// True when the scene's first object hides the whole screen under an opaque colour.
+    bool sceneCoversTheScreen(Engine& engine) const;
     void drawObject(GameObject& object, Vec2 parentOrigin, Placement placement, const FrameHighlights& highlights);
     void drawImage(const Image& image, const SDL_FRect& rect, Color tint);
     void drawPictureDisplay(const PictureDisplay& display, const SDL_FRect& rect, Color tint);

@@ -90,16 +90,30 @@ std::shared_ptr<FileStoreTask> BucketFileStore::requestDownloadUrl(std::string_v
     auto self = std::static_pointer_cast<const BucketFileStore>(shared_from_this());
     worker->post([self, task, object = *object] {
         if (task->isCompleted()) return;  // cancelled while queued
-        Located located = self->locate(object);
-        if (auto* url = std::get_if<std::string>(&located)) {
-            task->succeed(std::move(*url));
-        } else {
-            auto& error = std::get<FileStoreError>(located);
-            self->log().warning("File store: {}", error.message);
-            task->fail(std::move(error));
-        }
+        self->answer(object, *task);
     });
     return task;
+}
+
+std::shared_ptr<FileStoreTask> BucketFileStore::downloadUrlNow(std::string_view objectPath) const {
+    std::string why;
+    auto object = ObjectPath::parse(objectPath, &why);
+    if (!object)
+        return refuse(FileStoreErrorCode::InvalidLocation, fmt::format("refused path: {}", why)).downloadUrlNow();
+    auto task = FileStoreTask::running();
+    answer(*object, *task);
+    return task;
+}
+
+void BucketFileStore::answer(const ObjectPath& object, FileStoreTask& task) const {
+    Located located = locate(object);
+    if (auto* url = std::get_if<std::string>(&located)) {
+        task.succeed(std::move(*url));
+    } else {
+        auto& error = std::get<FileStoreError>(located);
+        log().warning("File store: {}", error.message);
+        task.fail(std::move(error));
+    }
 }
 
 bool BucketFileStore::serves(std::string_view schemeAndHost) const {

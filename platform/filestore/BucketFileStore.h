@@ -24,6 +24,7 @@ public:
     FileStoreReference referenceFromUrl(std::string_view fullUrl) const override;
     FileStoreReference reference(std::string_view path) const override;
     std::shared_ptr<FileStoreTask> requestDownloadUrl(std::string_view objectPath) const override;
+    std::shared_ptr<FileStoreTask> downloadUrlNow(std::string_view objectPath) const override;
 
     /// Whether "scheme://host" (with or without the port) names this store.
     bool serves(std::string_view schemeAndHost) const;
@@ -37,6 +38,8 @@ protected:
     engine::Log& log() const { return log_; }
 
 private:
+    /// Complete the task with where the object lives, or with why not (logged).
+    void answer(const ObjectPath& object, FileStoreTask& task) const;
     FileStoreReference refuse(FileStoreErrorCode code, std::string message) const;
 
     std::string bucket_;

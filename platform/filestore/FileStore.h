@@ -24,6 +24,10 @@ public:
     /// FileStoreReference::requestDownloadUrl calls. Returns at once; the task completes on a
     /// worker thread. Any thread.
     virtual std::shared_ptr<FileStoreTask> requestDownloadUrl(std::string_view objectPath) const = 0;
+    /// The same answer as requestDownloadUrl, worked out on the calling thread: the task has
+    /// completed when it is returned. For a caller that needs many addresses at once and
+    /// would otherwise wait a frame for each. Any thread.
+    virtual std::shared_ptr<FileStoreTask> downloadUrlNow(std::string_view objectPath) const = 0;
 };
 
 }  // namespace platform

@@ -19,4 +19,9 @@ std::shared_ptr<FileStoreTask> FileStoreReference::requestDownloadUrl() const {
     return store_->requestDownloadUrl(objectPath_);
 }
 
+std::shared_ptr<FileStoreTask> FileStoreReference::downloadUrlNow() const {
+    if (!store_) return FileStoreTask::failed(refusal_);
+    return store_->downloadUrlNow(objectPath_);
+}
+
 }  // namespace platform

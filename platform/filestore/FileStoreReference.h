@@ -27,6 +27,9 @@ public:
     /// Asks for the object's download URL. Returns at once; poll the task once per frame. A
     /// refused location gives a task that has already failed. Main thread.
     std::shared_ptr<FileStoreTask> requestDownloadUrl() const;
+    /// The object's download URL worked out at once (FileStore::downloadUrlNow): the task has
+    /// completed on return. Any thread.
+    std::shared_ptr<FileStoreTask> downloadUrlNow() const;
 
 private:
     FileStoreReference() = default;

@@ -19,6 +19,10 @@ std::shared_ptr<FileStoreTask> UnknownBucketFileStore::requestDownloadUrl(std::s
     return FileStoreTask::failed(refusal(objectPath));
 }
 
+std::shared_ptr<FileStoreTask> UnknownBucketFileStore::downloadUrlNow(std::string_view objectPath) const {
+    return requestDownloadUrl(objectPath);
+}
+
 FileStoreError UnknownBucketFileStore::refusal(std::string_view location) const {
     FileStoreError error{FileStoreErrorCode::UnknownBucket,
                          fmt::format("unknown bucket \"{}\" for {}", schemeAndHost_, location)};

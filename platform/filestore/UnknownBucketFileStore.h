@@ -18,6 +18,7 @@ public:
     FileStoreReference referenceFromUrl(std::string_view fullUrl) const override;
     FileStoreReference reference(std::string_view path) const override;
     std::shared_ptr<FileStoreTask> requestDownloadUrl(std::string_view objectPath) const override;
+    std::shared_ptr<FileStoreTask> downloadUrlNow(std::string_view objectPath) const override;
 
 private:
     FileStoreError refusal(std::string_view location) const;

@@ -66,18 +66,19 @@ std::uint64_t EmbeddedTreeStore::applyLocked(const TreePath& path, TreeValue val
         pending_.push_back({sequence, path, value});
         workReady_.notify_one();
     }
-    for (auto& [id, listener] : listeners_)
-        if (listener.index && treePathsOverlap(listener.query.path, path)) listener.index->beforeWrite(root_, path);
+    for (auto& [key, shared] : orderIndexes_)
+        if (treePathsOverlap(shared.index.path(), path)) shared.index.beforeWrite(root_, path);
     root_.setAt(path, std::move(value));
     history_.emplace_back(sequence, path);
     if (history_.size() > historyLength) {
         historyFloor_ = history_.front().first;
         history_.pop_front();
     }
+    for (auto& [key, shared] : orderIndexes_)
+        if (treePathsOverlap(shared.index.path(), path)) shared.index.afterWrite(root_, path);
     for (auto& [id, listener] : listeners_) {
         if (!treePathsOverlap(listener.query.path, path)) continue;
-        if (listener.index) listener.index->afterWrite(root_, path);
-        auto result = listener.index ? listener.index->result(root_) : listener.query.evaluate(root_);
+        auto result = resultLocked(listener);
         if (result == listener.last) continue;
         listener.last = std::move(result);
         listener.sink(listener.last);
@@ -107,10 +108,8 @@ TreeValue EmbeddedTreeStore::read(const TreePath& path) const {
 std::size_t EmbeddedTreeStore::countChildrenFrom(const TreePath& path, const std::string& orderByChild,
                                                  const TreeValue& startAt) const {
     std::lock_guard lock(mutex_);
-    for (const auto& [id, listener] : listeners_) {
-        if (listener.index && listener.query.path == path && listener.query.orderByChild == orderByChild)
-            return listener.index->countFrom(startAt);
-    }
+    if (auto shared = orderIndexes_.find(OrderIndexKey{path, orderByChild}); shared != orderIndexes_.end())
+        return shared->second.index.countFrom(startAt);
     std::size_t count = 0;
     for (const auto& [key, child] : root_.at(path).children())
         if (compareTreeValuesForOrdering(child.child(orderByChild), startAt) >= 0) ++count;
@@ -149,12 +148,18 @@ std::optional<std::uint64_t> EmbeddedTreeStore::setValueIfUnchanged(const TreePa
 EmbeddedTreeStore::ListenerId EmbeddedTreeStore::addListener(TreeQueryParams query, ResultSink sink) {
     std::lock_guard lock(mutex_);
     ListenerId id = nextListenerId_++;
-    Listener listener{std::move(query), std::move(sink), {}, std::nullopt};
+    Listener listener{std::move(query), std::move(sink), {}, nullptr};
     if (listener.query.orderByChild) {
-        listener.index.emplace(listener.query);
-        listener.index->rebuild(root_);
+        OrderIndexKey key{listener.query.path, *listener.query.orderByChild};
+        auto found = orderIndexes_.find(key);
+        if (found == orderIndexes_.end()) {
+            found = orderIndexes_.emplace(key, SharedOrderIndex{TreeOrderIndex(key.first, key.second), 0}).first;
+            found->second.index.rebuild(root_);
+        }
+        ++found->second.listeners;
+        listener.index = &found->second;
     }
-    listener.last = listener.index ? listener.index->result(root_) : listener.query.evaluate(root_);
+    listener.last = resultLocked(listener);
     listener.sink(listener.last);
     listeners_.emplace(id, std::move(listener));
     return id;
@@ -162,7 +167,21 @@ EmbeddedTreeStore::ListenerId EmbeddedTreeStore::addListener(TreeQueryParams que
 
 void EmbeddedTreeStore::removeListener(ListenerId id) {
     std::lock_guard lock(mutex_);
-    listeners_.erase(id);
+    auto it = listeners_.find(id);
+    if (it == listeners_.end()) return;
+    if (const auto& query = it->second.query; query.orderByChild && --it->second.index->listeners == 0)
+        orderIndexes_.erase(OrderIndexKey{query.path, *query.orderByChild});
+    listeners_.erase(it);
+}
+
+std::size_t EmbeddedTreeStore::orderIndexCount() const {
+    std::lock_guard lock(mutex_);
+    return orderIndexes_.size();
+}
+
+DataSnapshot EmbeddedTreeStore::resultLocked(const Listener& listener) const {
+    if (listener.index) return listener.index->index.result(root_, listener.query.limitToLast);
+    return listener.query.evaluate(root_);
 }
 
 // --- durability and the worker --------------------------------------------------------------

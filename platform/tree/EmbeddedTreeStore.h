@@ -5,10 +5,12 @@
 // Threads. Every public function may be called from any thread. Reads, writes and the
 // evaluation of listeners' queries happen at once on the caller's thread, under the store's
 // lock, so a client reads its own writes immediately; listener sinks are called under that
-// lock and must only queue work. A listener ordered by a child field keeps an index of the
-// node's children, so a write costs it a few lookups however large the node is. Saving happens on the store's worker
-// thread: it appends writes to the journal in batches, flushes them to the disk, and then counts them as durable; it
-// also folds the journal into a new snapshot when the journal grows.
+// lock and must only queue work. Listeners ordered by the same child field of the same node
+// share one standing index of its children, kept while any of them is attached: a write
+// moves one entry however large the node is, and attaching another such listener reads only
+// the entries it returns. Saving happens on the store's worker thread: it appends writes to
+// the journal in batches, flushes them to the disk, and then counts them as durable; it also
+// folds the journal into a new snapshot when the journal grows.
 
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/tree/DataSnapshot.h"
@@ -93,6 +96,8 @@ public:
     ListenerId addListener(TreeQueryParams query, ResultSink sink);
     /// No call of the sink starts after this returns.
     void removeListener(ListenerId id);
+    /// How many standing order indexes the attached listeners keep (one per node and field).
+    std::size_t orderIndexCount() const;
 
     /// Every write up to this sequence number survives a kill.
     std::uint64_t durableSequence() const;
@@ -116,12 +121,20 @@ public:
     bool setJsonAt(std::string_view slashPath, std::string_view json, std::string* error = nullptr);
 
 private:
+    // (node, ordering field): the listeners that order that node by that field share its index.
+    using OrderIndexKey = std::pair<TreePath, std::string>;
+    struct SharedOrderIndex {
+        TreeOrderIndex index;
+        int listeners = 0;
+    };
     struct Listener {
         TreeQueryParams query;
         ResultSink sink;
         DataSnapshot last;
-        std::optional<TreeOrderIndex> index;  // for queries ordered by a child field
+        SharedOrderIndex* index = nullptr;  // for queries ordered by a child field; owned by orderIndexes_
     };
+
+    DataSnapshot resultLocked(const Listener& listener) const;
 
     std::uint64_t applyLocked(const TreePath& path, TreeValue value);
     std::uint64_t versionLocked(const TreePath& path) const;
@@ -145,6 +158,7 @@ private:
     std::deque<std::pair<std::uint64_t, TreePath>> history_;
     std::uint64_t historyFloor_ = 0;
     std::map<ListenerId, Listener> listeners_;
+    std::map<OrderIndexKey, SharedOrderIndex> orderIndexes_;  // map nodes stay put: listeners point at them
     ListenerId nextListenerId_ = 1;
     std::vector<TreeDurableFiles::Entry> pending_;
     bool stopping_ = false;

@@ -1,7 +1,6 @@
 #include "platform/tree/TreeOrderIndex.h"
 
 #include <algorithm>
-#include <cassert>
 #include <iterator>
 #include <vector>
 
@@ -15,18 +14,17 @@ bool TreeOrderIndex::Before::operator()(const Entry& a, const Entry& b) const {
     return order != 0 ? order < 0 : compareTreeKeys(a.key, b.key) < 0;
 }
 
-TreeOrderIndex::TreeOrderIndex(TreeQueryParams query) : query_(std::move(query)) {
-    assert(query_.orderByChild && "an order index needs a query ordered by a child field");
-}
+TreeOrderIndex::TreeOrderIndex(TreePath path, std::string orderByChild)
+    : path_(std::move(path)), orderByChild_(std::move(orderByChild)) {}
 
 TreeOrderIndex::Entry TreeOrderIndex::entryFor(const std::string& key, const TreeValue& child) const {
-    return Entry{child.child(*query_.orderByChild), key};
+    return Entry{child.child(orderByChild_), key};
 }
 
 void TreeOrderIndex::rebuild(const TreeValue& root) {
     // Sorting first lets every insertion go at the end, without a search of the set.
     std::vector<Entry> sorted;
-    const auto& children = root.at(query_.path).children();
+    const auto& children = root.at(path_).children();
     sorted.reserve(children.size());
     for (const auto& [key, child] : children) sorted.push_back(entryFor(key, child));
     std::sort(sorted.begin(), sorted.end(), Before{});
@@ -36,8 +34,8 @@ void TreeOrderIndex::rebuild(const TreeValue& root) {
 
 void TreeOrderIndex::beforeWrite(const TreeValue& root, const TreePath& path) {
     if (!changesOneChild(path)) return;
-    const std::string& key = path[query_.path.size()];
-    const TreeValue& child = root.at(query_.path).child(key);
+    const std::string& key = path[path_.size()];
+    const TreeValue& child = root.at(path_).child(key);
     if (!child.isNull()) entries_.erase(entryFor(key, child));
 }
 
@@ -46,8 +44,8 @@ void TreeOrderIndex::afterWrite(const TreeValue& root, const TreePath& path) {
         rebuild(root);
         return;
     }
-    const std::string& key = path[query_.path.size()];
-    const TreeValue& child = root.at(query_.path).child(key);
+    const std::string& key = path[path_.size()];
+    const TreeValue& child = root.at(path_).child(key);
     if (!child.isNull()) entries_.insert(entryFor(key, child));
 }
 
@@ -58,10 +56,10 @@ std::size_t TreeOrderIndex::countFrom(const TreeValue& startAt) const {
     return static_cast<std::size_t>(std::distance(first, entries_.end()));
 }
 
-DataSnapshot TreeOrderIndex::result(const TreeValue& root) const {
-    const TreeValue& node = root.at(query_.path);
+DataSnapshot TreeOrderIndex::result(const TreeValue& root, std::optional<int> limitToLast) const {
+    const TreeValue& node = root.at(path_);
     std::size_t keep = entries_.size();
-    if (query_.limitToLast) keep = std::min(keep, static_cast<std::size_t>(std::max(*query_.limitToLast, 0)));
+    if (limitToLast) keep = std::min(keep, static_cast<std::size_t>(std::max(*limitToLast, 0)));
     auto first = entries_.end();
     for (std::size_t i = 0; i < keep; ++i) --first;
 
@@ -72,7 +70,7 @@ DataSnapshot TreeOrderIndex::result(const TreeValue& root) const {
         chosen.emplace(it->key, node.child(it->key));
         order.push_back(it->key);
     }
-    return DataSnapshot(query_.path.empty() ? std::string() : query_.path.back(), TreeValue::record(std::move(chosen)),
+    return DataSnapshot(path_.empty() ? std::string() : path_.back(), TreeValue::record(std::move(chosen)),
                         std::move(order));
 }
 

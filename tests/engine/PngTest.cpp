@@ -166,9 +166,10 @@ TEST(Png, ParallelDecodeMatchesSerialInInputOrder) {
     for (int i = 0; i < 9; ++i) files.push_back(encodePng(10 + i, 8, pattern(10 + i, 8, 4, i), 4));
     files[4] = {1, 2, 3};
 
-    for (unsigned threads : {1u, 3u, 0u, 64u}) {
+    for (unsigned threads : {0u, 3u, 64u}) {
         SCOPED_TRACE(threads);
-        const auto results = engine::decodePngsInParallel(files, threads);
+        engine::ThreadPool pool(threads);
+        const auto results = engine::decodePngsInParallel(files, pool);
         ASSERT_EQ(results.size(), files.size());
         for (std::size_t i = 0; i < files.size(); ++i) {
             const auto serial = decodePng(files[i]);
@@ -178,7 +179,44 @@ TEST(Png, ParallelDecodeMatchesSerialInInputOrder) {
             EXPECT_EQ(results[i]->rgba, serial->rgba) << i;
         }
     }
-    EXPECT_TRUE(engine::decodePngsInParallel({}, 4).empty());
+    EXPECT_TRUE(engine::decodePngsInParallel({}).empty());
+}
+
+// Each case damages a good file the way a torn or corrupted write would.
+TEST(Png, WholeFileCheckFindsCutAndDamagedFilesWithoutDecoding) {
+    const Bytes good = encodePng(12, 9, pattern(12, 9, 4), 4);
+    ASSERT_TRUE(engine::isWholePng(good));
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    auto flipped = [&](std::size_t at) {
+        Bytes bytes = good;
+        bytes.at(at) ^= 0x10;
+        return bytes;
+    };
+    auto cut = [&](std::size_t size) { return Bytes(good.begin(), good.begin() + static_cast<long>(size)); };
+    Bytes trailing = good;
+    trailing.push_back(0);
+    Bytes noData{good.begin(), good.begin() + 33};  // signature and header only
+    appendChunk(noData, "IEND", {});
+    const std::vector<Case> cases = {
+        {"empty", {}},
+        {"signature only", cut(8)},
+        {"cut inside the header", cut(20)},
+        {"cut inside the data", cut(good.size() / 2)},
+        {"cut before the end chunk", cut(good.size() - 12)},
+        {"cut inside the end chunk", cut(good.size() - 1)},
+        {"a damaged signature", flipped(1)},
+        {"a damaged header", flipped(18)},
+        {"a damaged data byte", flipped(good.size() - 20)},
+        {"a damaged checksum", flipped(good.size() - 13)},
+        {"bytes after the end", trailing},
+        {"no picture data", noData},
+        {"a header over the size limit",
+         encodePng(engine::kMaxPngSide + 1, 1, Bytes((engine::kMaxPngSide + 1) * 4u, 1), 4)},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(engine::isWholePng(c.bytes)) << c.what;
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ public:
     int finish();
     /// End the game with SIGKILL at once, as a crash or the system would.
     void kill();
+    /// The game's process id (to read its /proc entry).
+    int pid() const { return pid_; }
 
 private:
     int pid_ = -1;

@@ -186,8 +186,19 @@ void LocalHttpServer::fail(std::string path, Fault fault) {
 }
 
 void LocalHttpServer::clearFaults() {
-    std::lock_guard lock(mutex_);
-    faults_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        faults_.clear();
+    }
+    stopped_.notify_all();
+}
+
+void LocalHttpServer::release(std::string_view path) {
+    {
+        std::lock_guard lock(mutex_);
+        if (auto fault = faults_.find(path); fault != faults_.end()) faults_.erase(fault);
+    }
+    stopped_.notify_all();
 }
 
 std::string LocalHttpServer::url(std::string_view path) const {
@@ -237,6 +248,15 @@ void LocalHttpServer::reapFinished() {
 bool LocalHttpServer::sleepUnlessStopped(std::chrono::milliseconds wait) {
     std::unique_lock lock(mutex_);
     return !stopped_.wait_for(lock, wait, [this] { return stop_.load(); });
+}
+
+bool LocalHttpServer::waitWhileHeld(const std::string& path) {
+    std::unique_lock lock(mutex_);
+    stopped_.wait_for(lock, std::chrono::seconds(30), [&] {
+        auto fault = faults_.find(path);
+        return stop_.load() || fault == faults_.end() || !fault->second.held;
+    });
+    return !stop_.load();
 }
 
 LocalHttpServer::Answer LocalHttpServer::answerFor(const std::string& path) {
@@ -290,6 +310,7 @@ void LocalHttpServer::serveConnection(Connection& connection) {
         // Decide the answer, then misbehave as asked.
         Answer answer = answerFor(request->path);
         const Fault& fault = answer.fault;
+        if (fault.held && !waitWhileHeld(request->path)) break;
         if (fault.answerDelay.count() > 0 && !sleepUnlessStopped(fault.answerDelay)) break;
 
         int status = 200;

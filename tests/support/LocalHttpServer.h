@@ -39,12 +39,14 @@ struct Fault {
     std::chrono::milliseconds answerDelay{0};         ///< wait this long before answering
     bool lengthOmitted = false;                       ///< send the body without a length, then close
     std::string redirectTo;                           ///< answer 302 with this Location
+    bool held = false;                                ///< answer only once release() (or after 30 s)
 
     static Fault status(int code) { return Fault{.answerStatus = code}; }
     static Fault closeAfter(std::size_t bodyBytes) { return Fault{.bodyBytesBeforeClose = bodyBytes}; }
     static Fault delay(std::chrono::milliseconds wait) { return Fault{.answerDelay = wait}; }
     static Fault withoutLength() { return Fault{.lengthOmitted = true}; }
     static Fault redirect(std::string location) { return Fault{.redirectTo = std::move(location)}; }
+    static Fault hold() { return Fault{.held = true}; }
 };
 
 class LocalHttpServer {
@@ -64,6 +66,8 @@ public:
     /// Misbehave for the path (query ignored) from now on, replacing an earlier fault.
     void fail(std::string path, Fault fault);
     void clearFaults();
+    /// Let the answers held for the path go (see Fault::hold) and forget its fault.
+    void release(std::string_view path);
 
     /// "http://127.0.0.1:<port>" followed by the path.
     std::string url(std::string_view path) const;
@@ -88,6 +92,8 @@ private:
     void serveConnection(Connection& connection);
     Answer answerFor(const std::string& path);
     bool sleepUnlessStopped(std::chrono::milliseconds wait);
+    /// Wait while the path is held; false once the server stops.
+    bool waitWhileHeld(const std::string& path);
     void reapFinished();
 
     int listenFd_ = -1;

@@ -1,6 +1,7 @@
 // What the screen shows: the offscreen renderer draws a scene into 720 x 1280 pixels, and
 // the pixels say whether each element landed where and how it should.
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "engine/KeyboardFocus.h"
 #include "engine/Picture.h"
 #include "engine/sdl/SdlOffscreenRenderer.h"
+#include "engine/sdl/SdlRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/PictureDisplay.h"
@@ -416,6 +418,69 @@ TEST_F(SdlRendererTest, TheHeadlessBackendDrawsOnlyWithARendererAttached) {
     EXPECT_EQ(shot->height(), 1280);
     EXPECT_TRUE(near(rgbAt(*shot, 50, 50), kRed, kRounding));
     EXPECT_TRUE(near(rgbAt(*shot, 198, 250), kWhite, kRounding)) << "the console's keyboard focus is drawn too";
+}
+
+// Each pixel is painted once where it can be, so the screen's parts must still each show their
+// own colour on a target of another shape: the bars, the base under a bare scene, a canvas.
+TEST_F(SdlRendererTest, BarsBaseAndCanvasEachShowOnTargetsOfAnyShape) {
+    const auto rgb = [](Color c) {
+        return Rgb{static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
+                   static_cast<int>(std::lround(c.b * 255))};
+    };
+    const Rgb bars = rgb(engine::SdlRenderer::kLetterbox);
+    const Rgb bare = rgb(engine::SdlRenderer::kScreenBase);
+    const Rgb canvas{40, 120, 200};
+    struct Case {
+        const char* what;
+        int width, height;                // the target, in pixels
+        int screenX, screenY;             // where the screen's top left lands
+        int screenW, screenH;             // and its size there
+        std::optional<Color> background;  // the scene's first object over the whole screen
+        Rgb inside;
+    };
+    const Case cases[] = {
+        {"the screen's shape, a bare scene", 720, 1280, 0, 0, 720, 1280, std::nullopt, bare},
+        {"the screen's shape, a canvas", 720, 1280, 0, 0, 720, 1280, Color::rgb(40, 120, 200), canvas},
+        {"wider: bars left and right", 1000, 1280, 140, 0, 720, 1280, Color::rgb(40, 120, 200), canvas},
+        {"taller: bars above and below", 720, 1500, 0, 110, 720, 1280, std::nullopt, bare},
+        {"half size and wider", 500, 640, 70, 0, 360, 640, Color::rgb(40, 120, 200), canvas},
+        {"a half-clear canvas shows the base through it", 720, 1280, 0, 0, 720, 1280, Color::rgb(40, 120, 200, 0.5f),
+         Rgb{(40 + 248 + 1) / 2, (120 + 249 + 1) / 2, (200 + 252 + 1) / 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, c.width, c.height, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_TRUE(surface);
+        SDL_Renderer* target = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_TRUE(target);
+        // Yesterday's frame in a colour no part has, so a pixel left unpainted shows.
+        SDL_SetRenderDrawColor(target, 255, 0, 255, 255);
+        SDL_RenderClear(target);
+        std::shared_ptr<Picture> shot;
+        {
+            engine::SdlRenderer drawing(target, testsupport::shippedAssets(), log);
+            GameObject* background = nullptr;
+            if (c.background) background = &box("Canvas", {0, 0, 720, 1280}, *c.background);
+            drawing.draw(engine, highlights);
+            shot = drawing.readPixels();
+            if (background) background->destroy();
+            engine.runFrame();
+        }
+        SDL_DestroyRenderer(target);
+        SDL_FreeSurface(surface);
+        ASSERT_TRUE(shot);
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const bool onScreen =
+                    x >= c.screenX && x < c.screenX + c.screenW && y >= c.screenY && y < c.screenY + c.screenH;
+                const Rgb expected = onScreen ? c.inside : bars;
+                if (!near(rgbAt(*shot, x, y), expected, kRounding) && wrong++ < 3)
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << rgbAt(*shot, x, y) << " instead of " << expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include "support/LocalHttpServer.h"
 #include "tests/game/content/MenuPicturesFixture.h"
@@ -15,7 +16,14 @@ using namespace std::chrono_literals;
 
 // --- the local file store (the default settings) -----------------------------------------
 
+// The window's frames do not wait for the download: the bar shows each picture as it
+// arrives. The store holds every picture until the test lets it go.
 TEST_F(MenuPicturesTest, AFreshInstallFillsTheBarPictureByPictureAndThenOffersSignIn) {
+    testsupport::LocalHttpServer server;
+    server.serveFolder(paths.streamingAssets);
+    for (int n = 1; n <= 32; ++n) server.fail("/Images/" + pictureName(n), testsupport::Fault::hold());
+    settings.storageHttpBase = server.url("");
+    framesWaitForServices = false;
     startMenu();
     struct AtCompletion {
         float fill;
@@ -26,23 +34,39 @@ TEST_F(MenuPicturesTest, AFreshInstallFillsTheBarPictureByPictureAndThenOffersSi
     pictures().subscribeDownloadComplete([&] {
         completions.push_back({fill(), bar().activeSelf(), downloadStatus()});
     });
+    auto requests = [&](int n) { return server.requestCount("/Images/" + pictureName(n)); };
 
-    std::vector<float> steps{fill()};
-    while (downloading()) {
-        engine->runFrame();
-        if (!bar().activeSelf()) break;
-        if (fill() != steps.back()) steps.push_back(fill());
-        EXPECT_EQ(downloadStatus(), "") << "marked complete at " << fill();
+    for (int k = 1; k <= 32; ++k) {
+        SCOPED_TRACE(k);
+        // One request at a time, in number order: the next one waits for this one's answer.
+        EXPECT_EQ(fill(), static_cast<float>(k - 1) / 32);
+        if (k < 32) {
+            EXPECT_EQ(requests(k + 1), 0);
+        }
+        server.release("/Images/" + pictureName(k));
+        // Real time for the worker; the bound only keeps a broken download from hanging the test.
+        for (int frame = 0; frame < 20000 && bar().activeSelf() && fill() < static_cast<float>(k) / 32; ++frame) {
+            engine->runFrame();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ASSERT_LE(fill(), static_cast<float>(k) / 32) << "the bar ran ahead of the pictures";
+        }
+        if (k < 32) {
+            ASSERT_FLOAT_EQ(fill(), static_cast<float>(k) / 32);
+            EXPECT_EQ(downloadStatus(), "") << "marked complete at " << fill();
+            EXPECT_TRUE(completions.empty());
+        }
     }
-    // Between frames the bar shows 0, 1/32, ... 31/32; the handlers see it full.
-    ASSERT_EQ(steps.size(), 32u);
-    for (std::size_t k = 0; k < steps.size(); ++k) EXPECT_FLOAT_EQ(steps[k], static_cast<float>(k) / 32) << k;
+    // The handlers see the bar full and still shown.
     ASSERT_EQ(completions.size(), 1u);
     EXPECT_FLOAT_EQ(completions[0].fill, 1.0f);
     EXPECT_TRUE(completions[0].barShown);
     EXPECT_EQ(completions[0].status, "Complete");
+    for (int n = 1; n <= 32; ++n) EXPECT_EQ(requests(n), 1) << n;
 
-    engine->runFrames(3);
+    for (int frame = 0; frame < 20000 && downloading(); ++frame) {
+        engine->runFrame();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     EXPECT_FALSE(bar().activeSelf());
     EXPECT_EQ(fill(), 0.0f);
     EXPECT_EQ(downloadStatus(), "Complete");
@@ -50,6 +74,20 @@ TEST_F(MenuPicturesTest, AFreshInstallFillsTheBarPictureByPictureAndThenOffersSi
     EXPECT_FALSE(menuShown());
     EXPECT_EQ(cachedAsShipped(), allBut({}));
     EXPECT_EQ(completions.size(), 1u);
+    expectNothingTorn();
+}
+
+// The console's frames wait for the services: the whole download lands between two frames.
+TEST_F(MenuPicturesTest, AHeadlessFirstStartTakesNoFrameAPicture) {
+    startMenu();
+    int frames = 0;
+    while (downloading() && frames < 100) {
+        engine->runFrame();
+        ++frames;
+    }
+    EXPECT_LE(frames, 2);
+    EXPECT_EQ(downloadStatus(), "Complete");
+    EXPECT_EQ(cachedAsShipped(), allBut({}));
     expectNothingTorn();
 }
 
@@ -169,6 +207,13 @@ TEST_F(LaterStartTest, ACacheMarkedCompleteThatLostAFileGoesOnAndFetchesOnlyThat
         {"not a picture", Bytes{'h', 'e', 'l', 'l', 'o'}},
         {"empty", Bytes{}},
         {"cut short", Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2))},
+        // Its full length, but a block of it never reached the disk.
+        {"a run of zeros inside",
+         [&] {
+             Bytes torn = whole;
+             std::fill(torn.begin() + 100, torn.begin() + 600, std::uint8_t{0});
+             return torn;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,7 +236,7 @@ TEST_F(LaterStartTest, ACacheMarkedCompleteThatLostAFileGoesOnAndFetchesOnlyThat
         step(10.2);
         EXPECT_TRUE(signInShown());
     }
-    EXPECT_EQ(requests(7), 4);
+    EXPECT_EQ(requests(7), static_cast<int>(std::size(cases)));
 }
 
 TEST_F(LaterStartTest, AnInterruptedFirstDownloadDownloadsEveryPictureAgain) {

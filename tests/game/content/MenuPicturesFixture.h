@@ -55,6 +55,8 @@ protected:
     std::unique_ptr<platform::FileStores> stores;
     std::optional<platform::ServicesScope> services;  // while the game runs
     std::unique_ptr<engine::Engine> engine;
+    /// As the console runs them; off, a frame goes on while a download is under way, as in the window.
+    bool framesWaitForServices = true;
 
     ~MenuPicturesTest() override { quit(); }
 
@@ -70,8 +72,7 @@ protected:
         stores = std::make_unique<platform::FileStores>(
             platform::FileStoreSettings{settings.storageBucket, settings.storageHttpBase, storeFolder}, log);
         services.emplace(platform::Services{.settings = &settings, .fileStores = stores.get()});
-        engine =
-            std::make_unique<engine::Engine>(backend, log, engine::EngineOptions{paths, 7, /*waitForServices=*/true});
+        engine = std::make_unique<engine::Engine>(backend, log, engine::EngineOptions{paths, 7, framesWaitForServices});
         engine->addIdleProbe([this] { return stores->idle(); });
         scenes::registerScenes(*engine);
     }

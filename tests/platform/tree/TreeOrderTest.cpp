@@ -183,7 +183,7 @@ TEST(TreeQueryOrder, KeptOrderMatchesAFreshEvaluationAfterEveryWrite) {
     for (std::optional<int> limit : {std::optional<int>(3), std::optional<int>()}) {
         TreeQueryParams query{node, "Score", limit};
         TreeValue root;
-        TreeOrderIndex index(query);
+        TreeOrderIndex index(node, "Score");
         index.rebuild(root);
         for (int step = 0; step < 2000; ++step) {
             std::string player = "p" + std::to_string(pick(12));
@@ -220,7 +220,8 @@ TEST(TreeQueryOrder, KeptOrderMatchesAFreshEvaluationAfterEveryWrite) {
             if (treePathsOverlap(path, node)) index.beforeWrite(root, path);
             root.setAt(path, value);
             if (treePathsOverlap(path, node)) index.afterWrite(root, path);
-            ASSERT_EQ(index.result(root), query.evaluate(root)) << "step " << step << " at " << toSlashPath(path);
+            ASSERT_EQ(index.result(root, limit), query.evaluate(root))
+                << "step " << step << " at " << toSlashPath(path);
         }
     }
 }
