@@ -238,7 +238,7 @@ void GridHandller::MatchTiles(GameObject& tile) {
     pressed->isClicked = true;
     pressed->Turn(true);
     if (pressed->_rawImage && pressed->_rawImage->picture)
-        Announcer::say(engine(), engine().translate(spokenNameOf(*pressed->_rawImage->picture)));
+        Announcer::say(engine(), spokenNameIn(engine(), *pressed->_rawImage->picture));
     setPressable(tile, false);
     clickedTile.emplace_back(&tile);
     tilesCurrentlyActive.emplace_back(&tile);

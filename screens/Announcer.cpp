@@ -70,7 +70,7 @@ std::string Announcer::labelOf(const engine::GameObject& button) {
         std::string words = engine::fillIn(button.engine().translate("Tile {}"), {std::to_string(place + 1)});
         const engine::GameObject* face = button.child(0);
         if (face && face->activeSelf() && tile->_rawImage && tile->_rawImage->picture)
-            words += ", " + button.engine().translate(spokenNameOf(*tile->_rawImage->picture));
+            words += ", " + spokenNameIn(button.engine(), *tile->_rawImage->picture);
         return words;
     }
     const std::string& name = button.name();

@@ -8,8 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "board/Tile.h"
+#include "content/SetPictures.h"
 #include "engine/Catalog.h"
+#include "engine/Picture.h"
 #include "engine/Preferences.h"
+#include "engine/ui/PictureDisplay.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
 #include "screens/Language.h"
@@ -195,6 +199,32 @@ TEST_F(LanguageTest, AWordOutsideTheChoicesChangesNothing) {
     for (const char* word : {"fr", "DE", "", "auto "}) EXPECT_FALSE(language::choose(engine, word)) << word;
     EXPECT_EQ(engine.preferences().getString(language::kPreferenceKey), "en");
     EXPECT_EQ(textAt("MenuPanel/Play/Label"), "Play");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LanguageTest, TheSpokenGameSaysThePicturesNamesInThePlayersLanguage) {
+    openGame("NoTimeLimit", 3);
+    choose("de");
+    int tiles = 0;
+    engine.visitAll([&](engine::GameObject& object) {
+        const auto* tile = object.getComponent<Tile>();
+        if (!tile || !tile->_rawImage || !tile->_rawImage->picture) return true;
+        const engine::Picture& picture = *tile->_rawImage->picture;
+        const std::string english = spokenNameOf(picture);
+        if (!engine.catalog()->find(english)) {
+            ADD_FAILURE() << "no translation of " << english;
+            return true;
+        }
+        // German writes its nouns with a capital: every animal's name differs from English.
+        EXPECT_EQ(spokenNameIn(engine, picture), *engine.catalog()->find(english));
+        EXPECT_NE(spokenNameIn(engine, picture), english);
+        ++tiles;
+        return true;
+    });
+    EXPECT_EQ(tiles, 16);
 }
 
 }  // namespace
