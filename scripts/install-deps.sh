@@ -14,7 +14,7 @@ packages=(
   # the shared server: Beast and Asio (header-only), libpq, PostgreSQL 15 itself
   libboost1.81-dev libpq-dev postgresql-15
   # tests, benchmarks and the format check
-  libgtest-dev libgmock-dev googletest libbenchmark-dev python3 curl clang-format
+  libgtest-dev libgmock-dev googletest libbenchmark-dev python3 curl clang-format openssl
   # benchmark floors
   redis-server libstb-dev libspng-dev
   # the fuzz targets (libFuzzer and the sanitizer runtimes of clang 14)

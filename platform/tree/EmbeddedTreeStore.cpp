@@ -11,6 +11,7 @@
 #include <cassert>
 
 #include "engine/Log.h"
+#include "engine/WorkSignal.h"
 #include "platform/tree/TreeRefusal.h"
 #include "platform/tree/TreeValueOrder.h"
 
@@ -247,6 +248,7 @@ void EmbeddedTreeStore::markDurable(std::uint64_t sequence) {
         announcedSequence_ = std::max(announcedSequence_, sequence);
     }
     durableAdvanced_.notify_all();
+    engine::WorkSignal::shared().ring();  // a frame waiting for the store to go idle looks again
 }
 
 void EmbeddedTreeStore::runWorker() {

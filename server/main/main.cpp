@@ -1,7 +1,92 @@
 // lumapip-server: the shared tree, sign-in and picture store for every player.
-#include <cstdio>
 
-int main() {
-    std::fputs("lumapip-server: nothing is served yet\n", stderr);
-    return 1;
+#include <pthread.h>
+#include <signal.h>
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+#include "engine/Log.h"
+#include "server/app/Server.h"
+#include "server/app/ServerServices.h"
+#include "server/app/ServerSettings.h"
+
+int main(int argc, char** argv) {
+    server::app::ServerSettings settings;
+    CLI::App app{"lumapip-server: the shared tree, sign-in and picture store for every player"};
+    std::string settingsFile;
+    app.add_option("--settings", settingsFile, "a JSON settings file; the options below override it");
+    // Options are read into their own copies so that the settings file can come first.
+    std::optional<unsigned short> port;
+    std::optional<std::string> postgres, rules, keys, storageRoot, log, tlsCert, tlsKey, address;
+    std::optional<unsigned> threads;
+    bool devIdentityProvider = false;
+    app.add_option("--port", port, "the TCP port (0: any free one)");
+    app.add_option("--address", address, "the address to listen on (default 127.0.0.1)");
+    app.add_option("--postgres", postgres, "the database as a libpq connection string");
+    app.add_option("--rules", rules, "the access rules file");
+    app.add_option("--keys", keys, "the signing and provider keys file");
+    app.add_option("--storage-root", storageRoot, "the folder the file store serves");
+    app.add_option("--log", log, "a file to append the log to");
+    app.add_option("--tls-cert", tlsCert, "a PEM certificate chain: serve HTTPS");
+    app.add_option("--tls-key", tlsKey, "the PEM private key of --tls-cert");
+    app.add_option("--threads", threads, "request threads (default: one per core)");
+    app.add_flag("--dev-identity-provider", devIdentityProvider,
+                 "serve the development identity provider and trust it: anyone may sign in as anyone");
+    CLI11_PARSE(app, argc, argv);
+
+    if (!settingsFile.empty())
+        if (auto problem = server::app::readSettingsFile(settingsFile, settings)) {
+            std::fprintf(stderr, "lumapip-server: %s\n", problem->c_str());
+            return 2;
+        }
+    if (port) settings.port = *port;
+    if (address) settings.address = *address;
+    if (postgres) settings.postgres = *postgres;
+    if (rules) settings.rules = *rules;
+    if (keys) settings.keys = *keys;
+    if (storageRoot) settings.storageRoot = *storageRoot;
+    if (log) settings.log = *log;
+    if (tlsCert) settings.tlsCert = *tlsCert;
+    if (tlsKey) settings.tlsKey = *tlsKey;
+    if (threads) settings.threads = *threads;
+    if (devIdentityProvider) settings.devIdentityProvider = true;
+
+    engine::Log serverLog;
+    serverLog.setEcho(true);
+    if (!settings.log.empty()) serverLog.openFile(settings.log);
+
+    // SIGTERM and SIGINT are taken by a thread of their own, so a stop never runs inside a
+    // request thread that it would then wait for.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    try {
+        server::app::ServerServices services;
+        server::app::Server server(settings, serverLog);
+        if (auto problem = server::app::wireServices(server, settings, serverLog, services)) {
+            serverLog.error("server: {}", *problem);
+            return 1;
+        }
+        server.start();
+        std::printf("lumapip-server listening on %s:%u\n", settings.address.c_str(), server.port());
+        std::fflush(stdout);
+        std::thread signals([&] {
+            int received = 0;
+            sigwait(&stopSignals, &received);
+            serverLog.info("server: signal {} received", received);
+            server.beginStop();
+        });
+        server.wait();
+        signals.join();
+    } catch (const std::exception& failure) {
+        serverLog.error("server: {}", failure.what());
+        return 1;
+    }
+    return 0;
 }

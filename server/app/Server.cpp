@@ -1,0 +1,467 @@
+#include "server/app/Server.h"
+
+#include <openssl/ssl.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <chrono>
+#include <limits>
+#include <map>
+
+#include "server/db/ConnectionPool.h"
+#include "server/db/DatabaseUnavailable.h"
+#include "server/db/PgResult.h"
+#include "server/events/ChangeListener.h"
+#include "server/events/EventStream.h"
+#include "server/events/StreamHub.h"
+#include "server/http/Responses.h"
+#include "server/tree/TreeRoutes.h"
+#include "server/tree/TreeStore.h"
+
+// Index
+//   construction and set-up
+//   starting and stopping
+//   answering one request (blocking, on a request thread)
+//   connections: plain and TLS, keep-alive, event streams
+
+namespace server::app {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bh = boost::beast::http;
+using tcp = asio::ip::tcp;
+using asio::awaitable;
+using asio::use_awaitable;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::chrono::steady_clock::duration seconds(double value) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(value));
+}
+
+bool wantsEventStream(const http::Request& request) {
+    auto accept = request.find(bh::field::accept);
+    return request.method() == bh::verb::get && accept != request.end() &&
+           accept->value().find("text/event-stream") != beast::string_view::npos;
+}
+
+std::string routeOf(std::string_view target) {
+    std::string_view path = target.substr(0, target.find('?'));
+    if (path == "/healthz") return "healthz";
+    if (path == "/metrics") return "metrics";
+    if (path.starts_with("/auth/")) return "auth";
+    if (path.starts_with("/storage/")) return "storage";
+    if (path.ends_with(".json")) return "tree";
+    return "other";
+}
+
+void closeGracefully(beast::tcp_stream& stream) {
+    beast::error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+}
+
+void closeGracefully(beast::ssl_stream<beast::tcp_stream>& stream) {
+    // A TLS close_notify would need another round trip with a client that may be gone.
+    beast::error_code ignored;
+    beast::get_lowest_layer(stream).socket().shutdown(tcp::socket::shutdown_both, ignored);
+}
+
+}  // namespace
+
+// The parts that carry Asio's types, kept out of the header.
+struct Server::Impl {
+    asio::io_context context;
+    tcp::acceptor acceptor{context};
+    std::unique_ptr<asio::ssl::context> tls;
+
+    // Connections waiting for their next request, which a stop closes at once.
+    struct Idle {
+        asio::any_io_executor executor;
+        std::weak_ptr<std::function<void()>> close;
+    };
+    std::mutex idleMutex;
+    std::map<std::uint64_t, Idle> idle;
+    std::uint64_t nextConnection = 0;
+
+    template <class Stream>
+    awaitable<void> serve(Server& server, Stream& stream);
+    template <class Stream>
+    awaitable<void> serveEventStream(Server& server, Stream& stream, const http::Request& request);
+    awaitable<void> acceptLoop(Server& server);
+};
+
+// ---- construction and set-up ----
+
+Server::Server(ServerSettings settings, engine::Log& log)
+    : settings_(std::move(settings)),
+      log_(log),
+      access_(std::make_unique<tree::OpenTreeAccess>()),
+      impl_(std::make_unique<Impl>()) {
+    pool_ = std::make_unique<db::ConnectionPool>(settings_.postgres, settings_.poolSize);
+    store_ = std::make_unique<tree::TreeStore>(settings_.changeLogWindow);
+    try {
+        auto lease = pool_->borrow();
+        tree::TreeStore::createSchema(lease.get());
+    } catch (const std::exception& failure) {
+        throw std::runtime_error(std::string("the database cannot be prepared: ") + failure.what());
+    }
+    if (!settings_.tlsCert.empty() || !settings_.tlsKey.empty()) {
+        if (settings_.tlsCert.empty() || settings_.tlsKey.empty())
+            throw std::runtime_error("HTTPS needs both --tls-cert and --tls-key");
+        impl_->tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+        SSL_CTX_set_min_proto_version(impl_->tls->native_handle(), TLS1_2_VERSION);
+        boost::system::error_code failed;
+        impl_->tls->use_certificate_chain_file(settings_.tlsCert.string(), failed);
+        if (!failed) impl_->tls->use_private_key_file(settings_.tlsKey.string(), asio::ssl::context::pem, failed);
+        if (failed) throw std::runtime_error("the TLS certificate or key cannot be read: " + failed.message());
+    }
+}
+
+Server::~Server() {
+    if (!threads_.empty()) stop();
+}
+
+void Server::setAccess(std::unique_ptr<tree::TreeAccess> access) { access_ = std::move(access); }
+void Server::setTokenVerifier(tree::TokenVerifier verifier) { verifier_ = std::move(verifier); }
+void Server::addRoute(std::string prefix, Route route) {
+    extraRoutes_.emplace_back(std::move(prefix), std::move(route));
+}
+
+// ---- starting and stopping ----
+
+void Server::start() {
+    routes_ = std::make_unique<tree::TreeRoutes>(*pool_, *store_, *access_, verifier_, log_);
+    hub_ = std::make_unique<events::StreamHub>(*routes_);
+    listener_ = std::make_unique<events::ChangeListener>(*pool_, *hub_, log_,
+                                                         [this](double lag) { metrics_.noteNotifyLag(lag); });
+    metrics_.setGauges(
+        {[this] { return hub_->openStreams(); }, [this] { return pool_->inUse(); }, [this] { return pool_->idle(); }});
+
+    tcp::endpoint endpoint(asio::ip::make_address(settings_.address), settings_.port);
+    impl_->acceptor.open(endpoint.protocol());
+    impl_->acceptor.set_option(asio::socket_base::reuse_address(true));
+    impl_->acceptor.bind(endpoint);
+    impl_->acceptor.listen(asio::socket_base::max_listen_connections);
+    port_ = impl_->acceptor.local_endpoint().port();
+    listener_->start();
+    asio::co_spawn(impl_->context, impl_->acceptLoop(*this), asio::detached);
+
+    unsigned threads = settings_.threads ? settings_.threads : std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { impl_->context.run(); });
+    log_.info("server: serving {} on {}:{} with {} threads", impl_->tls ? "HTTPS" : "HTTP", settings_.address, port_,
+              threads);
+}
+
+void Server::beginStop() {
+    if (stopping_.exchange(true)) return;
+    log_.info("server: stopping");
+    asio::post(impl_->context, [this] {
+        beast::error_code ignored;
+        impl_->acceptor.close(ignored);
+    });
+    {
+        std::lock_guard lock(impl_->idleMutex);
+        for (auto& [id, idle] : impl_->idle)
+            asio::post(idle.executor, [close = idle.close] {
+                if (auto alive = close.lock()) (*alive)();
+            });
+        impl_->idle.clear();
+    }
+    if (hub_) hub_->cancelAll();
+}
+
+void Server::wait() {
+    for (auto& thread : threads_) thread.join();
+    threads_.clear();
+    if (listener_) listener_->stop();
+    log_.info("server: stopped");
+}
+
+void Server::stop() {
+    beginStop();
+    wait();
+}
+
+// ---- answering one request ----
+
+namespace {
+
+http::Response textResponse(const http::Request& request, http::Status status, std::string body, const char* type) {
+    http::Response response{status, request.version()};
+    response.set(bh::field::content_type, type);
+    response.keep_alive(request.keep_alive());
+    response.body() = std::move(body);
+    response.prepare_payload();
+    return response;
+}
+
+}  // namespace
+
+static http::Response answer(Server& server, db::ConnectionPool& pool, tree::TreeRoutes& routes,
+                             const std::vector<std::pair<std::string, Server::Route>>& extraRoutes,
+                             const http::Request& request, engine::Log& log) {
+    std::string_view target(request.target().data(), request.target().size());
+    std::string_view path = target.substr(0, target.find('?'));
+    try {
+        if (path == "/healthz") {
+            try {
+                auto lease = pool.borrow();
+                db::execute(lease.get(), "SELECT 1");
+                return http::jsonResponse(request, http::Status::ok, {{"status", "ok"}});
+            } catch (const db::DatabaseUnavailable&) {
+                return http::errorResponse(request, http::Status::service_unavailable, "the database is unreachable");
+            }
+        }
+        if (path == "/metrics")
+            return textResponse(request, http::Status::ok, server.metrics().render(), "text/plain; version=0.0.4");
+        for (const auto& [prefix, route] : extraRoutes)
+            if (path.starts_with(prefix)) return route(request);
+        if (path.ends_with(".json")) return routes.handle(request);
+        return http::errorResponse(request, http::Status::not_found, "nothing is served at this path");
+    } catch (const db::DatabaseUnavailable& unavailable) {
+        log.warning("server: the database is unreachable: {}", engine::quote(unavailable.what()));
+        return http::errorResponse(request, http::Status::service_unavailable,
+                                   "the database is unreachable; try again soon");
+    } catch (const std::exception& failure) {
+        log.error("server: {} {} failed: {}", std::string(request.method_string()), engine::quote(std::string(path)),
+                  engine::quote(failure.what()));
+        return http::errorResponse(request, http::Status::internal_server_error, "the server failed to answer");
+    }
+}
+
+// ---- connections ----
+
+awaitable<void> Server::Impl::acceptLoop(Server& server) {
+    while (!server.stopping_) {
+        boost::system::error_code failed;
+        tcp::socket socket =
+            co_await acceptor.async_accept(asio::make_strand(context), asio::redirect_error(use_awaitable, failed));
+        if (failed) {
+            if (server.stopping_ || failed == asio::error::operation_aborted) co_return;
+            continue;
+        }
+        socket.set_option(tcp::no_delay(true), failed);
+        auto executor = socket.get_executor();
+        if (tls) {
+            asio::co_spawn(
+                executor,
+                [this, &server, socket = std::move(socket)]() mutable -> awaitable<void> {
+                    beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), *tls);
+                    beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(30));
+                    boost::system::error_code refused;
+                    co_await stream.async_handshake(asio::ssl::stream_base::server,
+                                                    asio::redirect_error(use_awaitable, refused));
+                    if (refused) {
+                        server.log_.info("server: a TLS handshake failed: {}", refused.message());
+                        co_return;
+                    }
+                    beast::get_lowest_layer(stream).expires_never();
+                    co_await serve(server, stream);
+                },
+                asio::detached);
+        } else {
+            asio::co_spawn(
+                executor,
+                [this, &server, socket = std::move(socket)]() mutable -> awaitable<void> {
+                    beast::tcp_stream stream(std::move(socket));
+                    co_await serve(server, stream);
+                },
+                asio::detached);
+        }
+    }
+}
+
+template <class Stream>
+awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
+    auto& lowest = beast::get_lowest_layer(stream);
+    auto executor = co_await asio::this_coro::executor;
+    beast::flat_buffer buffer;
+    bool waiting = false;
+    auto close = std::make_shared<std::function<void()>>([&] {
+        if (waiting) lowest.socket().cancel();
+    });
+    std::uint64_t connection = 0;
+    {
+        std::lock_guard lock(idleMutex);
+        connection = nextConnection++;
+        idle.emplace(connection, Idle{executor, close});
+    }
+    while (true) {
+        bh::request_parser<bh::string_body> parser;
+        parser.body_limit(tree::maxTreeBodyBytes);
+        parser.header_limit(64 * 1024);
+        // Checked on the strand after the stop's closer may have run: a stop never waits on an idle client.
+        if (server.stopping_) break;
+        waiting = true;
+        lowest.expires_after(seconds(server.settings_.idleConnectionSeconds));
+        boost::system::error_code failed;
+        co_await bh::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, failed));
+        waiting = false;
+        lowest.expires_never();
+        if (failed == bh::error::body_limit || failed == bh::error::header_limit) {
+            http::Request head = parser.get();
+            head.keep_alive(false);
+            auto response = http::errorResponse(head, http::Status::bad_request,
+                                                failed == bh::error::body_limit ? "the body is larger than 16 MB"
+                                                                                : "the headers are larger than 64 KB");
+            co_await bh::async_write(stream, response, asio::redirect_error(use_awaitable, failed));
+            break;
+        }
+        if (failed) {
+            if (failed.category() == bh::make_error_code(bh::error::end_of_stream).category() &&
+                failed != bh::error::end_of_stream && failed != bh::error::partial_message) {
+                http::Request none;
+                none.keep_alive(false);
+                auto response = http::errorResponse(none, http::Status::bad_request, "the request is not HTTP/1.1");
+                co_await bh::async_write(stream, response, asio::redirect_error(use_awaitable, failed));
+            }
+            break;
+        }
+        http::Request request = parser.release();
+        if (wantsEventStream(request) && std::string_view(request.target().data(), request.target().size())
+                                             .substr(0, request.target().find('?'))
+                                             .ends_with(".json")) {
+            co_await serveEventStream(server, stream, request);
+            break;
+        }
+        auto started = Clock::now();
+        // The answer blocks this thread on the database; the other request threads go on.
+        http::Response response =
+            answer(server, *server.pool_, *server.routes_, server.extraRoutes_, request, server.log_);
+        if (server.stopping_) response.keep_alive(false);
+        server.metrics_.countRequest(routeOf(std::string_view(request.target().data(), request.target().size())),
+                                     response.result_int(),
+                                     std::chrono::duration<double>(Clock::now() - started).count());
+        lowest.expires_after(seconds(server.settings_.streamWriteTimeoutSeconds));
+        co_await bh::async_write(stream, response, asio::redirect_error(use_awaitable, failed));
+        lowest.expires_never();
+        if (failed || !response.keep_alive()) break;
+    }
+    {
+        std::lock_guard lock(idleMutex);
+        idle.erase(connection);
+    }
+    close.reset();
+    closeGracefully(stream);
+}
+
+template <class Stream>
+awaitable<void> Server::Impl::serveEventStream(Server& server, Stream& stream, const http::Request& request) {
+    auto& lowest = beast::get_lowest_layer(stream);
+    auto executor = co_await asio::this_coro::executor;
+    boost::system::error_code failed;
+    auto refuse = [&](http::Response response) -> awaitable<void> {
+        response.keep_alive(false);
+        server.metrics_.countRequest("tree_stream", response.result_int(), 0);
+        co_await bh::async_write(stream, response, asio::redirect_error(use_awaitable, failed));
+    };
+
+    auto parsed = tree::parseTreeRequest(request);
+    if (auto* why = std::get_if<std::string>(&parsed)) {
+        co_await refuse(http::errorResponse(request, http::Status::bad_request, *why));
+        co_return;
+    }
+    const auto& treeRequest = std::get<tree::TreeRequest>(parsed);
+    auto authenticated = server.routes_->authenticate(request, treeRequest);
+    if (auto* refused = std::get_if<http::Response>(&authenticated)) {
+        co_await refuse(std::move(*refused));
+        co_return;
+    }
+    const auto caller = std::get<tree::Caller>(authenticated);
+
+    auto timer = std::make_shared<asio::steady_timer>(executor);
+    std::weak_ptr<asio::steady_timer> weakTimer = timer;
+    auto wake = [executor, weakTimer] {
+        asio::post(executor, [weakTimer] {
+            if (auto alive = weakTimer.lock()) alive->cancel();
+        });
+    };
+    auto events = std::make_shared<events::EventStream>(treeRequest.path, treeRequest.query, caller.viewer,
+                                                        server.settings_.streamQueueBytes, wake);
+    // Registered before the first read, so that no change between the two is missed.
+    server.hub_->add(events);
+    struct Leave {
+        events::StreamHub& hub;
+        std::shared_ptr<events::EventStream> events;
+        ~Leave() { hub.remove(events); }
+    } leave{*server.hub_, events};
+
+    std::optional<http::Response> refusal;
+    try {
+        auto lease = server.pool_->borrow();
+        db::execute(lease.get(), "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        std::int64_t sequence = tree::TreeStore::lastSequence(lease.get());
+        if (!server.routes_->allowsRead(lease.get(), treeRequest.path, caller.viewer)) {
+            refusal = tree::TreeRoutes::refusal(request, caller.viewer);
+        } else {
+            platform::TreeValue value = treeRequest.query.isQuery()
+                                            ? server.store_->query(lease.get(), treeRequest.path, treeRequest.query)
+                                            : server.store_->read(lease.get(), treeRequest.path);
+            events->open(sequence, events::formatChange("put", {}, value), value);
+        }
+        db::execute(lease.get(), "COMMIT");
+    } catch (const db::DatabaseUnavailable&) {
+        refusal = http::errorResponse(request, http::Status::service_unavailable,
+                                      "the database is unreachable; try again soon");
+    } catch (const std::exception& failure) {
+        server.log_.error("server: opening a stream failed: {}", engine::quote(failure.what()));
+        refusal = http::errorResponse(request, http::Status::internal_server_error, "the server failed to answer");
+    }
+    if (refusal) {
+        co_await refuse(std::move(*refusal));
+        co_return;
+    }
+    server.metrics_.countRequest("tree_stream", 200, 0);
+    std::string header =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n";
+    lowest.expires_after(seconds(server.settings_.streamWriteTimeoutSeconds));
+    co_await asio::async_write(stream, asio::buffer(header), asio::redirect_error(use_awaitable, failed));
+    lowest.expires_never();
+    if (server.stopping_) events->cancel();
+
+    while (!failed) {
+        auto taken = events->take();
+        if (!taken.messages.empty()) {
+            std::string joined;
+            for (const auto& message : taken.messages) joined += message;
+            // A client that stops reading is cut when a write cannot finish in time.
+            lowest.expires_after(seconds(server.settings_.streamWriteTimeoutSeconds));
+            co_await asio::async_write(stream, asio::buffer(joined), asio::redirect_error(use_awaitable, failed));
+            lowest.expires_never();
+            if (failed) break;
+        }
+        if (taken.ending) break;
+        if (!taken.messages.empty()) continue;  // more may have come while writing
+
+        auto now = std::chrono::system_clock::now();
+        if (caller.tokenExpiresAt && now >= *caller.tokenExpiresAt) {
+            events->end("auth_revoked");
+            continue;
+        }
+        auto wait = seconds(server.settings_.keepAliveSeconds);
+        if (caller.tokenExpiresAt)
+            wait = std::min(wait, std::chrono::duration_cast<Clock::duration>(*caller.tokenExpiresAt - now));
+        timer->expires_after(wait);
+        boost::system::error_code woken;
+        co_await timer->async_wait(asio::redirect_error(use_awaitable, woken));
+        if (!woken && !(caller.tokenExpiresAt && std::chrono::system_clock::now() >= *caller.tokenExpiresAt))
+            events->push(std::numeric_limits<std::int64_t>::max(), events::formatEvent("keep-alive", "null"));
+    }
+    closeGracefully(stream);
+}
+
+}  // namespace server::app

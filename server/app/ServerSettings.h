@@ -1,0 +1,41 @@
+#pragma once
+// How a server runs: from the command line, or a JSON settings file whose keys are the
+// long options' names in camelCase ("port", "postgres", "keepAliveSeconds"...). A key the
+// server does not know is refused naming it, so a misspelt setting is never ignored.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace server::app {
+
+struct ServerSettings {
+    std::string address = "127.0.0.1";
+    unsigned short port = 8080;  // 0: any free port (tests)
+    std::string postgres;        // a libpq connection string
+    std::filesystem::path rules;
+    std::filesystem::path keys;
+    std::filesystem::path storageRoot;
+    std::filesystem::path log;
+    std::filesystem::path tlsCert;
+    std::filesystem::path tlsKey;
+    unsigned threads = 0;  // 0: one per core
+    std::size_t poolSize = 16;
+    double keepAliveSeconds = 30;
+    std::size_t streamQueueBytes = 4 * 1024 * 1024;
+    double streamWriteTimeoutSeconds = 10;
+    double idleConnectionSeconds = 60;
+    long long changeLogWindow = 100000;
+    /// Serve the development identity provider and trust its tokens: anyone can sign in as
+    /// anyone through it, so a deployment leaves it off.
+    bool devIdentityProvider = false;
+};
+
+/// Reads the settings file over `settings`; the reason when it cannot (unreadable, not JSON,
+/// an unknown key, a value of the wrong type), or nullopt when it was read.
+std::optional<std::string> readSettingsFile(const std::filesystem::path& file, ServerSettings& settings);
+/// The same, from the file's text.
+std::optional<std::string> readSettingsText(const std::string& text, ServerSettings& settings);
+
+}  // namespace server::app

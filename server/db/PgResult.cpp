@@ -1,0 +1,43 @@
+#include "server/db/PgResult.h"
+
+#include <stdexcept>
+
+#include "server/db/DatabaseUnavailable.h"
+
+namespace server::db {
+
+PgResult execute(PGconn* connection, const std::string& sql, const std::vector<std::optional<std::string>>& parameters,
+                 const std::vector<bool>& binary) {
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        values.push_back(parameters[i] ? parameters[i]->data() : nullptr);
+        lengths.push_back(parameters[i] ? static_cast<int>(parameters[i]->size()) : 0);
+        formats.push_back(i < binary.size() && binary[i] ? 1 : 0);
+    }
+    // Without parameters several statements may go at once (the schema).
+    PgResult result(parameters.empty() ? PQexec(connection, sql.c_str())
+                                       : PQexecParams(connection, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                                      values.data(), lengths.data(), formats.data(), 0));
+    auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
+    std::string message = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection);
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    if (PQstatus(connection) != CONNECTION_OK) throw DatabaseUnavailable(message);
+    // A server shutting down or a backend killed answers an error first, then drops the line.
+    const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+    std::string sqlState = state ? state : "";
+    if (sqlState.starts_with("57P") || sqlState.starts_with("08")) throw DatabaseUnavailable(message);
+    throw std::runtime_error(message);
+}
+
+std::string field(const PgResult& result, int row, int column) {
+    if (PQgetisnull(result.get(), row, column)) return {};
+    return std::string(PQgetvalue(result.get(), row, column),
+                       static_cast<std::size_t>(PQgetlength(result.get(), row, column)));
+}
+
+bool isNull(const PgResult& result, int row, int column) { return PQgetisnull(result.get(), row, column) != 0; }
+
+}  // namespace server::db

@@ -1,0 +1,28 @@
+#pragma once
+// A libpq result owned by one object, and the checks every query makes of it.
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace server::db {
+
+struct PgResultFree {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using PgResult = std::unique_ptr<PGresult, PgResultFree>;
+
+/// Runs the statement with text parameters (nullopt is SQL NULL; binary when `binary` is set
+/// for that position). Throws DatabaseUnavailable when the connection is gone and
+/// std::runtime_error for any other failure. The caller's thread; one connection at a time.
+PgResult execute(PGconn* connection, const std::string& sql,
+                 const std::vector<std::optional<std::string>>& parameters = {}, const std::vector<bool>& binary = {});
+
+/// The text of a field, "" for NULL.
+std::string field(const PgResult& result, int row, int column);
+bool isNull(const PgResult& result, int row, int column);
+
+}  // namespace server::db

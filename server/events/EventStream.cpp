@@ -1,0 +1,95 @@
+#include "server/events/EventStream.h"
+
+#include <nlohmann/json.hpp>
+
+namespace server::events {
+
+std::string formatEvent(const std::string& name, const std::string& data) {
+    return "event: " + name + "\ndata: " + data + "\n\n";
+}
+
+std::string formatChange(const std::string& name, const platform::TreePath& relative, const platform::TreeValue& data) {
+    nlohmann::json body = {{"path", "/" + (relative.empty() ? std::string() : platform::toSlashPath(relative))},
+                           {"data", data.toJson()}};
+    return formatEvent(name, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+EventStream::EventStream(platform::TreePath path, tree::TreeQuerySpec query, tree::TreeViewer viewer,
+                         std::size_t queueLimitBytes, std::function<void()> wake)
+    : path_(std::move(path)),
+      query_(std::move(query)),
+      viewer_(std::move(viewer)),
+      queueLimitBytes_(queueLimitBytes),
+      wake_(std::move(wake)) {}
+
+void EventStream::open(std::int64_t sequence, std::string firstMessage, platform::TreeValue firstResult) {
+    {
+        std::lock_guard lock(mutex_);
+        openedAt_ = sequence;
+        lastResult_ = std::move(firstResult);
+        pushLocked(std::move(firstMessage));
+        for (auto& [queuedSequence, message] : beforeOpen_)
+            if (queuedSequence > sequence) pushLocked(std::move(message));
+        beforeOpen_.clear();
+    }
+    wake_();
+}
+
+void EventStream::push(std::int64_t sequence, std::string message) {
+    {
+        std::lock_guard lock(mutex_);
+        if (ending_) return;
+        if (!openedAt_) {
+            beforeOpen_.emplace_back(sequence, std::move(message));
+            return;
+        }
+        if (sequence <= *openedAt_) return;
+        pushLocked(std::move(message));
+    }
+    wake_();
+}
+
+void EventStream::pushLocked(std::string message) {
+    if (ending_) return;
+    if (queuedBytes_ + message.size() > queueLimitBytes_) {
+        // Too far behind: what is queued is dropped, and the client reopens for a fresh value.
+        queue_.clear();
+        queuedBytes_ = 0;
+        queue_.push_back(formatEvent("cancel", "null"));
+        ending_ = true;
+        return;
+    }
+    queuedBytes_ += message.size();
+    queue_.push_back(std::move(message));
+}
+
+void EventStream::cancel() { end("cancel"); }
+
+void EventStream::end(const std::string& event) {
+    {
+        std::lock_guard lock(mutex_);
+        if (ending_) return;
+        queue_.push_back(formatEvent(event, "null"));
+        ending_ = true;
+    }
+    wake_();
+}
+
+EventStream::Taken EventStream::take() {
+    std::lock_guard lock(mutex_);
+    Taken taken;
+    taken.messages.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
+    queue_.clear();
+    queuedBytes_ = 0;
+    taken.ending = ending_;
+    return taken;
+}
+
+bool EventStream::resultChanged(const platform::TreeValue& result) {
+    std::lock_guard lock(mutex_);
+    if (result == lastResult_) return false;
+    lastResult_ = result;
+    return true;
+}
+
+}  // namespace server::events

@@ -1,0 +1,76 @@
+#pragma once
+// One open event stream: what it watches, and the messages waiting for its connection. The
+// change listener fills the queue from its own thread; the connection drains it on its
+// strand. The queue is bounded: a client that falls that far behind is sent `cancel` and
+// closed, so it cannot hold a server's memory or slow anyone else.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/tree/TreePath.h"
+#include "platform/tree/TreeValue.h"
+#include "server/tree/TreeAccess.h"
+#include "server/tree/TreeQuerySpec.h"
+
+namespace server::events {
+
+/// "event: <name>\ndata: <json>\n\n".
+std::string formatEvent(const std::string& name, const std::string& data);
+/// A put or patch event: {"path": "/a/b", "data": ...} with the path relative to the stream's.
+std::string formatChange(const std::string& name, const platform::TreePath& relative, const platform::TreeValue& data);
+
+class EventStream {
+public:
+    /// `wake` is called (any thread) when messages arrive; it must hand over to the connection.
+    EventStream(platform::TreePath path, tree::TreeQuerySpec query, tree::TreeViewer viewer,
+                std::size_t queueLimitBytes, std::function<void()> wake);
+
+    const platform::TreePath& path() const { return path_; }
+    const tree::TreeQuerySpec& query() const { return query_; }
+    const tree::TreeViewer& viewer() const { return viewer_; }
+
+    /// Starts the stream with its first message, read at `sequence`: changes queued meanwhile
+    /// at or before it are already in that message and are dropped.
+    void open(std::int64_t sequence, std::string firstMessage, platform::TreeValue firstResult);
+    /// Queues the message the change `sequence` causes. Any thread.
+    void push(std::int64_t sequence, std::string message);
+    /// Queues `cancel` and ends the stream after it. Any thread.
+    void cancel();
+    /// Queues `event` (e.g. auth_revoked) and ends the stream after it. Any thread.
+    void end(const std::string& event);
+
+    struct Taken {
+        std::vector<std::string> messages;
+        bool ending = false;
+    };
+    /// Everything queued, and whether the stream ends after it. The connection's strand.
+    Taken take();
+
+    /// For a query stream: whether `result` differs from the last one sent, remembering it.
+    bool resultChanged(const platform::TreeValue& result);
+
+private:
+    void pushLocked(std::string message);
+
+    platform::TreePath path_;
+    tree::TreeQuerySpec query_;
+    tree::TreeViewer viewer_;
+    std::size_t queueLimitBytes_;
+    std::function<void()> wake_;
+
+    std::mutex mutex_;
+    std::optional<std::int64_t> openedAt_;
+    std::vector<std::pair<std::int64_t, std::string>> beforeOpen_;
+    std::deque<std::string> queue_;
+    std::size_t queuedBytes_ = 0;
+    bool ending_ = false;
+    platform::TreeValue lastResult_;
+};
+
+}  // namespace server::events

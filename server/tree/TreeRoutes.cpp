@@ -1,0 +1,184 @@
+#include "server/tree/TreeRoutes.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/tree/TreeKey.h"
+#include "server/db/DatabaseUnavailable.h"
+#include "server/http/Responses.h"
+
+namespace server::tree {
+
+using http::errorResponse;
+using http::jsonResponse;
+using http::Status;
+using platform::TreePath;
+using platform::TreeValue;
+
+namespace {
+
+// PostgreSQL's jsonb holds no U+0000, so such a text is refused before it reaches it.
+bool holdsNulCharacter(const TreeValue& value) {
+    if (value.isText()) return value.text().find('\0') != std::string::npos;
+    for (const auto& [key, child] : value.children())
+        if (holdsNulCharacter(child)) return true;
+    return false;
+}
+
+// The value of a written body at `levelsLeft` levels below its place, or why not.
+std::variant<TreeValue, std::string> storableValue(const nlohmann::json& json, int levelsLeft) {
+    std::string error;
+    auto value = TreeValue::fromJson(json, &error);
+    if (!value) return "the body " + error;
+    if (auto problem = value->problemForStoring(levelsLeft)) return *problem;
+    if (holdsNulCharacter(*value)) return std::string("a text may not hold the character U+0000");
+    return *value;
+}
+
+TreePath joined(const TreePath& base, const TreePath& relative) {
+    TreePath path = base;
+    path.insert(path.end(), relative.begin(), relative.end());
+    return path;
+}
+
+}  // namespace
+
+TreeRoutes::TreeRoutes(db::ConnectionPool& pool, const TreeStore& store, const TreeAccess& access,
+                       TokenVerifier verifier, engine::Log& log)
+    : pool_(pool), store_(store), access_(access), verifier_(std::move(verifier)), log_(log) {}
+
+std::variant<Caller, http::Response> TreeRoutes::authenticate(const http::Request& request,
+                                                              const TreeRequest& tree) const {
+    Caller caller;
+    if (!tree.token) return caller;
+    TokenCheck check =
+        verifier_ ? verifier_(*tree.token) : TokenCheck{std::nullopt, std::nullopt, "no token is accepted here"};
+    if (!check.uid) {
+        log_.warning("tree: a token was refused: {}", check.refusal);
+        return errorResponse(request, Status::unauthorized, "the ID token was refused: " + check.refusal);
+    }
+    caller.viewer.uid = check.uid;
+    caller.tokenExpiresAt = check.expiresAt;
+    return caller;
+}
+
+http::Response TreeRoutes::refusal(const http::Request& request, const TreeViewer& viewer) {
+    if (!viewer.uid) return errorResponse(request, Status::unauthorized, "sign in first: this needs an ID token");
+    return errorResponse(request, Status::forbidden, "the rules do not allow this");
+}
+
+bool TreeRoutes::allowsRead(PGconn* connection, const TreePath& path, const TreeViewer& viewer) const {
+    ValueAt dataAt = [&](const TreePath& at) { return store_.read(connection, at); };
+    return access_.allowsRead(path, viewer, dataAt);
+}
+
+http::Response TreeRoutes::handle(const http::Request& request) {
+    auto parsed = parseTreeRequest(request);
+    if (auto* why = std::get_if<std::string>(&parsed)) {
+        log_.info("tree: refused {} {}: {}", std::string(request.method_string()),
+                  engine::quote(std::string(request.target().substr(0, request.target().find('?')))), *why);
+        return errorResponse(request, why->starts_with("method") ? Status::method_not_allowed : Status::bad_request,
+                             *why);
+    }
+    const TreeRequest& tree = std::get<TreeRequest>(parsed);
+    auto authenticated = authenticate(request, tree);
+    if (auto* refused = std::get_if<http::Response>(&authenticated)) return std::move(*refused);
+    const Caller& caller = std::get<Caller>(authenticated);
+
+    // A connection found dead (the database restarted since it was last used) is replaced once.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            auto lease = pool_.borrow();
+            return tree.method == TreeRequest::Method::Get ? read(request, tree, caller, lease.get())
+                                                           : write(request, tree, caller, lease.get());
+        } catch (const db::DatabaseUnavailable& unavailable) {
+            if (attempt == 0) continue;
+            log_.warning("tree: the database is unreachable: {}", engine::quote(unavailable.what()));
+            return errorResponse(request, Status::service_unavailable, "the database is unreachable; try again soon");
+        }
+    }
+}
+
+http::Response TreeRoutes::read(const http::Request& request, const TreeRequest& tree, const Caller& caller,
+                                PGconn* connection) {
+    if (!allowsRead(connection, tree.path, caller.viewer)) return refusal(request, caller.viewer);
+    TreeValue value;
+    if (tree.query.isQuery())
+        value = tree.shallow ? store_.queryShallow(connection, tree.path, tree.query)
+                             : store_.query(connection, tree.path, tree.query);
+    else
+        value = tree.shallow ? store_.readShallow(connection, tree.path) : store_.read(connection, tree.path);
+    auto response = jsonResponse(request, Status::ok, value.toJson());
+    if (tree.wantsEtag) response.set(boost::beast::http::field::etag, TreeStore::etagOf(value));
+    return response;
+}
+
+http::Response TreeRoutes::write(const http::Request& request, const TreeRequest& tree, const Caller& caller,
+                                 PGconn* connection) {
+    const int levelsLeft = platform::maxTreeDepth - static_cast<int>(tree.path.size());
+    std::vector<std::pair<TreePath, TreeValue>> changes;
+    nlohmann::json body;
+    if (tree.method != TreeRequest::Method::Delete) {
+        body = nlohmann::json::parse(request.body(), nullptr, false);
+        if (body.is_discarded()) return errorResponse(request, Status::bad_request, "the body is not JSON");
+    }
+    if (tree.method == TreeRequest::Method::Patch) {
+        if (!body.is_object())
+            return errorResponse(request, Status::bad_request, "an update's body must be a JSON object");
+        for (const auto& [key, json] : body.items()) {
+            auto relative = parseTreePath(key, tree.path.size());
+            if (auto* why = std::get_if<std::string>(&relative))
+                return errorResponse(request, Status::bad_request, *why);
+            const TreePath& below = std::get<TreePath>(relative);
+            if (below.empty()) return errorResponse(request, Status::bad_request, "an update's key may not be empty");
+            for (const auto& [earlier, unused] : changes)
+                if (platform::treePathsOverlap(earlier, below))
+                    return errorResponse(request, Status::bad_request,
+                                         fmt::format("the update names {} and {}, one inside the other",
+                                                     engine::quote(platform::toSlashPath(earlier)),
+                                                     engine::quote(platform::toSlashPath(below))));
+            auto value = storableValue(json, levelsLeft - static_cast<int>(below.size()));
+            if (auto* why = std::get_if<std::string>(&value)) return errorResponse(request, Status::bad_request, *why);
+            changes.emplace_back(below, std::get<TreeValue>(std::move(value)));
+        }
+    } else {
+        auto value = tree.method == TreeRequest::Method::Delete ? std::variant<TreeValue, std::string>(TreeValue())
+                                                                : storableValue(body, levelsLeft);
+        if (auto* why = std::get_if<std::string>(&value)) return errorResponse(request, Status::bad_request, *why);
+        changes.emplace_back(TreePath{}, std::get<TreeValue>(std::move(value)));
+    }
+    if (tree.path.empty() && !changes.front().second.isRecord() && !changes.front().second.isNull() &&
+        tree.method == TreeRequest::Method::Put)
+        return errorResponse(request, Status::bad_request, "the root holds only records");
+
+    auto allowed = [&](const ValueAt& dataAt, const ValueAt& newDataAt) {
+        for (const auto& [relative, unused] : changes)
+            if (!access_.allowsWrite(joined(tree.path, relative), caller.viewer, dataAt, newDataAt,
+                                     tree.ifMatch.has_value()))
+                return false;
+        return true;
+    };
+    WriteOutcome outcome =
+        store_.write(connection, tree.path, changes, tree.method == TreeRequest::Method::Patch, tree.ifMatch, allowed);
+    if (outcome.kind == WriteOutcome::Kind::Refused) return refusal(request, caller.viewer);
+    if (outcome.kind == WriteOutcome::Kind::Conflict) {
+        auto response = jsonResponse(request, Status::precondition_failed, outcome.value.toJson());
+        response.set(boost::beast::http::field::etag, outcome.etag);
+        return response;
+    }
+    http::Response response;
+    if (tree.silent) {
+        response = http::Response(Status::no_content, request.version());
+        response.keep_alive(request.keep_alive());
+        response.prepare_payload();
+    } else {
+        nlohmann::json answer;
+        if (tree.method == TreeRequest::Method::Put) answer = changes.front().second.toJson();
+        if (tree.method == TreeRequest::Method::Patch) answer = body;
+        response = jsonResponse(request, Status::ok, answer);
+    }
+    if (tree.ifMatch) response.set(boost::beast::http::field::etag, outcome.etag);
+    return response;
+}
+
+}  // namespace server::tree

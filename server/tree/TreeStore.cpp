@@ -1,0 +1,376 @@
+#include "server/tree/TreeStore.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/tree/TreeOrderBytes.h"
+#include "server/db/PgResult.h"
+
+// Index
+//   paths and rows
+//   schema
+//   reads and queries
+//   writes and the change log
+
+namespace server::tree {
+
+using db::execute;
+using db::field;
+using platform::TreePath;
+using platform::TreeValue;
+
+// ---- paths and rows ----
+
+std::string encodeTreePath(const TreePath& path) {
+    std::string encoded;
+    for (const auto& key : path) encoded += key + '/';
+    return encoded;
+}
+
+TreePath decodeTreePath(std::string_view encoded) {
+    TreePath path;
+    while (!encoded.empty()) {
+        auto slash = encoded.find('/');
+        path.emplace_back(encoded.substr(0, slash));
+        encoded.remove_prefix(slash == std::string_view::npos ? encoded.size() : slash + 1);
+    }
+    return path;
+}
+
+namespace {
+
+// The first path after every path below `encoded` (which ends in "/"): "/" raised to "0".
+std::string pastSubtree(const std::string& encoded) { return encoded.substr(0, encoded.size() - 1) + '0'; }
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        text += digits[c >> 4];
+        text += digits[c & 15];
+    }
+    return text;
+}
+
+nlohmann::json rowFor(const TreePath& path, const TreeValue* scalar) {
+    TreePath parent(path.begin(), path.end() - 1);
+    nlohmann::json row = {{"path", encodeTreePath(path)},
+                          {"parent", encodeTreePath(parent)},
+                          {"ko", hex(platform::treeKeyOrderBytes(path.back()))},
+                          {"field", path.back()},
+                          {"vo", hex(platform::treeValueOrderBytes(scalar ? *scalar : TreeValue::record({{"r", 1}})))},
+                          {"value", scalar ? scalar->toJson() : nlohmann::json()}};
+    if (path.size() >= 2) {
+        row["grand"] = encodeTreePath(TreePath(path.begin(), path.end() - 2));
+        row["co"] = hex(platform::treeKeyOrderBytes(path[path.size() - 2]));
+    }
+    return row;
+}
+
+void appendRows(TreePath& path, const TreeValue& value, nlohmann::json& rows) {
+    if (!value.isRecord()) {
+        rows.push_back(rowFor(path, &value));
+        return;
+    }
+    if (!path.empty()) rows.push_back(rowFor(path, nullptr));
+    for (const auto& [key, child] : value.children()) {
+        path.push_back(key);
+        appendRows(path, child, rows);
+        path.pop_back();
+    }
+}
+
+TreeValue scalarFrom(const std::string& jsonText) {
+    auto value = TreeValue::parseJson(jsonText);
+    return value ? *value : TreeValue();
+}
+
+}  // namespace
+
+// ---- schema ----
+
+void TreeStore::createSchema(PGconn* connection) {
+    // Two servers starting together would race on CREATE ... IF NOT EXISTS: one at a time.
+    execute(connection, "SELECT pg_advisory_lock(1414)");
+    try {
+        execute(connection, R"sql(
+CREATE TABLE IF NOT EXISTS tree_nodes (
+    path text COLLATE "C" PRIMARY KEY,
+    parent text COLLATE "C" NOT NULL,
+    key_order bytea NOT NULL,
+    grand text COLLATE "C",
+    child_order bytea,
+    field text COLLATE "C" NOT NULL,
+    value_order bytea NOT NULL,
+    value jsonb
+);
+CREATE INDEX IF NOT EXISTS tree_nodes_by_child_field ON tree_nodes (grand, field, value_order, child_order)
+    WHERE grand IS NOT NULL;
+CREATE INDEX IF NOT EXISTS tree_nodes_by_parent ON tree_nodes (parent, key_order);
+CREATE TABLE IF NOT EXISTS tree_sequence (only_row boolean PRIMARY KEY DEFAULT true CHECK (only_row), seq bigint NOT NULL);
+INSERT INTO tree_sequence VALUES (true, 0) ON CONFLICT DO NOTHING;
+CREATE TABLE IF NOT EXISTS tree_changes (
+    seq bigint PRIMARY KEY,
+    path text COLLATE "C" NOT NULL,
+    patch boolean NOT NULL,
+    written jsonb NOT NULL,
+    committed_at timestamptz NOT NULL DEFAULT clock_timestamp()
+);
+)sql");
+    } catch (...) {
+        execute(connection, "SELECT pg_advisory_unlock(1414)");
+        throw;
+    }
+    execute(connection, "SELECT pg_advisory_unlock(1414)");
+}
+
+// ---- reads and queries ----
+
+TreeValue TreeStore::read(PGconn* connection, const TreePath& path) const {
+    std::string encoded = encodeTreePath(path);
+    auto rows = path.empty()
+                    ? execute(connection, "SELECT path, value FROM tree_nodes WHERE value IS NOT NULL")
+                    : execute(connection,
+                              "SELECT path, value FROM tree_nodes WHERE path >= $1 AND path < $2 AND value IS NOT NULL",
+                              {encoded, pastSubtree(encoded)});
+    TreeValue value;
+    for (int row = 0; row < PQntuples(rows.get()); ++row) {
+        TreePath below = decodeTreePath(std::string_view(field(rows, row, 0)).substr(encoded.size()));
+        value.setAt(below, scalarFrom(field(rows, row, 1)));
+    }
+    return value;
+}
+
+TreeValue TreeStore::readShallow(PGconn* connection, const TreePath& path) const {
+    if (!path.empty()) {
+        auto self = execute(connection, "SELECT value FROM tree_nodes WHERE path = $1", {encodeTreePath(path)});
+        if (PQntuples(self.get()) == 0) return TreeValue();
+        if (!db::isNull(self, 0, 0)) return scalarFrom(field(self, 0, 0));
+    }
+    auto children = execute(connection, "SELECT field FROM tree_nodes WHERE parent = $1", {encodeTreePath(path)});
+    TreeValue::Children keys;
+    for (int row = 0; row < PQntuples(children.get()); ++row) keys.emplace(field(children, row, 0), TreeValue(true));
+    return TreeValue::record(std::move(keys));
+}
+
+TreeValue TreeStore::query(PGconn* connection, const TreePath& path, const TreeQuerySpec& spec) const {
+    if (auto indexed = indexedQuery(connection, path, spec)) return *indexed;
+    return spec.evaluate(read(connection, path));
+}
+
+// The index answers a query by one child field with a count from either end, when the
+// children it cannot see (those without the field, which sort first) cannot be among the
+// answer. Anything else reads the node and orders it here.
+std::optional<TreeValue> TreeStore::indexedQuery(PGconn* connection, const TreePath& path,
+                                                 const TreeQuerySpec& spec) const {
+    constexpr int largestIndexedCount = 100;
+    std::optional<int> count = spec.limitToLast ? spec.limitToLast : spec.limitToFirst;
+    if (spec.order != TreeQuerySpec::Order::Child || spec.child.size() != 1 || !count || *count > largestIndexedCount)
+        return std::nullopt;
+    // A range that starts above null leaves out the children without the field anyway.
+    bool missingMayMatch = !spec.startAt || spec.startAt->isNull();
+    std::string parent = encodeTreePath(path);
+    if (missingMayMatch && spec.limitToFirst) {
+        auto counts = execute(connection,
+                              "SELECT (SELECT count(*) FROM tree_nodes WHERE parent = $1) - "
+                              "(SELECT count(*) FROM tree_nodes WHERE grand = $1 AND field = $2)",
+                              {parent, spec.child[0]});
+        if (field(counts, 0, 0) != "0") return std::nullopt;
+    }
+    std::string sql = "SELECT path FROM tree_nodes WHERE grand = $1 AND field = $2";
+    std::vector<std::optional<std::string>> parameters = {parent, spec.child[0]};
+    std::vector<bool> binary = {false, false};
+    if (spec.startAt) {
+        parameters.push_back(platform::treeValueOrderBytes(*spec.startAt));
+        binary.push_back(true);
+        sql += fmt::format(" AND value_order >= ${}", parameters.size());
+    }
+    if (spec.endAt) {
+        parameters.push_back(platform::treeValueOrderBytes(*spec.endAt));
+        binary.push_back(true);
+        sql += fmt::format(" AND value_order <= ${}", parameters.size());
+    }
+    sql += spec.limitToLast ? " ORDER BY value_order DESC, child_order DESC" : " ORDER BY value_order, child_order";
+    sql += fmt::format(" LIMIT {}", *count);
+    auto rows = execute(connection, sql, parameters, binary);
+    int found = PQntuples(rows.get());
+    if (found < *count && missingMayMatch && spec.limitToLast) return std::nullopt;
+    TreeValue::Children chosen;
+    for (int row = 0; row < found; ++row) {
+        TreePath fieldPath = decodeTreePath(field(rows, row, 0));
+        TreePath childPath(fieldPath.begin(), fieldPath.end() - 1);
+        chosen.emplace(childPath.back(), read(connection, childPath));
+    }
+    return TreeValue::record(std::move(chosen));
+}
+
+TreeValue TreeStore::queryShallow(PGconn* connection, const TreePath& path, const TreeQuerySpec& spec) const {
+    // A range of one child field that starts above null leaves out the children without the
+    // field, so the index alone names the keys, however many there are.
+    if (spec.order == TreeQuerySpec::Order::Child && spec.child.size() == 1 && spec.startAt &&
+        !spec.startAt->isNull() && !spec.limitToFirst && !spec.limitToLast) {
+        std::string sql = "SELECT path FROM tree_nodes WHERE grand = $1 AND field = $2 AND value_order >= $3";
+        std::vector<std::optional<std::string>> parameters = {encodeTreePath(path), spec.child[0],
+                                                              platform::treeValueOrderBytes(*spec.startAt)};
+        std::vector<bool> binary = {false, false, true};
+        if (spec.endAt) {
+            parameters.push_back(platform::treeValueOrderBytes(*spec.endAt));
+            binary.push_back(true);
+            sql += " AND value_order <= $4";
+        }
+        auto rows = execute(connection, sql, parameters, binary);
+        TreeValue::Children keys;
+        for (int row = 0; row < PQntuples(rows.get()); ++row) {
+            TreePath fieldPath = decodeTreePath(field(rows, row, 0));
+            keys.emplace(fieldPath[fieldPath.size() - 2], TreeValue(true));
+        }
+        return TreeValue::record(std::move(keys));
+    }
+    TreeValue chosen = query(connection, path, spec);
+    TreeValue::Children keys;
+    for (const auto& [key, unused] : chosen.children()) keys.emplace(key, TreeValue(true));
+    return TreeValue::record(std::move(keys));
+}
+
+std::string TreeStore::etagOf(const TreeValue& value) {
+    std::string text = value.toJsonText();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+    return '"' + hex(std::string(reinterpret_cast<char*>(digest), 16)) + '"';
+}
+
+// ---- writes and the change log ----
+
+void TreeStore::applyChange(PGconn* connection, const TreePath& path, const TreeValue& value) const {
+    std::string encoded = encodeTreePath(path);
+    if (path.empty())
+        execute(connection, "DELETE FROM tree_nodes");
+    else
+        execute(connection, "DELETE FROM tree_nodes WHERE path >= $1 AND path < $2", {encoded, pastSubtree(encoded)});
+    if (!value.isNull()) {
+        // The places above become records (a text there is replaced, as in the game's tree).
+        nlohmann::json rows = nlohmann::json::array();
+        for (std::size_t depth = 1; depth < path.size(); ++depth)
+            rows.push_back(rowFor(TreePath(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(depth)), nullptr));
+        TreePath at = path;
+        appendRows(at, value, rows);
+        execute(connection, R"sql(
+INSERT INTO tree_nodes (path, parent, key_order, grand, child_order, field, value_order, value)
+SELECT r.path, r.parent, decode(r.ko, 'hex'), r.grand, decode(r.co, 'hex'), r.field, decode(r.vo, 'hex'), r.value
+FROM jsonb_to_recordset($1::jsonb) AS r(path text, parent text, ko text, grand text, co text, field text, vo text,
+                                        value jsonb)
+ON CONFLICT (path) DO UPDATE SET value = EXCLUDED.value, value_order = EXCLUDED.value_order)sql",
+                {rows.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+        return;
+    }
+    // The tree holds no empty records: the places above that held only this one go too.
+    for (std::size_t depth = path.size() - (path.empty() ? 0 : 1); depth >= 1; --depth) {
+        std::string above = encodeTreePath(TreePath(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(depth)));
+        auto removed = execute(connection,
+                               "DELETE FROM tree_nodes WHERE path = $1 AND value IS NULL AND NOT EXISTS "
+                               "(SELECT 1 FROM tree_nodes WHERE parent = $1)",
+                               {above});
+        if (std::string(PQcmdTuples(removed.get())) != "1") break;
+    }
+}
+
+WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
+                              const std::vector<std::pair<TreePath, TreeValue>>& changes, bool patch,
+                              const std::optional<std::string>& ifMatch,
+                              const std::function<bool(const ValueAt&, const ValueAt&)>& allowed) const {
+    struct Rollback {
+        PGconn* connection;
+        bool done = false;
+        ~Rollback() {
+            if (!done && PQstatus(connection) == CONNECTION_OK) PQclear(PQexec(connection, "ROLLBACK"));
+        }
+    } rollback{connection};
+    execute(connection, "BEGIN");
+    auto sequenceRow = execute(connection, "UPDATE tree_sequence SET seq = seq + 1 RETURNING seq");
+    WriteOutcome outcome;
+    outcome.sequence = std::stoll(field(sequenceRow, 0, 0));
+
+    if (ifMatch) {
+        TreeValue current = read(connection, base);
+        std::string etag = etagOf(current);
+        if (etag != *ifMatch && etag != '"' + *ifMatch + '"') {
+            outcome.kind = WriteOutcome::Kind::Conflict;
+            outcome.value = std::move(current);
+            outcome.etag = std::move(etag);
+            return outcome;
+        }
+    }
+    ValueAt dataAt = [&](const TreePath& at) { return read(connection, at); };
+    ValueAt newDataAt = [&](const TreePath& at) {
+        TreeValue value = read(connection, at);
+        for (const auto& [relative, newValue] : changes) {
+            TreePath written = base;
+            written.insert(written.end(), relative.begin(), relative.end());
+            if (!platform::treePathsOverlap(written, at)) continue;
+            if (written.size() >= at.size())
+                value.setAt(std::span(written).subspan(at.size()), newValue);
+            else
+                value = newValue.at(std::span(at).subspan(written.size()));
+        }
+        return value;
+    };
+    if (allowed && !allowed(dataAt, newDataAt)) {
+        outcome.kind = WriteOutcome::Kind::Refused;
+        return outcome;
+    }
+    nlohmann::json logged = nlohmann::json::array();
+    for (const auto& [relative, value] : changes) {
+        TreePath written = base;
+        written.insert(written.end(), relative.begin(), relative.end());
+        applyChange(connection, written, value);
+        logged.push_back({encodeTreePath(relative), value.toJson()});
+    }
+    execute(connection, "INSERT INTO tree_changes (seq, path, patch, written) VALUES ($1, $2, $3, $4::jsonb)",
+            {std::to_string(outcome.sequence), encodeTreePath(base), patch ? "true" : "false",
+             logged.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+    execute(connection, "SELECT pg_notify($1, $2)",
+            {std::string(treeChangesChannel), std::to_string(outcome.sequence)});
+    if (outcome.sequence % 1000 == 0)
+        execute(connection, "DELETE FROM tree_changes WHERE seq <= $1",
+                {std::to_string(outcome.sequence - changeLogWindow_)});
+    if (ifMatch) outcome.value = read(connection, base);
+    execute(connection, "COMMIT");
+    rollback.done = true;
+    if (ifMatch) outcome.etag = etagOf(outcome.value);
+    return outcome;
+}
+
+std::int64_t TreeStore::lastSequence(PGconn* connection) {
+    auto row = execute(connection, "SELECT seq FROM tree_sequence");
+    return std::stoll(field(row, 0, 0));
+}
+
+std::vector<TreeChange> TreeStore::changesAfter(PGconn* connection, std::int64_t sequence, int limit) {
+    auto rows = execute(
+        connection,
+        "SELECT seq, path, patch, written, extract(epoch FROM clock_timestamp() - committed_at) FROM tree_changes "
+        "WHERE seq > $1 ORDER BY seq LIMIT $2",
+        {std::to_string(sequence), std::to_string(limit)});
+    std::vector<TreeChange> changes;
+    for (int row = 0; row < PQntuples(rows.get()); ++row) {
+        TreeChange change;
+        change.sequence = std::stoll(field(rows, row, 0));
+        change.path = decodeTreePath(field(rows, row, 1));
+        change.patch = field(rows, row, 2) == "t";
+        for (const auto& entry : nlohmann::json::parse(field(rows, row, 3), nullptr, false)) {
+            auto value = TreeValue::fromJson(entry.at(1));
+            change.written.emplace_back(decodeTreePath(entry.at(0).get<std::string>()), value ? *value : TreeValue());
+        }
+        change.ageSeconds = std::stod(field(rows, row, 4));
+        changes.push_back(std::move(change));
+    }
+    return changes;
+}
+
+}  // namespace server::tree
