@@ -22,6 +22,7 @@
 #include "data/DataController.h"
 #include "data/DatabaseManager.h"
 #include "engine/Engine.h"
+#include "engine/FillIn.h"
 #include "engine/Picture.h"
 #include "engine/ui/AudioSource.h"
 #include "engine/ui/Image.h"
@@ -303,7 +304,7 @@ void GridHandller::MatchTiles(GameObject& tile) {
     pressed->isClicked = true;
     pressed->Turn(true);
     if (pressed->_rawImage && pressed->_rawImage->picture)
-        Announcer::say(engine(), spokenNameOf(*pressed->_rawImage->picture));
+        Announcer::say(engine(), spokenNameIn(engine(), *pressed->_rawImage->picture));
     setPressable(tile, false);
     clickedTile.emplace_back(&tile);
     tilesCurrentlyActive.emplace_back(&tile);
@@ -337,9 +338,9 @@ void GridHandller::MatchTiles(GameObject& tile) {
         if (twoPlayers()) {
             turns_.missed();
             showTurns();
-            Announcer::say(engine(), "No match. " + turns_.turnLine() + ".");
+            Announcer::say(engine(), engine::fillIn(engine().translate("No match. {}."), {turns_.turnLine(engine())}));
         } else {
-            Announcer::say(engine(), "No match.");
+            Announcer::say(engine(), engine().translate("No match."));
         }
     } else {
         Handle<GameObject> first = previouslySlctdTile;
@@ -353,9 +354,10 @@ void GridHandller::MatchTiles(GameObject& tile) {
         if (twoPlayers()) {
             turns_.matched();
             showTurns();
-            Announcer::say(engine(), "Match! A point for player " + std::to_string(turns_.turn()) + ".");
+            Announcer::say(engine(), engine::fillIn(engine().translate("Match! A point for player {}."),
+                                                    {std::to_string(turns_.turn())}));
         } else {
-            Announcer::say(engine(), "Match!");
+            Announcer::say(engine(), engine().translate("Match!"));
         }
         ScoringSystem();
     }
@@ -433,7 +435,7 @@ void GridHandller::ScoringSystem() {
     if (twoPlayers()) {
         // Two players' board keeps nothing: no score of its own, no stars, no records, no tree.
         hideLevelChip();
-        Announcer::say(engine(), turns_.outcome() + ". " + turns_.scoreLine() + ".");
+        Announcer::say(engine(), turns_.outcome(engine()) + ". " + turns_.scoreLine(engine()) + ".");
         startRoutine("ShowTwoPlayerResult", ShowTwoPlayerResult());
         return;
     }
@@ -443,7 +445,7 @@ void GridHandller::ScoringSystem() {
     if (soundManager && uiHandler && uiHandler->WinPopUp) soundManager->PlaySound(*uiHandler->WinPopUp, "");
     if (Score) Score->text = std::to_string(tries);
     Globals::levelScore = tries;
-    Announcer::say(engine(), "Level complete! Score " + std::to_string(tries) + ".");
+    Announcer::say(engine(), engine::fillIn(engine().translate("Level complete! Score {}."), {std::to_string(tries)}));
 
     const GameMode* mode = currentGameMode();
     if (!mode) return;
@@ -585,8 +587,8 @@ bool GridHandller::twoPlayers() const {
 }
 
 void GridHandller::showTurns() {
-    if (turnText_) turnText_->text = turns_.turnLine();
-    if (turnScoresText_) turnScoresText_->text = turns_.scoreLine();
+    if (turnText_) turnText_->text = turns_.turnLine(engine());
+    if (turnScoresText_) turnScoresText_->text = turns_.scoreLine(engine());
 }
 
 engine::Routine GridHandller::ShowTwoPlayerResult() {
@@ -601,10 +603,10 @@ engine::Routine GridHandller::ShowTwoPlayerResult() {
         co_return;
     }
     if (GameObject* title = card->findPath("TwoPlayerCard/Outcome")) {
-        if (auto* text = title->getComponent<engine::Text>()) text->text = turns_.outcome();
+        if (auto* text = title->getComponent<engine::Text>()) text->text = turns_.outcome(engine());
     }
     if (GameObject* line = card->findPath("TwoPlayerCard/Scores")) {
-        if (auto* text = line->getComponent<engine::Text>()) text->text = turns_.scoreLine();
+        if (auto* text = line->getComponent<engine::Text>()) text->text = turns_.scoreLine(engine());
     }
     card->setActive(true);
     if (soundManager && uiHandler->WinPopUp) soundManager->PlaySound(*uiHandler->WinPopUp, "");
