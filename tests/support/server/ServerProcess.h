@@ -26,6 +26,7 @@ public:
     /// SIGKILL, as a crash of its machine would.
     void kill();
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     /// "http://127.0.0.1:PORT"; the port is fixed by the first start.
     std::string base() const;
 
