@@ -63,7 +63,12 @@ void raiseFileLimit() {
 
 std::unique_ptr<testsupport::ServerProcess> startServer(const std::string& database) {
     raiseFileLimit();
-    auto server = std::make_unique<testsupport::ServerProcess>(LUMAPIP_SERVER_EXECUTABLE, database);
+    // As a deployment runs it: a request thread per core (answering blocks on PostgreSQL).
+    const std::vector<std::string> options = {
+        "--threads",
+        std::to_string(std::thread::hardware_concurrency()),
+    };
+    auto server = std::make_unique<testsupport::ServerProcess>(LUMAPIP_SERVER_EXECUTABLE, database, options);
     if (!server->start()) return nullptr;
     return server;
 }
@@ -95,22 +100,33 @@ std::size_t openStreams(EventStreamSockets& streams, std::size_t count, TargetOf
     return firstValues;
 }
 
-void ServerTopFiveOverHttp(benchmark::State& state) {
-    const int players = static_cast<int>(state.range(0));
-    auto server = startServer(testsupport::PostgresCluster::shared().freshDatabase());
-    if (!server) return state.SkipWithError("lumapip-server did not start");
-    HttpConnection http(portOf(*server));
-    std::string board = "{";
-    for (int i = 0; i < players; ++i) {
-        // The scores and keys of TreeBench's board, so that the Redis floor sorts the same.
-        const int score = static_cast<int>((static_cast<long>(i) * 7919) % 50000);
-        board += (i ? ",\"uid" : "\"uid") + std::to_string(i) + R"(":{"Name":"Player )" + std::to_string(i) +
-                 R"(","PicUrl":"https://example.invalid/p.png","Level":)" + std::to_string(i % 10 + 1) +
-                 R"(,"Rank":0,"Score":)" + std::to_string(score) + "}";
+// The board of 100 000 children is written once per process: the write takes many seconds.
+struct BoardServer {
+    std::unique_ptr<testsupport::ServerProcess> server;
+    bool written = false;
+
+    explicit BoardServer(int players) : server(startServer(testsupport::PostgresCluster::shared().freshDatabase())) {
+        if (!server) return;
+        std::string board = "{";
+        for (int i = 0; i < players; ++i) {
+            // The scores and keys of TreeBench's board, so that the Redis floor sorts the same.
+            const int score = static_cast<int>((static_cast<long>(i) * 7919) % 50000);
+            board += (i ? ",\"uid" : "\"uid") + std::to_string(i) + R"(":{"Name":"Player )" + std::to_string(i) +
+                     R"(","PicUrl":"https://example.invalid/p.png","Level":)" + std::to_string(i % 10 + 1) +
+                     R"(,"Rank":0,"Score":)" + std::to_string(score) + "}";
+        }
+        board += "}";
+        written =
+            HttpConnection(portOf(*server)).request("PUT", "/LeaderBoard/NoTimeLimitMode.json", board).status == 200;
     }
-    board += "}";
-    if (http.request("PUT", "/LeaderBoard/NoTimeLimitMode.json", board).status != 200)
-        return state.SkipWithError("the board was not written");
+};
+
+void ServerTopFiveOverHttp(benchmark::State& state) {
+    static BoardServer board(100000);
+    if (state.range(0) != 100000) return state.SkipWithError("the board holds 100 000 children");
+    if (!board.server) return state.SkipWithError("lumapip-server did not start");
+    if (!board.written) return state.SkipWithError("the board was not written");
+    HttpConnection http(portOf(*board.server));
     const std::string query = "/LeaderBoard/NoTimeLimitMode.json?orderBy=%22Score%22&limitToLast=5";
     const auto first = http.request("GET", query);
     if (first.status != 200 || first.body.find("\"uid") == std::string::npos)

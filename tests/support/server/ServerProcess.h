@@ -13,7 +13,8 @@ namespace testsupport {
 
 class ServerProcess {
 public:
-    /// `executable` is the lumapip-server program; `extra` are more of its options.
+    /// `executable` is the lumapip-server program; `extra` are more of its options (it runs two
+    /// request threads unless they name `--threads`).
     ServerProcess(std::string executable, std::string database, std::vector<std::string> extra = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
