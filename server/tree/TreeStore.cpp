@@ -303,6 +303,22 @@ WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
             if (!done && PQstatus(connection) == CONNECTION_OK) PQclear(PQexec(connection, "ROLLBACK"));
         }
     } rollback{connection};
+    const auto matches = [&](const std::string& etag) { return etag == *ifMatch || etag == '"' + *ifMatch + '"'; };
+    if (ifMatch) {
+        // A tag that no longer matches loses without waiting for the write lock: the node had
+        // another value when it was read, whatever comes after. Many clients on one hot node
+        // would otherwise queue their lost attempts behind each other's writes.
+        TreeValue current = read(connection, base);
+        std::string etag = etagOf(current);
+        if (!matches(etag)) {
+            rollback.done = true;
+            WriteOutcome lost;
+            lost.kind = WriteOutcome::Kind::Conflict;
+            lost.value = std::move(current);
+            lost.etag = std::move(etag);
+            return lost;
+        }
+    }
     execute(connection, "BEGIN");
     auto sequenceRow = execute(connection, "UPDATE tree_sequence SET seq = seq + 1 RETURNING seq");
     WriteOutcome outcome;
@@ -311,7 +327,7 @@ WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
     if (ifMatch) {
         TreeValue current = read(connection, base);
         std::string etag = etagOf(current);
-        if (etag != *ifMatch && etag != '"' + *ifMatch + '"') {
+        if (!matches(etag)) {
             outcome.kind = WriteOutcome::Kind::Conflict;
             outcome.value = std::move(current);
             outcome.etag = std::move(etag);
