@@ -20,6 +20,7 @@
 #include "app/DataFolderLock.h"
 #include "app/WindowAccountChooser.h"
 #include "app/console/Console.h"
+#include "board/DailyDate.h"
 #include "engine/AtomicFile.h"
 #include "engine/Engine.h"
 #include "engine/FolderAssetReader.h"
@@ -63,6 +64,7 @@ struct Options {
     std::string script;
     std::string assetsDir;
     std::string scene;
+    std::string date;
 };
 
 // The platform's per-user folder for the game (on Linux SDL gives $XDG_DATA_HOME/lumapip, the
@@ -224,7 +226,12 @@ int runMain(int argc, char** argv) {
     cli.add_option("--assets", options.assetsDir,
                    "the folder of shipped assets (default: StreamingAssets beside the program)");
     cli.add_option("--scene", options.scene, "the scene to start in (default: the menu)");
+    cli.add_option("--date", options.date, "deal the daily boards of this UTC date, YYYY-MM-DD (default: today)")
+        ->check([](const std::string& text) {
+            return DailyDate::isDate(text) ? std::string() : "must be a date written YYYY-MM-DD";
+        });
     CLI11_PARSE(cli, argc, argv);
+    DailyDate::fix(options.date);
 
     platform::Settings settings;
     if (!options.settingsFile.empty()) {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "engine/English.h"
+#include "engine/FillIn.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
@@ -57,7 +59,8 @@ engine::TextField& field(engine::GameObject& parent, const std::string& name, en
     engine::GameObject& object = parent.addChild(name);
     object.rect = rect;
     auto& typed = object.addComponent<engine::TextField>();
-    typed.placeholder = placeholder;
+    typed.placeholderSource = placeholder;
+    typed.placeholder = parent.engine().translate(placeholder);
     typed.maxLength = maxLength;
     // A press (click, touch, or Enter on the keyboard focus) puts the typing there.
     object.addComponent<engine::Button>().addPressAction([&typed] { typed.focusIn(); });
@@ -129,7 +132,8 @@ void WindowAccountChooser::show(const std::shared_ptr<Request>& request) {
                    {(engine::kScreenWidth - kCardWidth) / 2, (engine::kScreenHeight - height) / 2, kCardWidth, height},
                    kit::kCard, 24);
     const std::string provider = request->kind == AuthProvider::Google ? "Google" : "Facebook";
-    kit::text(card, "Title", {20, 24, kCardWidth - 40, 60}, "Sign in with " + provider, 40, true);
+    kit::text(card, "Title", {20, 24, kCardWidth - 40, 60},
+              engine::fillIn(engine_.translate("Sign in with {}"), {provider}), 40, true);
 
     const float inner = kCardWidth - 60;
     float y = 110;
@@ -138,23 +142,28 @@ void WindowAccountChooser::show(const std::shared_ptr<Request>& request) {
         engine::GameObject& pick = kit::button(card, "Account" + std::to_string(i + 1), {30, y, inner, kRowHeight},
                                                account.name + " \u2014 " + account.email, kit::kSecondary);
         if (auto* label = pick.findChild("Label")) {
-            if (auto* caption = label->getComponent<engine::Text>()) caption->fontSize = 28;
+            if (auto* caption = label->getComponent<engine::Text>()) {
+                caption->fontSize = 28;
+                // A name and an address are the player's own words, never translated.
+                caption->text = account.name + " \u2014 " + account.email;
+                caption->source.clear();
+            }
         }
         pick.getComponent<engine::Button>()->addPressAction(
             [this, request, account] { settle(request, AccountChoice::account(account.name, account.email)); });
         y += kRow;
     }
 
-    kit::text(card, "NewAccount", {30, y, inner, 40}, "New account", 30, true);
+    kit::text(card, "NewAccount", {30, y, inner, 40}, engine::english("New account"), 30, true);
     y += 50;
-    engine::TextField& name = field(card, "Name", {30, y, inner, kRowHeight}, "Name", 40);
+    engine::TextField& name = field(card, "Name", {30, y, inner, kRowHeight}, engine::english("Name"), 40);
     y += kRow;
-    engine::TextField& email = field(card, "Email", {30, y, inner, kRowHeight}, "E-mail address", 80);
+    engine::TextField& email = field(card, "Email", {30, y, inner, kRowHeight}, engine::english("E-mail address"), 80);
     y += kRow;
     engine::Text& message = kit::text(card, "Message", {30, y, inner, 40}, "", 26);
     message.color = kit::kError;
     y += 50;
-    engine::GameObject& create = kit::button(card, "Create", {30, y, inner, kRowHeight}, "Create");
+    engine::GameObject& create = kit::button(card, "Create", {30, y, inner, kRowHeight}, engine::english("Create"));
     engine::Handle<engine::TextField> nameField(name);
     engine::Handle<engine::TextField> emailField(email);
     engine::Handle<engine::Text> messageText(message);
@@ -163,12 +172,12 @@ void WindowAccountChooser::show(const std::shared_ptr<Request>& request) {
         const std::string typedName = trimmed(nameField->text);
         const std::string typedEmail = trimmed(emailField->text);
         if (typedName.empty()) {
-            messageText->text = "Type a name for the account";
+            messageText->text = messageText->engine().translate("Type a name for the account");
             nameField->focusIn();
             return;
         }
         if (!platform::looksLikeEmail(typedEmail)) {
-            messageText->text = "That e-mail address does not look right";
+            messageText->text = messageText->engine().translate("That e-mail address does not look right");
             emailField->focusIn();
             return;
         }
@@ -176,7 +185,8 @@ void WindowAccountChooser::show(const std::shared_ptr<Request>& request) {
     });
     y += kRow;
     // Named "Back", so that Escape cancels as it leaves any other panel.
-    engine::GameObject& cancel = kit::button(card, "Back", {30, y, inner, kRowHeight}, "Cancel", kit::kSecondary);
+    engine::GameObject& cancel =
+        kit::button(card, "Back", {30, y, inner, kRowHeight}, engine::english("Cancel"), kit::kSecondary);
     cancel.getComponent<engine::Button>()->addPressAction(
         [this, request] { settle(request, AccountChoice::cancelled()); });
     kit::clickOnPress(card);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <string>
 
 #include "board/LooseScreen.h"
@@ -21,6 +22,7 @@
 #include "data/DataController.h"
 #include "data/DatabaseManager.h"
 #include "engine/Engine.h"
+#include "engine/FillIn.h"
 #include "engine/Picture.h"
 #include "engine/ui/AudioSource.h"
 #include "engine/ui/Image.h"
@@ -95,6 +97,9 @@ void GridHandller::showMoves() {
 // ---------------------------------------------------------------- dealing
 
 void GridHandller::GetRandomImagesFromDownloadedList(const PictureList& downloaded) {
+    // The day's board and a replay come with their deal; it serves this board only.
+    recorder_.setPlan(std::exchange(Globals::nextBoard, std::nullopt));
+    if (recorder_.plan() && dealPlanned(downloaded)) return;
     temp.insert(temp.end(), downloaded.begin(), downloaded.end());
     if (static_cast<int>(temp.size()) < maxTexture) {
         // Too few pictures for this board: numbered faces, numbered after the list's own
@@ -103,12 +108,59 @@ void GridHandller::GetRandomImagesFromDownloadedList(const PictureList& download
                                gameObject().name(), maxTexture, temp.size());
         for (int n = static_cast<int>(temp.size()) + 1; n <= maxTexture; ++n) temp.push_back(makeFallbackFace(n));
     }
+    const PictureList pool = temp;
     for (int drawn = 0; drawn < maxTexture; ++drawn) {
         const int i = engine().random().range(0, static_cast<int>(temp.size()));
         cellTexturesUsing.push_back(temp[static_cast<std::size_t>(i)]);
         temp.erase(temp.begin() + i);
     }
     PlaceAllTexturesOnGrid(cellTexturesUsing);
+    recordDeal(pool);
+}
+
+// A given deal names each tile's picture by its place in the list; a place past the list's
+// end is that numbered face, made once so that its two tiles match.
+bool GridHandller::dealPlanned(const PictureList& downloaded) {
+    const std::vector<int>& deal = recorder_.plan()->deal;
+    GameObject& board = gameObject();
+    std::vector<Tile*> tiles;
+    for (std::size_t c = 0; c < board.childCount(); ++c) {
+        if (Tile* tile = board.child(c)->getComponent<Tile>()) tiles.push_back(tile);
+    }
+    if (deal.size() != tiles.size() || tiles.size() != board.childCount()) {
+        engine().log().error("board '{}' has {} tiles but its given deal has {}: dealt at random instead", board.name(),
+                             board.childCount(), deal.size());
+        return false;
+    }
+    std::map<int, std::shared_ptr<engine::Picture>> faces;
+    for (std::size_t c = 0; c < tiles.size(); ++c) {
+        const int index = deal[c];
+        auto& picture = faces[index];
+        if (!picture) {
+            picture = index >= 0 && static_cast<std::size_t>(index) < downloaded.size() && downloaded[index]
+                          ? downloaded[static_cast<std::size_t>(index)]
+                          : makeFallbackFace(index + 1);
+            cellTexturesUsing.push_back(picture);
+        }
+        tiles[c]->ImgTexture(picture);
+        tiles[c]->instanceId = picture->id();
+    }
+    temp2 = cellTexturesUsing;
+    recorder_.setDeal(deal);
+    return true;
+}
+
+void GridHandller::recordDeal(const PictureList& pool) {
+    std::vector<int> deal;
+    GameObject& board = gameObject();
+    for (std::size_t c = 0; c < board.childCount(); ++c) {
+        Tile* tile = board.child(c)->getComponent<Tile>();
+        const auto at = std::find_if(pool.begin(), pool.end(), [&](const auto& picture) {
+            return tile && picture && picture->id() == tile->instanceId;
+        });
+        deal.push_back(static_cast<int>(at - pool.begin()));
+    }
+    recorder_.setDeal(std::move(deal));
 }
 
 void GridHandller::PlaceAllTexturesOnGrid(const PictureList& drawn) {
@@ -143,10 +195,24 @@ void GridHandller::start() {
     // Boosts are read once, here: buying one during play changes the next board.
     if (Globals::istimeIncrease) timerValue += 10;
     if (Globals::ismoveIncrease) noOfMoves += 5;
+    // A replay plays with the budgets its board had, whatever the boosts are now.
+    if (const auto& plan = recorder_.plan(); plan && plan->replay) {
+        if (plan->timerValue) timerValue = *plan->timerValue;
+        if (plan->noOfMoves) noOfMoves = *plan->noOfMoves;
+    }
+    startTimerValue_ = timerValue;
+    startMoves_ = noOfMoves;
     soundManager = onObject<SoundManager>(engine(), "Sounds");
     SetUI();
     if (auto* ads = onObject<AdManager>(engine(), "ADManager")) ads->RequestBanner();
     started_ = true;
+}
+
+void GridHandller::update() {
+    // Paused: the clock was started by a press and then stopped, and no press has started it again.
+    const Timer* timer = clock();
+    const bool paused = timer && timer->wasStarted() && !timer->startTimer;
+    if (!levelOver_) recorder_.advance(engine().time().deltaTime, paused);
 }
 
 void GridHandller::SetUI() {
@@ -212,6 +278,7 @@ void GridHandller::MatchTiles(GameObject& tile) {
     }
     // Between a loss and its card the board is still in view, but the level is over.
     if (levelOver_) return;
+    recorder_.press(static_cast<int>(tile.siblingIndex()));
     if (Explosion1) Explosion1->destroy();
     if (Explosion2) Explosion2->destroy();
     Explosion1.reset();
@@ -237,7 +304,7 @@ void GridHandller::MatchTiles(GameObject& tile) {
     pressed->isClicked = true;
     pressed->Turn(true);
     if (pressed->_rawImage && pressed->_rawImage->picture)
-        Announcer::say(engine(), spokenNameOf(*pressed->_rawImage->picture));
+        Announcer::say(engine(), spokenNameIn(engine(), *pressed->_rawImage->picture));
     setPressable(tile, false);
     clickedTile.emplace_back(&tile);
     tilesCurrentlyActive.emplace_back(&tile);
@@ -271,9 +338,9 @@ void GridHandller::MatchTiles(GameObject& tile) {
         if (twoPlayers()) {
             turns_.missed();
             showTurns();
-            Announcer::say(engine(), "No match. " + turns_.turnLine() + ".");
+            Announcer::say(engine(), engine::fillIn(engine().translate("No match. {}."), {turns_.turnLine(engine())}));
         } else {
-            Announcer::say(engine(), "No match.");
+            Announcer::say(engine(), engine().translate("No match."));
         }
     } else {
         Handle<GameObject> first = previouslySlctdTile;
@@ -287,9 +354,10 @@ void GridHandller::MatchTiles(GameObject& tile) {
         if (twoPlayers()) {
             turns_.matched();
             showTurns();
-            Announcer::say(engine(), "Match! A point for player " + std::to_string(turns_.turn()) + ".");
+            Announcer::say(engine(), engine::fillIn(engine().translate("Match! A point for player {}."),
+                                                    {std::to_string(turns_.turn())}));
         } else {
-            Announcer::say(engine(), "Match!");
+            Announcer::say(engine(), engine().translate("Match!"));
         }
         ScoringSystem();
     }
@@ -367,7 +435,7 @@ void GridHandller::ScoringSystem() {
     if (twoPlayers()) {
         // Two players' board keeps nothing: no score of its own, no stars, no records, no tree.
         hideLevelChip();
-        Announcer::say(engine(), turns_.outcome() + ". " + turns_.scoreLine() + ".");
+        Announcer::say(engine(), turns_.outcome(engine()) + ". " + turns_.scoreLine(engine()) + ".");
         startRoutine("ShowTwoPlayerResult", ShowTwoPlayerResult());
         return;
     }
@@ -377,12 +445,27 @@ void GridHandller::ScoringSystem() {
     if (soundManager && uiHandler && uiHandler->WinPopUp) soundManager->PlaySound(*uiHandler->WinPopUp, "");
     if (Score) Score->text = std::to_string(tries);
     Globals::levelScore = tries;
-    Announcer::say(engine(), "Level complete! Score " + std::to_string(tries) + ".");
+    Announcer::say(engine(), engine::fillIn(engine().translate("Level complete! Score {}."), {std::to_string(tries)}));
 
     const GameMode* mode = currentGameMode();
     if (!mode) return;
     CalculationForStar();
-    sendProgress(Globals::levelNo, *mode);
+    // The day's board and a replay are not the level: its record and progress stay as they are.
+    if (!recorder_.isReplay() && !recorder_.isDaily()) sendProgress(Globals::levelNo, *mode);
+    keepFinishedBoard(true);
+}
+
+void GridHandller::keepFinishedBoard(bool won) {
+    finished_ = recorder_.finish(won, tries, str1, startTimerValue_, startMoves_);
+    if (recorder_.isReplay()) return;
+    if (won && recorder_.isDaily() && dataController) dataController->SendDailyWin(*finished_);
+    DataService* store = db ? db->dataService() : nullptr;
+    if (!store) {
+        engine().log().warning("no record store: the board of level {} is not counted in the statistics",
+                               Globals::levelNo);
+        return;
+    }
+    store->history().record(*finished_);
 }
 
 void GridHandller::CalculationForStar() {
@@ -397,7 +480,7 @@ void GridHandller::CalculationForStar() {
     } else {
         str1 = 1;
     }
-    saveLevelRecord();
+    if (!recorder_.isReplay() && !recorder_.isDaily()) saveLevelRecord();
 }
 
 void GridHandller::saveLevelRecord() {
@@ -462,10 +545,11 @@ void GridHandller::CheckMovesLeft() {
 void GridHandller::LoseLevel(LossReason why) {
     if (levelOver_) return;
     levelOver_ = true;
-    // Lost: nothing is written but the score the lose screen shows.
+    // Lost: no level record or progress, only the statistics and the replay.
     hideBanner();
     Globals::levelScore = tries;
     hideLevelChip();
+    if (!twoPlayers()) keepFinishedBoard(false);
     startRoutine("ShowLoseCard", ShowLoseCard(why));
 }
 
@@ -503,8 +587,8 @@ bool GridHandller::twoPlayers() const {
 }
 
 void GridHandller::showTurns() {
-    if (turnText_) turnText_->text = turns_.turnLine();
-    if (turnScoresText_) turnScoresText_->text = turns_.scoreLine();
+    if (turnText_) turnText_->text = turns_.turnLine(engine());
+    if (turnScoresText_) turnScoresText_->text = turns_.scoreLine(engine());
 }
 
 engine::Routine GridHandller::ShowTwoPlayerResult() {
@@ -519,10 +603,10 @@ engine::Routine GridHandller::ShowTwoPlayerResult() {
         co_return;
     }
     if (GameObject* title = card->findPath("TwoPlayerCard/Outcome")) {
-        if (auto* text = title->getComponent<engine::Text>()) text->text = turns_.outcome();
+        if (auto* text = title->getComponent<engine::Text>()) text->text = turns_.outcome(engine());
     }
     if (GameObject* line = card->findPath("TwoPlayerCard/Scores")) {
-        if (auto* text = line->getComponent<engine::Text>()) text->text = turns_.scoreLine();
+        if (auto* text = line->getComponent<engine::Text>()) text->text = turns_.scoreLine(engine());
     }
     card->setActive(true);
     if (soundManager && uiHandler->WinPopUp) soundManager->PlaySound(*uiHandler->WinPopUp, "");

@@ -5,8 +5,10 @@
 // children.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "board/BoardRecorder.h"
 #include "board/LossReason.h"
 #include "board/TwoPlayerTurns.h"
 #include "engine/Component.h"
@@ -106,6 +108,11 @@ public:
     /// The board's start has run (the header is prepared and the banner requested).
     bool hasStarted() const { return started_; }
 
+    /// The deal, the presses and the board time of this board, for its replay.
+    const BoardRecorder& recorder() const { return recorder_; }
+    /// The board as it ended (kept as statistics and a replay unless it is a replay itself);
+    /// none while it is being played.
+    const std::optional<FinishedBoard>& finishedBoard() const { return finished_; }
     /// Whose turn it is and the two scores; only a two-player board keeps them.
     const TwoPlayerTurns& turns() const { return turns_; }
     /// Whether two players take turns at this board (its mode was chosen before it started).
@@ -113,6 +120,7 @@ public:
 
 protected:
     void start() override;
+    void update() override;
 
 private:
     void SetUI();
@@ -125,11 +133,18 @@ private:
     void hideBanner();
     void saveLevelRecord();
     void sendProgress(int level, const GameMode& mode);
+    bool dealPlanned(const PictureList& downloaded);
+    void recordDeal(const PictureList& pool);
+    void keepFinishedBoard(bool won);
     void showTurns();
     engine::Routine ShowTwoPlayerResult();
 
     bool started_ = false;
     bool levelOver_ = false;
+    BoardRecorder recorder_;
+    std::optional<FinishedBoard> finished_;
+    float startTimerValue_ = 0;
+    int startMoves_ = 0;
     TwoPlayerTurns turns_;
     engine::Handle<engine::Text> turnText_;
     engine::Handle<engine::Text> turnScoresText_;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/Engine.h"
 #include "screens/Announcer.h"
 #include "state/Globals.h"
 
@@ -10,6 +11,7 @@ void LooseScreen::start() {
 }
 
 void LooseScreen::SayWhy(LossReason why) {
-    if (reason) reason->text = lossMessage(why);
-    Announcer::say(engine(), std::string(lossMessage(why)) + ".");
+    const std::string line = engine().translate(lossMessage(why));
+    if (reason) reason->text = line;
+    Announcer::say(engine(), line + ".");
 }

@@ -59,5 +59,21 @@ foreach(licence IN ITEMS "comfortaa;Comfortaa" "dejavu-core;DejaVu")
   list(APPEND lumapip_asset_outputs ${out})
 endforeach()
 
+# The translations: each po/<language>.po compiled by msgfmt into Locale/<language>.mo,
+# which the game reads itself (screens/Language.cpp). --check refuses a translation whose
+# format or plural forms do not match its English text.
+find_program(LUMAPIP_MSGFMT msgfmt REQUIRED)
+file(GLOB lumapip_po_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/po/*.po)
+foreach(po IN LISTS lumapip_po_files)
+  get_filename_component(language ${po} NAME_WE)
+  set(out ${LUMAPIP_ASSETS_DIR}/Locale/${language}.mo)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${LUMAPIP_ASSETS_DIR}/Locale
+    COMMAND ${LUMAPIP_MSGFMT} --check -o ${out}.building ${po}
+    COMMAND ${CMAKE_COMMAND} -E rename ${out}.building ${out}
+    DEPENDS ${po} COMMENT "Compiling the ${language} catalog" VERBATIM)
+  list(APPEND lumapip_asset_outputs ${out})
+endforeach()
+
 add_custom_target(lumapip_assets ALL DEPENDS ${lumapip_asset_outputs})
 add_dependencies(lumapip lumapip_assets)

@@ -8,6 +8,7 @@
 #include "content/PictureDownloadRun.h"
 #include "engine/AtomicFile.h"
 #include "engine/Engine.h"
+#include "engine/FillIn.h"
 #include "engine/Log.h"
 #include "engine/Picture.h"
 #include "engine/Preferences.h"
@@ -255,22 +256,33 @@ void FirebaseHandler::showChoice(bool shown) {
 
 void FirebaseHandler::tellMissing(const Shortfall& shortfall) {
     const std::size_t missing = shortfall.missing;
-    const std::string pictures = std::to_string(missing) + (missing == 1 ? " picture" : " pictures");
+    const std::string count = std::to_string(missing);
     std::string note;
     if (shortfall.notSaved > 0) {
         // Not the network's fault: another try over the same connection would fail the same way.
         const auto folder = engine().paths().persistentData / "Textures";
         std::error_code ec;
         const bool folderIsAFile = std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec);
-        note = pictures + " could not be saved on this device: " +
-               (folderIsAFile ? folder.string() + " is not a folder." : shortfall.saveError + ".");
+        const std::string why = folderIsAFile
+                                    ? engine::fillIn(engine().translate("{} is not a folder."), {folder.string()})
+                                    : shortfall.saveError + ".";
+        note = engine::fillIn(engine().translatePlural("{} picture could not be saved on this device: {}",
+                                                       "{} pictures could not be saved on this device: {}", missing),
+                              {count, why});
         engine().log().warning("{} tile pictures could not be saved: {}", missing,
                                folderIsAFile ? folder.string() + " is not a folder" : shortfall.saveError);
     } else if (shortfall.pastDeadline) {
-        note = pictures + " could not be downloaded in time. Check your connection and try again.";
+        note = engine::fillIn(
+            engine().translatePlural(
+                "{} picture could not be downloaded in time. Check your connection and try again.",
+                "{} pictures could not be downloaded in time. Check your connection and try again.", missing),
+            {count});
         engine().log().warning("the picture download ran past its deadline; {} tile pictures are missing", missing);
     } else {
-        note = pictures + " could not be downloaded. Check your connection and try again.";
+        note = engine::fillIn(engine().translatePlural(
+                                  "{} picture could not be downloaded. Check your connection and try again.",
+                                  "{} pictures could not be downloaded. Check your connection and try again.", missing),
+                              {count});
         engine().log().warning("{} tile pictures could not be downloaded", missing);
     }
     if (loadingNote) loadingNote->text = note;

@@ -2,38 +2,49 @@
 
 #include "content/PhotoAlbum.h"
 #include "engine/Engine.h"
+#include "engine/English.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 
 namespace {
 
+using engine::english;
 using Names = std::array<std::string_view, kPicturesPerSet>;
 
 // In file order, as tools/make-tile-pictures.sh draws them.
 constexpr Names kAnimalNames{
-    "elephant",  "giraffe", "turtle",   "octopus",  "crab",     "honeybee", "butterfly",     "snail",
-    "ladybird",  "penguin", "owl",      "flamingo", "parrot",   "dolphin",  "tropical fish", "blowfish",
-    "crocodile", "snake",   "hedgehog", "rabbit",   "unicorn",  "camel",    "pig",           "rooster",
-    "swan",      "chick",   "sloth",    "skunk",    "dinosaur", "spider",   "peacock",       "seal",
+    english("elephant"), english("giraffe"),   english("turtle"), english("octopus"),  english("crab"),
+    english("honeybee"), english("butterfly"), english("snail"),  english("ladybird"), english("penguin"),
+    english("owl"),      english("flamingo"),  english("parrot"), english("dolphin"),  english("tropical fish"),
+    english("blowfish"), english("crocodile"), english("snake"),  english("hedgehog"), english("rabbit"),
+    english("unicorn"),  english("camel"),     english("pig"),    english("rooster"),  english("swan"),
+    english("chick"),    english("sloth"),     english("skunk"),  english("dinosaur"), english("spider"),
+    english("peacock"),  english("seal"),
 };
 constexpr Names kFoodNames{
-    "apple",     "banana",   "grapes",    "watermelon", "strawberry", "cherries", "pineapple", "lemon",
-    "pear",      "carrot",   "corn",      "broccoli",   "chilli",     "avocado",  "aubergine", "bread",
-    "croissant", "cheese",   "pizza",     "hamburger",  "hot dog",    "taco",     "cake",      "doughnut",
-    "cookie",    "lollipop", "ice cream", "popcorn",    "pretzel",    "sushi",    "coconut",   "mushroom",
+    english("apple"),    english("banana"),    english("grapes"),  english("watermelon"), english("strawberry"),
+    english("cherries"), english("pineapple"), english("lemon"),   english("pear"),       english("carrot"),
+    english("corn"),     english("broccoli"),  english("chilli"),  english("avocado"),    english("aubergine"),
+    english("bread"),    english("croissant"), english("cheese"),  english("pizza"),      english("hamburger"),
+    english("hot dog"),  english("taco"),      english("cake"),    english("doughnut"),   english("cookie"),
+    english("lollipop"), english("ice cream"), english("popcorn"), english("pretzel"),    english("sushi"),
+    english("coconut"),  english("mushroom"),
 };
 constexpr Names kObjectNames{
-    "umbrella", "key",       "light bulb",  "alarm clock", "scissors", "hammer",     "guitar",    "trumpet",
-    "ball",     "balloon",   "kite",        "teddy bear",  "crayon",   "paintbrush", "backpack",  "glasses",
-    "crown",    "lipstick",  "drawing pin", "rocket",      "bicycle",  "anchor",     "magnet",    "telescope",
-    "camera",   "telephone", "bell",        "compass",     "teapot",   "envelope",   "hourglass", "paperclip",
+    english("umbrella"),  english("key"),        english("light bulb"), english("alarm clock"), english("scissors"),
+    english("hammer"),    english("guitar"),     english("trumpet"),    english("ball"),        english("balloon"),
+    english("kite"),      english("teddy bear"), english("crayon"),     english("paintbrush"),  english("backpack"),
+    english("glasses"),   english("crown"),      english("lipstick"),   english("drawing pin"), english("rocket"),
+    english("bicycle"),   english("anchor"),     english("magnet"),     english("telescope"),   english("camera"),
+    english("telephone"), english("bell"),       english("compass"),    english("teapot"),      english("envelope"),
+    english("hourglass"), english("paperclip"),
 };
 
 constexpr std::array<PictureSetInfo, 4> kSets{{
-    {PictureSet::Animals, "animals", "Animals", ""},
-    {PictureSet::Food, "food", "Food", "Images/food/"},
-    {PictureSet::Objects, "objects", "Objects", "Images/objects/"},
-    {PictureSet::Photos, "photos", "My photos", ""},
+    {PictureSet::Animals, "animals", english("Animals"), ""},
+    {PictureSet::Food, "food", english("Food"), "Images/food/"},
+    {PictureSet::Objects, "objects", english("Objects"), "Images/objects/"},
+    {PictureSet::Photos, "photos", english("My photos"), ""},
 }};
 
 const Names* namesOf(PictureSet set) {

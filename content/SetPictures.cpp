@@ -6,6 +6,7 @@
 #include "content/PhotoAlbum.h"
 #include "engine/AssetReader.h"
 #include "engine/Engine.h"
+#include "engine/FillIn.h"
 #include "engine/Log.h"
 #include "engine/Picture.h"
 #include "engine/Png.h"
@@ -13,6 +14,7 @@
 namespace {
 
 std::map<int, std::string> spokenNames;  // main thread
+bool spokenNamesAreTheSets = false;      // false for photos: their names are the player's
 
 // makeFallbackFace names its faces "fallback N".
 constexpr std::string_view kFallbackPrefix = "fallback ";
@@ -69,6 +71,7 @@ SetPictureList loadSetPictures(engine::Engine& engine, PictureSet set) {
 
 void rememberSpokenNames(PictureSet set, const SetPictureList& pictures) {
     spokenNames.clear();
+    spokenNamesAreTheSets = set != PictureSet::Photos;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         if (!pictures[i] || isNumberedFace(*pictures[i])) continue;
         spokenNames[pictures[i]->id()] = pictureName(set, static_cast<int>(i) + 1);
@@ -78,5 +81,15 @@ void rememberSpokenNames(PictureSet set, const SetPictureList& pictures) {
 std::string spokenNameOf(const engine::Picture& picture) {
     if (auto it = spokenNames.find(picture.id()); it != spokenNames.end()) return it->second;
     if (isNumberedFace(picture)) return "number " + picture.name().substr(kFallbackPrefix.size());
+    return picture.name();
+}
+
+std::string spokenNameIn(const engine::Engine& engine, const engine::Picture& picture) {
+    if (auto it = spokenNames.find(picture.id()); it != spokenNames.end()) {
+        return spokenNamesAreTheSets ? engine.translate(it->second) : it->second;
+    }
+    if (isNumberedFace(picture)) {
+        return engine::fillIn(engine.translate("number {}"), {picture.name().substr(kFallbackPrefix.size())});
+    }
     return picture.name();
 }

@@ -28,3 +28,6 @@ void rememberSpokenNames(PictureSet set, const SetPictureList& pictures);
 /// The name a tile's picture is spoken by: the set's name for it, "number N" for a numbered
 /// stand-in face (those the board adds too), else the picture's own label. Main thread.
 std::string spokenNameOf(const engine::Picture& picture);
+/// The same name in the player's language; a photo's own name stays as the player wrote it.
+/// Main thread.
+std::string spokenNameIn(const engine::Engine& engine, const engine::Picture& picture);

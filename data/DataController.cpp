@@ -4,6 +4,8 @@
 #include <limits>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "data/LeaderBoardData.h"
 #include "data/UserData.h"
 #include "engine/Engine.h"
@@ -57,6 +59,7 @@ void DataController::writeNewUser(const std::string& id, const std::string& emai
     (void)id;  // every path uses Globals::id, which the caller has set to it
     _name = name;
     _Email = email;
+    profilePicture_ = profilePic;
     _levelNo = levelNo;
     _score = score;
     startRoutine("FetchTextures", FetchTextures(profilePic));
@@ -471,3 +474,32 @@ void DataController::boostWrite(const char* key, int status, bool& globalFlag) {
 void DataController::UpdateHintInApp(int status) { boostWrite("HintInAppStatus", status, Globals::isHintIncreased); }
 void DataController::UpdateTimeInApp(int status) { boostWrite("TimeInAppStatus", status, Globals::istimeIncrease); }
 void DataController::UpdateMovesInApp(int status) { boostWrite("MovesInAppStatus", status, Globals::ismoveIncrease); }
+
+void DataController::SendDailyWin(const FinishedBoard& board) {
+    if (Globals::id.empty() || !leaderboardRef.valid() || board.dailyDate.empty() || !board.won) return;
+    const nlohmann::json entry = {{"score", board.score},
+                                  {"moves", board.pressCount()},
+                                  {"seconds", board.seconds},
+                                  {"name", _name.value_or(Globals::logedInUsername)},
+                                  {"picture", profilePicture_}};
+    auto value = platform::TreeValue::parseJson(entry.dump());
+    if (!value) return;
+    const int score = board.score;
+    engine::Handle<DataController> self(this);
+    leaderboardRef.child("Daily")
+        .child(board.dailyDate)
+        .child(board.mode)
+        .child(Globals::id)
+        .runTransaction(
+            [value = *value, score](platform::MutableData& node) {
+                // An earlier win of the day as good or better stays; the rules refuse a lower score too.
+                const auto kept = node.value().child("score").toInt64();
+                if (kept && *kept >= score) return platform::TransactionStep::Abort;
+                node.setValue(value);
+                return platform::TransactionStep::Success;
+            },
+            [self, date = board.dailyDate](const platform::TransactionOutcome& outcome) {
+                if (!self || outcome.committed) return;
+                self->engine().log().info("the day's board of {}: an earlier win as good or better is kept", date);
+            });
+}

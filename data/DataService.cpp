@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include "data/RecordStoreFile.h"
+#include "data/RecordStoreSchema.h"
 #include "engine/AssetReader.h"
 #include "engine/AtomicFile.h"
 #include "state/LimitedMoves.h"
@@ -41,6 +42,7 @@ DataService::DataService(std::string DatabaseName, const engine::Paths& paths, c
                          engine::Log& log)
     : log_(log) {
     open(DatabaseName, paths, assets);
+    history_ = std::make_unique<BoardHistory>(connection_, upgraded_, log_);
 }
 
 DataService::~DataService() {
@@ -166,6 +168,7 @@ void DataService::openOnDisk(const fs::path& file) {
     }
     onDisk_ = true;
     applyJournalSettings();
+    upgraded_ = RecordStoreSchema::upgrade(connection_, log_);
 }
 
 void DataService::openWithoutTables() {

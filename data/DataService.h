@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/BoardHistory.h"
 #include "data/RecordStoreFile.h"
 #include "engine/AssetReader.h"
 #include "engine/Log.h"
@@ -91,6 +92,9 @@ public:
     /// Run fixed SQL written in the game's code (a PRAGMA, say); never text from outside.
     bool Execute(const char* sql);
 
+    /// The finished boards' statistics and replays, in the same file and connection.
+    BoardHistory& history() { return *history_; }
+
     /// Whether the store is the file in the data folder (false for a store without tables).
     bool isOnDisk() const { return onDisk_; }
     /// The open connection, owned by the service; for benchmarks and diagnostics.
@@ -123,6 +127,8 @@ private:
     engine::Log& log_;
     sqlite3* connection_ = nullptr;
     bool onDisk_ = false;
+    bool upgraded_ = false;  // the statistics and replay tables are there
+    std::unique_ptr<BoardHistory> history_;
     // The statements are kept prepared: a won level's update is the hot path, and the
     // table names are the record types' own constants, so the set stays small.
     std::map<std::pair<Operation, std::string>, Statement> statements_;

@@ -27,6 +27,7 @@
 
 namespace engine {
 
+class Catalog;
 class Engine;
 class GameObject;
 
@@ -63,6 +64,9 @@ protected:
     virtual void onApplicationFocus(bool /*focused*/) {}
     virtual void onPress() {}
     virtual void layOut() {}
+    /// The player's language changed (Engine::setCatalog), from `previous` (none = English);
+    /// called on every live component, active or not, in scene order.
+    virtual void onLanguageChange(const Catalog* /*previous*/) {}
 
 private:
     friend class Engine;

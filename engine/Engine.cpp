@@ -11,6 +11,7 @@
 #include <chrono>
 #include <exception>
 
+#include "engine/Catalog.h"
 #include "engine/FolderAssetReader.h"
 #include "engine/Preferences.h"
 #include "engine/ThreadPool.h"
@@ -226,6 +227,29 @@ std::vector<GameObject*> Engine::findAllByPath(std::string_view path, bool activ
 
 void Engine::visitActive(const std::function<bool(GameObject&)>& visit) const {
     if (visitTree(*sceneRoot_, true, visit)) visitTree(*survivorRoot_, true, visit);
+}
+
+void Engine::setCatalog(std::shared_ptr<const Catalog> catalog) {
+    const std::shared_ptr<const Catalog> previous = std::move(catalog_);
+    catalog_ = std::move(catalog);
+    visitAll([&](GameObject& object) {
+        for (std::size_t i = 0; i < object.componentCount(); ++i) {
+            Component* component = object.component(i);
+            guarded(*component, "onLanguageChange", [&] { component->onLanguageChange(previous.get()); });
+        }
+        return true;
+    });
+}
+
+std::string Engine::translate(std::string_view english) const {
+    const std::string* found = catalog_ ? catalog_->find(english) : nullptr;
+    return found ? *found : std::string(english);
+}
+
+std::string Engine::translatePlural(std::string_view one, std::string_view many, unsigned long n) const {
+    const std::string* found = catalog_ ? catalog_->findPlural(one, many, n) : nullptr;
+    if (found) return *found;
+    return std::string(n == 1 ? one : many);
 }
 
 void Engine::visitAll(const std::function<bool(GameObject&)>& visit) const {

@@ -40,6 +40,7 @@
 
 namespace engine {
 
+class Catalog;
 class Preferences;
 class WebClient;
 
@@ -85,6 +86,18 @@ public:
     /// the renderer still keeps each text inside its element. 1 unless set; at least 0.5.
     float textScale() const { return textScale_; }
     void setTextScale(float scale) { textScale_ = scale < 0.5f || !(scale == scale) ? 1.0f : scale; }
+
+    // --- the player's language ----------------------------------------------------------
+    /// Texts are written in English; a catalog translates them. Setting one (none = English)
+    /// translates anew every text and placeholder that keeps its English source, shown or
+    /// not, unless something has changed it since it was translated.
+    void setCatalog(std::shared_ptr<const Catalog> catalog);
+    const Catalog* catalog() const { return catalog_.get(); }
+    /// `english` in the player's language; itself when the catalog has no translation.
+    std::string translate(std::string_view english) const;
+    /// The form of `one` / `many` for `n` in the player's language; in English `one` for 1,
+    /// `many` otherwise. The caller puts the number in ("{}" stays as written).
+    std::string translatePlural(std::string_view one, std::string_view many, unsigned long n) const;
 
     // --- scenes and templates -----------------------------------------------------------
     void registerScene(std::string name, SceneBuilder builder);
@@ -215,6 +228,7 @@ private:
     Time time_;
     Scheduler scheduler_{time_, log_};  // after time_ and log_, which it reads
     float textScale_ = 1;
+    std::shared_ptr<const Catalog> catalog_;
 
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<WebClient> web_;

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "engine/Engine.h"
+#include "engine/FillIn.h"
 #include "leaderboard/LeaderboardDetailBox.h"
 #include "platform/Services.h"
 #include "platform/tree/TreeDatabase.h"
@@ -127,7 +128,8 @@ void LeaderBoardHandller::showOwnRank(const std::string& modeNode) {
                                                     ahead.error);
                     return;  // the line keeps what it said
                 }
-                handler->setOwnRankLine(fmt::format("You: #{}  with {}", *ahead.count + 1, score));
+                handler->setOwnRankLine(engine::fillIn(handler->engine().translate("You: #{}  with {}"),
+                                                       {std::to_string(*ahead.count + 1), std::to_string(score)}));
             });
     });
 }

@@ -1,5 +1,8 @@
 #include "scenes/BoostOwnedMark.h"
 
+#include "engine/Engine.h"
+#include "engine/FillIn.h"
+
 namespace scenes {
 
 void BoostOwnedMark::follow() {
@@ -9,9 +12,13 @@ void BoostOwnedMark::follow() {
         colourKept_ = true;
     }
     const bool isOwned = owned && *owned;
-    if (isOwned == shownOwned_ && tick && tick->activeSelf() == isOwned) return;
+    if (isOwned == shownOwned_ && captionShown_ && tick && tick->activeSelf() == isOwned) return;
     shownOwned_ = isOwned;
-    if (caption) caption->text = isOwned ? "Owned: " + offer : offer;
+    captionShown_ = true;
+    if (caption) {
+        const std::string shown = engine().translate(offer);
+        caption->text = isOwned ? engine::fillIn(engine().translate("Owned: {}"), {shown}) : shown;
+    }
     if (tick) tick->setActive(isOwned);
     if (caption && tick) {
         // The caption moves right of the tick while it shows, so the two never overlap.

@@ -17,19 +17,22 @@ public:
     const bool* owned = nullptr;
     engine::Handle<engine::Text> caption;
     engine::Handle<engine::GameObject> tick;
-    /// The offer's caption while it is not owned.
+    /// The offer's caption while it is not owned, in English.
     std::string offer;
     engine::Color ownedColor;
 
 protected:
     void awake() override { follow(); }
     void update() override { follow(); }
+    void onLanguageChange(const engine::Catalog*) override { captionShown_ = false; }
 
 private:
     void follow();
     engine::Color offerColor_;
     bool shownOwned_ = false;
     bool colourKept_ = false;
+    // False until the caption shows the offer in the language in force.
+    bool captionShown_ = false;
 };
 
 }  // namespace scenes

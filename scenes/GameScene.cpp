@@ -22,6 +22,7 @@
 #include "content/FirebaseHandler.h"
 #include "data/DataController.h"
 #include "engine/Engine.h"
+#include "engine/English.h"
 #include "engine/ui/AudioSource.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -34,6 +35,7 @@
 #include "scenes/Scenes.h"
 #include "scenes/TimeBarTint.h"
 #include "scenes/WinStars.h"
+#include "screens/Language.h"
 #include "screens/ParentalGate.h"
 #include "screens/ShowTriviaMsg.h"
 #include "screens/SoundManager.h"
@@ -50,6 +52,7 @@ namespace scenes {
 namespace {
 
 using engine::Color;
+using engine::english;
 using engine::GameObject;
 using engine::Rect;
 
@@ -64,16 +67,16 @@ using kit::text;
 
 // Friendly and true: the tiles are animals.
 const std::vector<std::string> kAnimalFacts = {
-    "Sea otters hold hands while they sleep so they do not drift apart.",
-    "An ostrich's eye is bigger than its brain.",
-    "Octopuses have three hearts and blue blood.",
-    "Butterflies taste with their feet.",
-    "A hummingbird's heart can beat more than 1,200 times a minute.",
-    "Penguins have knees: they are hidden under their feathers.",
-    "A giraffe has seven bones in its neck, just like you.",
-    "A newborn kangaroo is about the size of a jelly bean.",
-    "Elephants can recognise themselves in a mirror.",
-    "Honeybees dance to tell each other where the flowers are.",
+    english("Sea otters hold hands while they sleep so they do not drift apart."),
+    english("An ostrich's eye is bigger than its brain."),
+    english("Octopuses have three hearts and blue blood."),
+    english("Butterflies taste with their feet."),
+    english("A hummingbird's heart can beat more than 1,200 times a minute."),
+    english("Penguins have knees: they are hidden under their feathers."),
+    english("A giraffe has seven bones in its neck, just like you."),
+    english("A newborn kangaroo is about the size of a jelly bean."),
+    english("Elephants can recognise themselves in a mirror."),
+    english("Honeybees dance to tell each other where the flowers are."),
 };
 
 // The scene's own pictures, made once per run: every level loads the scene anew.
@@ -111,6 +114,8 @@ const char* backgroundTag(int level) {
 }
 
 void buildGameScene(GameObject& root) {
+    // The texts are made in the player's language.
+    language::apply(root.engine());
     // --- sound, banner, player data -----------------------------------------------------
     kit::addSound(root);
 
@@ -147,7 +152,7 @@ void buildGameScene(GameObject& root) {
 
     GameObject& levelNo = panel(uiPanel, "LevelNo", {20, 30, 150, 100}, kChip, 24);
     text(levelNo, "Value", {0, 40, 150, 55}, "1", 44, true);
-    text(levelNo, "Label", {0, 8, 150, 30}, "LEVEL", 22);
+    text(levelNo, "Label", {0, 8, 150, 30}, english("LEVEL"), 22);
 
     GameObject& bar = panel(uiPanel, "ProgressBar", {60, 148, 620, 34}, Color::rgb(255, 255, 255, 0.85f), 17);
     panel(bar, "Base", {4, 4, 612, 26}, Color::rgb(96, 196, 140), 13).addComponent<TimeBarTint>();
@@ -177,7 +182,7 @@ void buildGameScene(GameObject& root) {
     auto& header = canvas.addChild("Header");
     header.rect = canvas.rect;
     GameObject& triesBox = panel(header, "TriesBox", {190, 30, 200, 100}, kChip, 24);
-    text(triesBox, "Label", {0, 8, 200, 30}, "SCORE", 22);
+    text(triesBox, "Label", {0, 8, 200, 30}, english("SCORE"), 22);
     engine::Text& tries = text(triesBox, "Tries", {0, 40, 200, 55}, "0", 44, true);
 
     GameObject& clockObject = panel(header, "Timer", {410, 30, 170, 100}, kChip, 24);
@@ -197,26 +202,26 @@ void buildGameScene(GameObject& root) {
     auto& movesCount = movesBox.addChild("Moves");
     movesCount.rect = {0, 0, 170, 100};
     text(movesCount, "Count", {0, 40, 170, 55}, "0", 44, true);
-    text(movesCount, "Label", {0, 8, 170, 30}, "MOVES", 22);
+    text(movesCount, "Label", {0, 8, 170, 30}, english("MOVES"), 22);
     movesBox.setActive(false);
 
     // Two players' board shows whose turn it is and both scores where the score and clock are.
     GameObject& turn = panel(header, "Turn", {190, 30, 390, 100}, kChip, 24);
-    text(turn, "Player", {10, 8, 370, 50}, "Player 1's turn", 36, true);
+    text(turn, "Player", {10, 8, 370, 50}, english("Player 1's turn"), 36, true);
     text(turn, "Scores", {10, 58, 370, 36}, "", 26);
     turn.setActive(false);
 
     button(header, "Pause", {600, 30, 100, 100}, "II", kChip);
-    GameObject& hint = button(header, "Hint", {20, 1075, 260, 90}, "Hint");
+    GameObject& hint = button(header, "Hint", {20, 1075, 260, 90}, english("Hint"));
     hint.findChild("Label")->rect = {0, 0, 170, 90};
     engine::Text& hintText = text(hint, "HintText", {170, 15, 70, 60}, "02", 34, true);
 
     // --- pop-ups ------------------------------------------------------------------------
     GameObject& trivia = dimmedScreen(canvas, "TriviaScreen");
     GameObject& triviaCard = panel(trivia, "Card", {60, 380, 600, 520}, kCard, 32);
-    text(triviaCard, "Title", {0, 40, 600, 60}, "Did you know?", 40, true);
+    text(triviaCard, "Title", {0, 40, 600, 60}, english("Did you know?"), 40, true);
     engine::Text& message = text(triviaCard, "Message", {50, 130, 500, 230}, "", 32);
-    button(triviaCard, "Close", {175, 400, 250, 90}, "Close");
+    button(triviaCard, "Close", {175, 400, 250, 90}, english("Close"));
     auto& facts = trivia.addComponent<ShowTriviaMsg>();
     facts.messages = kAnimalFacts;
     facts.msg = &message;
@@ -224,7 +229,7 @@ void buildGameScene(GameObject& root) {
     // Named "WinScreen": that name gives a won level its level-up sound.
     GameObject& win = dimmedScreen(canvas, "WinScreen");
     GameObject& winCard = panel(win, "WinPopUp", {60, 260, 600, 760}, kCard, 32);
-    text(winCard, "Title", {0, 30, 600, 70}, "Level complete!", 44, true);
+    text(winCard, "Title", {0, 30, 600, 70}, english("Level complete!"), 44, true);
     auto& starRow = winCard.addChild("Stars");
     starRow.rect = {150, 110, 300, 100};
     auto& earned = starRow.addComponent<WinStars>();
@@ -242,21 +247,21 @@ void buildGameScene(GameObject& root) {
     auto& scoreLine = scoreList.addChild("Score");
     scoreLine.rect = {0, 0, 400, 150};
     text(scoreLine, "Value", {0, 48, 400, 86}, "0", 64, true);
-    text(scoreLine, "Label", {0, 12, 400, 40}, "SCORE", 26);
-    button(winCard, "NextLevel", {100, 410, 400, 90}, "Next level");
-    button(winCard, "PlayAgain", {100, 520, 190, 90}, "Again");
-    button(winCard, "ShareScreenShot", {310, 520, 190, 90}, "Share");
-    button(winCard, "Home", {100, 630, 400, 90}, "Home", kit::kSecondary);
+    text(scoreLine, "Label", {0, 12, 400, 40}, english("SCORE"), 26);
+    button(winCard, "NextLevel", {100, 410, 400, 90}, english("Next level"));
+    button(winCard, "PlayAgain", {100, 520, 190, 90}, english("Again"));
+    button(winCard, "ShareScreenShot", {310, 520, 190, 90}, english("Share"));
+    button(winCard, "Home", {100, 630, 400, 90}, english("Home"), kit::kSecondary);
 
     GameObject& lose = dimmedScreen(canvas, "LoseScreen");
     GameObject& loseCard = panel(lose, "LosePopUp", {60, 380, 600, 520}, kCard, 32);
-    text(loseCard, "Title", {0, 30, 600, 60}, "So close!", 44, true);
+    text(loseCard, "Title", {0, 30, 600, 60}, english("So close!"), 44, true);
     // The board fills this in as it shows the card: out of moves, or out of time.
     engine::Text& loseReason = text(loseCard, "Reason", {0, 92, 600, 44}, "", 32);
-    text(loseCard, "Label", {0, 150, 600, 36}, "SCORE", 26);
+    text(loseCard, "Label", {0, 150, 600, 36}, english("SCORE"), 26);
     engine::Text& loseScore = text(loseCard, "Score", {0, 184, 600, 90}, "0", 64, true);
-    button(loseCard, "Restart", {100, 300, 400, 90}, "Try again");
-    button(loseCard, "Home", {100, 410, 400, 90}, "Home", kit::kSecondary);
+    button(loseCard, "Restart", {100, 300, 400, 90}, english("Try again"));
+    button(loseCard, "Home", {100, 410, 400, 90}, english("Home"), kit::kSecondary);
     auto& loseLines = lose.addComponent<LooseScreen>();
     loseLines.score = &loseScore;
     loseLines.reason = &loseReason;
@@ -266,8 +271,8 @@ void buildGameScene(GameObject& root) {
     GameObject& duelCard = panel(duel, "TwoPlayerCard", {60, 380, 600, 520}, kCard, 32);
     text(duelCard, "Outcome", {0, 40, 600, 70}, "", 48, true);
     text(duelCard, "Scores", {0, 140, 600, 50}, "", 32);
-    button(duelCard, "PlayAgain", {100, 260, 400, 90}, "Play again");
-    button(duelCard, "Home", {100, 370, 400, 90}, "Home", kit::kSecondary);
+    button(duelCard, "PlayAgain", {100, 260, 400, 90}, english("Play again"));
+    button(duelCard, "Home", {100, 370, 400, 90}, english("Home"), kit::kSecondary);
 
     // --- the screen controller ----------------------------------------------------------
     auto& ui = root.addChild("UIHandler").addComponent<UIHandller>();

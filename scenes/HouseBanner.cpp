@@ -1,6 +1,7 @@
 #include "scenes/HouseBanner.h"
 
 #include "engine/Engine.h"
+#include "engine/English.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "scenes/GamePictures.h"
@@ -19,7 +20,7 @@ void registerHouseBanner(engine::Engine& engine) {
         mark.rect = {24, 18, 64, 64};
         mark.addComponent<engine::Image>().picture = emblem;
         engine::Text& line = text(root, "Text", {104, 0, engine::kScreenWidth - 128, kHouseBannerHeight},
-                                  "Lumapip \xE2\x80\x94 a new board every day", 32, true);
+                                  engine::english("Lumapip — a new board every day"), 32, true);
         line.color = engine::Color::rgb(255, 255, 255);
         line.align = engine::TextAlign::Left;
     });

@@ -12,6 +12,7 @@
 // controller takes its tree references before the screen controller asks it for the boosts.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "accounts/FacebookHandller.h"
@@ -24,6 +25,7 @@
 #include "data/DatabaseManager.h"
 #include "data/ReadDatabase.h"
 #include "engine/Engine.h"
+#include "engine/English.h"
 #include "engine/Picture.h"
 #include "engine/ui/AudioSource.h"
 #include "engine/ui/Button.h"
@@ -35,6 +37,7 @@
 #include "scenes/BoostOwnedMark.h"
 #include "scenes/EmptyLeaderboardNote.h"
 #include "scenes/GamePictures.h"
+#include "scenes/HistoryPanels.h"
 #include "scenes/LeaderboardContent.h"
 #include "scenes/MenuPictures.h"
 #include "scenes/MenuScene.h"
@@ -43,6 +46,7 @@
 #include "scenes/SceneKit.h"
 #include "scenes/SignInLockReason.h"
 #include "scenes/Toast.h"
+#include "screens/Language.h"
 #include "screens/LevelInfo.h"
 #include "screens/LevelSelectionInfo.h"
 #include "screens/LevelTable.h"
@@ -64,6 +68,7 @@ namespace scenes {
 namespace {
 
 using engine::Color;
+using engine::english;
 using engine::GameObject;
 using engine::Rect;
 using namespace kit;
@@ -86,16 +91,18 @@ struct ModeLook {
 };
 
 const ModeLook kModes[] = {
-    {&GameMode::NoTimeLimit, "Mode1LevelSelection", "Relax", "No time limit", kRelaxColor, ModeSign::Leaf},
-    {&GameMode::TimeChallenge, "Mode2LevelSelection", "Beat the clock", "Find every pair in time", kClockColor,
-     ModeSign::Clock},
-    {&GameMode::LimitedTries, "Mode3LevelSelection", "Count your moves", "A budget of turns", kStepsColor,
-     ModeSign::Footprints},
+    {&GameMode::NoTimeLimit, "Mode1LevelSelection", english("Relax"), english("No time limit"), kRelaxColor,
+     ModeSign::Leaf},
+    {&GameMode::TimeChallenge, "Mode2LevelSelection", english("Beat the clock"), english("Find every pair in time"),
+     kClockColor, ModeSign::Clock},
+    {&GameMode::LimitedTries, "Mode3LevelSelection", english("Count your moves"), english("A budget of turns"),
+     kStepsColor, ModeSign::Footprints},
 };
 
 // Two players have no sign of their own to draw: their button carries a large "2".
-const ModeLook kTwoPlayersLook{&GameMode::TwoPlayers,      "TwoPlayersLevelSelection", "Two players",
-                               "Take turns on one device", Color::rgb(214, 196, 250),  ModeSign::Leaf};
+const ModeLook kTwoPlayersLook{&GameMode::TwoPlayers,     "TwoPlayersLevelSelection",
+                               english("Two players"),    english("Take turns on one device"),
+                               Color::rgb(214, 196, 250), ModeSign::Leaf};
 
 std::shared_ptr<engine::Picture> named(std::shared_ptr<engine::Picture> picture, const std::string& name) {
     picture->setName(name);
@@ -119,7 +126,7 @@ protected:
     void update() override {
         if (!image || !caption || !image->picture) return;
         for (const auto& look : kModes) {
-            if (image->picture->name() == look.mode->carouselPicture) caption->text = look.title;
+            if (image->picture->name() == look.mode->carouselPicture) caption->text = engine().translate(look.title);
         }
     }
 };
@@ -181,9 +188,9 @@ GameObject& levelPanel(GameObject& canvas, const ModeLook& look, std::vector<eng
     title(object, look.title, 60);
     auto& info = object.addComponent<LevelSelectionInfo>();
     GameObject& stats = panel(object, "Stats", {110, 170, 500, 100}, kChip, 24);
-    text(stats, "LevelLabel", {20, 10, 220, 30}, "LEVEL", 22);
+    text(stats, "LevelLabel", {20, 10, 220, 30}, english("LEVEL"), 22);
     info.level = &text(stats, "Level", {20, 40, 220, 55}, "0", 40, true);
-    text(stats, "ScoreLabel", {260, 10, 220, 30}, "SCORE", 22);
+    text(stats, "ScoreLabel", {260, 10, 220, 30}, english("SCORE"), 22);
     info.Score = &text(stats, "Score", {260, 40, 220, 55}, "0", 40, true);
     info.Levels = levelButtons(object, look.color);
     auto& footer = object.addChild("Footer");
@@ -194,8 +201,8 @@ GameObject& levelPanel(GameObject& canvas, const ModeLook& look, std::vector<eng
     info.timeChallenge = logoOf(ModeSign::Clock);
     info.limitedtries = logoOf(ModeSign::Footprints);
     // "Back" and "Home" are the panel's own children: the dispatcher reads the panel's name.
-    button(object, "Back", {40, 1160, 300, 90}, "Back", kChip);
-    button(object, "Home", {380, 1160, 300, 90}, "Home", kChip);
+    button(object, "Back", {40, 1160, 300, 90}, english("Back"), kChip);
+    button(object, "Home", {380, 1160, 300, 90}, english("Home"), kChip);
     if (buttonsOut) *buttonsOut = info.Levels;
     return object;
 }
@@ -204,7 +211,7 @@ GameObject& levelPanel(GameObject& canvas, const ModeLook& look, std::vector<eng
 GameObject& twoPlayersLevelPanel(GameObject& canvas) {
     GameObject& object = fullPanel(canvas, kTwoPlayersLook.panel, kSky);
     title(object, kTwoPlayersLook.title, 60);
-    text(object, "Subtitle", {0, 180, 720, 50}, "Pick a board", 34);
+    text(object, "Subtitle", {0, 180, 720, 50}, english("Pick a board"), 34);
     auto& grid = object.addChild("Levels");
     grid.rect = {40, 290, 640, 740};
     auto& layout = grid.addComponent<engine::GridLayout>();
@@ -216,8 +223,8 @@ GameObject& twoPlayersLevelPanel(GameObject& canvas) {
         levelButton.addComponent<engine::Button>();
         text(levelButton, "Text", {0, 30, 196, 80}, std::to_string(level.level), 60, true);
     }
-    button(object, "Back", {40, 1160, 300, 90}, "Back", kChip);
-    button(object, "Home", {380, 1160, 300, 90}, "Home", kChip);
+    button(object, "Back", {40, 1160, 300, 90}, english("Back"), kChip);
+    button(object, "Home", {380, 1160, 300, 90}, english("Home"), kChip);
     return object;
 }
 
@@ -228,12 +235,17 @@ GameObject& overlay(GameObject& canvas, const std::string& name, const std::stri
     return object;
 }
 
+// The settings card's rows: a label on the left, a button on the right.
+constexpr float kSettingRowHeight = 90;
+constexpr float kSettingRowStep = 98;
+
 // A switch with two faces, one shown: pressing the shown face flips the setting and the faces.
 void settingSwitch(GameObject& parent, const std::string& label, float y, engine::Handle<GameObject>& on,
                    engine::Handle<GameObject>& off, const std::function<void(bool)>& set) {
-    text(parent, label + "Label", {100, y + 20, 260, 60}, label, 40, true);
-    GameObject& onFace = button(parent, label + "On", {380, y, 240, 100}, "On", Color::rgb(120, 200, 160));
-    GameObject& offFace = button(parent, label + "Off", {380, y, 240, 100}, "Off", kLocked);
+    text(parent, label + "Label", {100, y + 15, 260, 60}, label, 40, true);
+    GameObject& onFace =
+        button(parent, label + "On", {380, y, 240, kSettingRowHeight}, english("On"), Color::rgb(120, 200, 160));
+    GameObject& offFace = button(parent, label + "Off", {380, y, 240, kSettingRowHeight}, english("Off"), kLocked);
     on = &onFace;
     off = &offFace;
     engine::Handle<GameObject> onHandle(&onFace), offHandle(&offFace);
@@ -251,9 +263,10 @@ void settingSwitch(GameObject& parent, const std::string& label, float y, engine
 
 // Text size: the shown face names the size in use; pressing it takes the other one.
 void textSizeSwitch(GameObject& parent, float y, SettingsPanel& settingsPanel) {
-    text(parent, "TextSizeLabel", {100, y + 20, 260, 60}, "Text", 40, true);
-    GameObject& normal = button(parent, "TextNormal", {380, y, 240, 100}, "Normal", kLocked);
-    GameObject& large = button(parent, "TextLarge", {380, y, 240, 100}, "Large", Color::rgb(120, 200, 160));
+    text(parent, "TextSizeLabel", {100, y + 15, 260, 60}, english("Text"), 40, true);
+    GameObject& normal = button(parent, "TextNormal", {380, y, 240, kSettingRowHeight}, english("Normal"), kLocked);
+    GameObject& large =
+        button(parent, "TextLarge", {380, y, 240, kSettingRowHeight}, english("Large"), Color::rgb(120, 200, 160));
     const bool isLarge = textsize::isLarge(parent.engine());
     normal.setActive(!isLarge);
     large.setActive(isLarge);
@@ -273,30 +286,49 @@ void textSizeSwitch(GameObject& parent, float y, SettingsPanel& settingsPanel) {
 // The picture set (pressing the button takes the next set) and the folder of "My photos",
 // typed into the field and kept with "Use".
 void picturesSetting(GameObject& parent, float y, SettingsPanel& settingsPanel) {
-    text(parent, "PicturesLabel", {100, y + 20, 260, 60}, "Pictures", 40, true);
-    GameObject& choice = button(parent, "PictureSet", {380, y, 240, 100}, "Animals", Color::rgb(120, 200, 160));
+    text(parent, "PicturesLabel", {100, y + 15, 260, 60}, english("Pictures"), 40, true);
+    GameObject& choice =
+        button(parent, "PictureSet", {380, y, 240, kSettingRowHeight}, english("Animals"), Color::rgb(120, 200, 160));
     settingsPanel.PictureSetLabel = choice.findChild("Label")->getComponent<engine::Text>();
     engine::Handle<SettingsPanel> handle(&settingsPanel);
     choice.getComponent<engine::Button>()->addPressAction([handle] {
         if (handle) handle->NextPictureSet();
     });
-    text(parent, "PhotoFolderLabel", {100, y + 120, 520, 50}, "Folder of my photos", 32);
-    GameObject& box = panel(parent, "PhotoFolder", {100, y + 175, 520, 80}, Color::rgb(255, 255, 255), 16);
+    text(parent, "PhotoFolderLabel", {100, y + 98, 520, 40}, english("Folder of my photos"), 30);
+    GameObject& box = panel(parent, "PhotoFolder", {100, y + 140, 520, 70}, Color::rgb(255, 255, 255), 16);
     auto& field = box.addComponent<engine::TextField>();
-    field.placeholder = "Type a folder's path";
+    field.placeholderSource = english("Type a folder's path");
+    field.placeholder = parent.engine().translate(field.placeholderSource);
     field.maxLength = 1024;
     engine::Handle<engine::TextField> fieldHandle(&field);
     box.addComponent<engine::Button>().addPressAction([fieldHandle] {
         if (fieldHandle) fieldHandle->focusIn();
     });
     settingsPanel.PhotoFolderField = &field;
-    GameObject& use = button(parent, "UsePhotoFolder", {380, y + 265, 240, 70}, "Use", kSecondary);
+    GameObject& use = button(parent, "UsePhotoFolder", {380, y + 218, 240, 66}, english("Use"), kSecondary);
     use.getComponent<engine::Button>()->addPressAction([handle] {
         if (handle) handle->UsePhotoFolder();
     });
 }
 
+// The language: pressing the button takes the next choice (automatic, then each language).
+void languageSetting(GameObject& parent, float y, SettingsPanel& settingsPanel) {
+    text(parent, "LanguageLabel", {100, y + 15, 260, 60}, english("Language"), 40, true);
+    GameObject& choice = button(parent, "Language", {380, y, 240, kSettingRowHeight}, "", Color::rgb(120, 200, 160));
+    // The panel writes the caption: the choice in force, named in its own language.
+    engine::Text* caption = choice.findChild("Label")->getComponent<engine::Text>();
+    caption->source.clear();
+    caption->text = language::displayName(parent.engine(), language::chosen(parent.engine()));
+    settingsPanel.LanguageLabel = caption;
+    engine::Handle<SettingsPanel> handle(&settingsPanel);
+    choice.getComponent<engine::Button>()->addPressAction([handle] {
+        if (handle) handle->NextLanguage();
+    });
+}
+
 void buildMenuScene(GameObject& root) {
+    // The texts are made in the player's language.
+    language::apply(root.engine());
     // --- sound, stores, player data, pictures -------------------------------------------
     addSound(root);
     root.addChild("DatabaseManager").addComponent<DatabaseManager>();
@@ -318,15 +350,15 @@ void buildMenuScene(GameObject& root) {
     auto& loadingEmblem = loading.addChild("Emblem");
     loadingEmblem.rect = {300, 230, 120, 120};
     loadingEmblem.addComponent<engine::Image>().picture = emblem;
-    text(loading, "Title", {0, 380, 720, 130}, "Lumapip", 110, true);
-    text(loading, "Subtitle", {0, 520, 720, 60}, "Find the pairs", 40);
+    text(loading, "Title", {0, 380, 720, 130}, english("Lumapip"), 110, true);
+    text(loading, "Subtitle", {0, 520, 720, 60}, english("Find the pairs"), 40);
     GameObject& bar = panel(loading, "LoadingBar", {110, 760, 500, 36}, Color::rgb(255, 255, 255, 0.8f), 18);
     auto* fill = panel(bar, "fill", {0, 0, 500, 36}, kAccent, 18).getComponent<engine::Image>();
     fill->fillAmount = 0;
     engine::Text& loadingNote = text(loading, "Note", {60, 820, 600, 120}, "", 30);
-    GameObject& retry = button(loading, "Retry", {60, 960, 290, 100}, "Retry");
+    GameObject& retry = button(loading, "Retry", {60, 960, 290, 100}, english("Retry"));
     retry.setActive(false);
-    GameObject& playAnyway = button(loading, "PlayAnyway", {370, 960, 290, 100}, "Play anyway");
+    GameObject& playAnyway = button(loading, "PlayAnyway", {370, 960, 290, 100}, english("Play anyway"));
     playAnyway.setActive(false);
     // A press anywhere on the loading screen, or any key, skips the timed bar once the
     // pictures are all in; during a download the screen takes no such press.
@@ -341,17 +373,19 @@ void buildMenuScene(GameObject& root) {
     retry.getComponent<engine::Button>()->addPressAction(
         [picturesHandle] { picturesHandle->DownloadPngsFromFirebase(); });
 
-    GameObject& signIn = overlay(canvas, "SignInPanel", "Welcome!", {60, 300, 600, 700});
-    text(*signIn.findChild("Card"), "Why", {40, 110, 520, 90}, "Sign in to keep your stars on every device", 30);
-    GameObject& google = button(signIn, "GoogleSignIn", {110, 520, 500, 100}, "Sign in with Google", kGoogleButton);
+    GameObject& signIn = overlay(canvas, "SignInPanel", english("Welcome!"), {60, 300, 600, 700});
+    text(*signIn.findChild("Card"), "Why", {40, 110, 520, 90}, english("Sign in to keep your stars on every device"),
+         30);
+    GameObject& google =
+        button(signIn, "GoogleSignIn", {110, 520, 500, 100}, english("Sign in with Google"), kGoogleButton);
     GameObject& facebook =
-        button(signIn, "FacebookSignIn", {110, 670, 500, 100}, "Sign in with Facebook", kFacebookButton);
+        button(signIn, "FacebookSignIn", {110, 670, 500, 100}, english("Sign in with Facebook"), kFacebookButton);
     facebook.findChild("Label")->getComponent<engine::Text>()->color = Color::rgb(255, 255, 255);
     // A greyed button says why under it: one device keeps to the kind it signed in with.
-    engine::Text& googleReason =
-        text(signIn, "GoogleLockedReason", {90, 624, 540, 40}, "This device signed in with Facebook before", 24);
-    engine::Text& facebookReason =
-        text(signIn, "FacebookLockedReason", {90, 774, 540, 40}, "This device signed in with Google before", 24);
+    engine::Text& googleReason = text(signIn, "GoogleLockedReason", {90, 624, 540, 40},
+                                      english("This device signed in with Facebook before"), 24);
+    engine::Text& facebookReason = text(signIn, "FacebookLockedReason", {90, 774, 540, 40},
+                                        english("This device signed in with Google before"), 24);
     for (engine::Text* reason : {&googleReason, &facebookReason}) {
         reason->color = kNote;
         reason->gameObject().setActive(false);
@@ -361,7 +395,7 @@ void buildMenuScene(GameObject& root) {
     lockReason.googleReason = &googleReason.gameObject();
     lockReason.facebookSignIn = facebook.getComponent<engine::Button>();
     lockReason.facebookReason = &facebookReason.gameObject();
-    GameObject& skip = button(signIn, "Continue", {160, 850, 400, 100}, "Just play");
+    GameObject& skip = button(signIn, "Continue", {160, 850, 400, 100}, english("Just play"));
     auto& loginInfo = signIn.addComponent<LoginInfo>();
     loginInfo.GoogleSignIn = google.getComponent<engine::Button>();
     loginInfo.FacebookSignIn = facebook.getComponent<engine::Button>();
@@ -372,12 +406,12 @@ void buildMenuScene(GameObject& root) {
     auto& menuEmblem = menu.addChild("Emblem");
     menuEmblem.rect = {310, 80, 100, 100};
     menuEmblem.addComponent<engine::Image>().picture = emblem;
-    text(menu, "Title", {0, 200, 720, 130}, "Lumapip", 110, true);
-    const char* menuButtons[][2] = {{"Play", "Play"},
-                                    {"Settings", "Settings"},
-                                    {"Shop", "Shop"},
-                                    {"Leaderboard", "Leaderboard"},
-                                    {"Share", "Share"}};
+    text(menu, "Title", {0, 200, 720, 130}, english("Lumapip"), 110, true);
+    const char* menuButtons[][2] = {{"Play", english("Play")},
+                                    {"Settings", english("Settings")},
+                                    {"Shop", english("Shop")},
+                                    {"Leaderboard", english("Leaderboard")},
+                                    {"Share", english("Share")}};
     float y = 470;
     for (const auto& [name, caption] : menuButtons) {
         button(menu, name, {160, y, 400, 110}, caption, std::string(name) == "Play" ? kButton : kCard);
@@ -386,7 +420,7 @@ void buildMenuScene(GameObject& root) {
 
     GameObject& modes = fullPanel(canvas, "ModeSelectionPanel", kCard);
     modes.getComponent<engine::Image>()->picture = sky;
-    title(modes, "Choose a mode");
+    title(modes, english("Choose a mode"));
     y = 260;
     for (const ModeLook* look : {&kModes[0], &kModes[1], &kModes[2], &kTwoPlayersLook}) {
         GameObject& choice = button(modes, std::string(look->mode->name), {70, y, 580, 175}, look->title, look->color);
@@ -401,39 +435,44 @@ void buildMenuScene(GameObject& root) {
         }
         y += 195;
     }
-    button(modes, "Home", {210, 1060, 300, 90}, "Home", kChip);
+    button(modes, "Home", {210, 1060, 300, 90}, english("Home"), kChip);
 
     GameObject& mode1 = levelPanel(canvas, kModes[0], nullptr);
     GameObject& mode2 = levelPanel(canvas, kModes[1], nullptr);
     GameObject& mode3 = levelPanel(canvas, kModes[2], nullptr);
     GameObject& twoPlayersLevels = twoPlayersLevelPanel(canvas);
     GameObject& levelSelection = fullPanel(canvas, "LevelSelection", kSky);
-    title(levelSelection, "Levels");
-    button(levelSelection, "Back", {40, 1160, 300, 90}, "Back", kChip);
-    button(levelSelection, "Home", {380, 1160, 300, 90}, "Home", kChip);
+    title(levelSelection, english("Levels"));
+    button(levelSelection, "Back", {40, 1160, 300, 90}, english("Back"), kChip);
+    button(levelSelection, "Home", {380, 1160, 300, 90}, english("Home"), kChip);
 
-    GameObject& settings = overlay(canvas, "SettingPanel", "Settings", {60, 40, 600, 1200});
+    GameObject& settings = overlay(canvas, "SettingPanel", english("Settings"), {60, 40, 600, 1200});
     auto& settingsPanel = settings.addComponent<SettingsPanel>();
     engine::Handle<SettingsPanel> settingsHandle(&settingsPanel);
-    settingSwitch(settings, "Sound", 150, settingsPanel.SoundOn, settingsPanel.SoundOff,
+    float row = 140;
+    const auto nextRow = [&row] { return std::exchange(row, row + kSettingRowStep); };
+    settingSwitch(settings, english("Sound"), nextRow(), settingsPanel.SoundOn, settingsPanel.SoundOff,
                   [settingsHandle](bool status) { settingsHandle->SetSound(status); });
-    settingSwitch(settings, "Music", 258, settingsPanel.MusicOn, settingsPanel.MusicOff,
+    settingSwitch(settings, english("Music"), nextRow(), settingsPanel.MusicOn, settingsPanel.MusicOff,
                   [settingsHandle](bool status) { settingsHandle->SetMusic(status); });
     // Off is the reduce-motion setting: tiles turn without flipping.
-    settingSwitch(settings, "Motion", 366, settingsPanel.MotionOn, settingsPanel.MotionOff,
+    settingSwitch(settings, english("Motion"), nextRow(), settingsPanel.MotionOn, settingsPanel.MotionOff,
                   [settingsHandle](bool status) { settingsHandle->SetMotion(status); });
-    textSizeSwitch(settings, 474, settingsPanel);
-    settingSwitch(settings, "Speak", 582, settingsPanel.SpeakOn, settingsPanel.SpeakOff,
+    textSizeSwitch(settings, nextRow(), settingsPanel);
+    settingSwitch(settings, english("Speak"), nextRow(), settingsPanel.SpeakOn, settingsPanel.SpeakOff,
                   [settingsHandle](bool status) { settingsHandle->SetSpeak(status); });
     // Its faces are named "GateOn" and "GateOff"; the label says what it is for.
-    settingSwitch(settings, "Gate", 690, settingsPanel.GateOn, settingsPanel.GateOff,
+    settingSwitch(settings, "Gate", nextRow(), settingsPanel.GateOn, settingsPanel.GateOff,
                   [settingsHandle](bool status) { settingsHandle->SetGate(status); });
-    settings.findChild("GateLabel")->getComponent<engine::Text>()->text = "Grown-ups only";
-    picturesSetting(settings, 798, settingsPanel);
-    button(settings, "Back", {100, 1145, 240, 90}, "Back", kSecondary);
-    button(settings, "Home", {380, 1145, 240, 90}, "Home", kSecondary);
+    engine::Text* gateLabel = settings.findChild("GateLabel")->getComponent<engine::Text>();
+    gateLabel->source = english("Grown-ups only");
+    gateLabel->text = root.engine().translate(gateLabel->source);
+    languageSetting(settings, nextRow(), settingsPanel);
+    picturesSetting(settings, nextRow(), settingsPanel);
+    button(settings, "Back", {100, 1145, 240, 90}, english("Back"), kSecondary);
+    button(settings, "Home", {380, 1145, 240, 90}, english("Home"), kSecondary);
 
-    GameObject& shop = overlay(canvas, "ShopPanel", "Shop", {60, 280, 600, 720});
+    GameObject& shop = overlay(canvas, "ShopPanel", english("Shop"), {60, 280, 600, 720});
     auto& boosts = shop.addComponent<BoostShop>();
     engine::Handle<BoostShop> shopHandle(&boosts);
     const struct {
@@ -441,9 +480,9 @@ void buildMenuScene(GameObject& root) {
         const char* caption;
         void (BoostShop::*grant)();
         const bool* owned;
-    } offers[] = {{"HintBoost", "5 hints a board", &BoostShop::GrantHintBoost, &Globals::isHintIncreased},
-                  {"TimeBoost", "+10 seconds", &BoostShop::GrantTimeBoost, &Globals::istimeIncrease},
-                  {"MovesBoost", "+5 moves", &BoostShop::GrantMovesBoost, &Globals::ismoveIncrease}};
+    } offers[] = {{"HintBoost", english("5 hints a board"), &BoostShop::GrantHintBoost, &Globals::isHintIncreased},
+                  {"TimeBoost", english("+10 seconds"), &BoostShop::GrantTimeBoost, &Globals::istimeIncrease},
+                  {"MovesBoost", english("+5 moves"), &BoostShop::GrantMovesBoost, &Globals::ismoveIncrease}};
     static const auto ownedTick = checkBadgePicture(kAccent);
     y = 420;
     for (const auto& offer : offers) {
@@ -461,11 +500,11 @@ void buildMenuScene(GameObject& root) {
         mark.ownedColor = kOwned;
         y += 140;
     }
-    button(shop, "Back", {100, 860, 240, 90}, "Back", kSecondary);
-    button(shop, "Home", {380, 860, 240, 90}, "Home", kSecondary);
+    button(shop, "Back", {100, 860, 240, 90}, english("Back"), kSecondary);
+    button(shop, "Home", {380, 860, 240, 90}, english("Home"), kSecondary);
 
     GameObject& leaderboard = fullPanel(canvas, "LeaderBoardPanel", kSky);
-    title(leaderboard, "Leaderboard", 50);
+    title(leaderboard, english("Leaderboard"), 50);
     button(leaderboard, "NavLeft", {40, 180, 100, 120}, "<", kCard);
     button(leaderboard, "NavRight", {580, 180, 100, 120}, ">", kCard);
     auto& modeImageObject = leaderboard.addChild("GameModeImage");
@@ -479,27 +518,27 @@ void buildMenuScene(GameObject& root) {
     LeaderBoardHandller& board = addLeaderboardHandler(root, rows);
     board.ownRankText = &text(leaderboard, "OwnRank", {60, 1014, 600, 40}, "", 28, true);
     GameObject& offline = panel(leaderboard, "Offline", {170, 116, 380, 48}, kChip, 24);
-    text(offline, "Text", {16, 6, 348, 36}, "Offline: the last scores seen", 24, true);
+    text(offline, "Text", {16, 6, 348, 36}, english("Offline: the last scores seen"), 24, true);
     offline.setActive(false);
     board.offlineNote = &offline;
     GameObject& noScores = panel(leaderboard, "NoScores", {110, 520, 500, 200}, kChip, 28);
-    text(noScores, "Text", {30, 30, 440, 60}, "No scores yet", 40, true);
-    text(noScores, "Hint", {30, 100, 440, 70}, "Win a level of this mode to be the first here", 26);
+    text(noScores, "Text", {30, 30, 440, 60}, english("No scores yet"), 40, true);
+    text(noScores, "Hint", {30, 100, 440, 70}, english("Win a level of this mode to be the first here"), 26);
     noScores.setActive(false);
     auto& emptyNote = leaderboard.addComponent<EmptyLeaderboardNote>();
     emptyNote.board = &board;
     emptyNote.note = &noScores;
     // The panel's own sign-in controls: they attach a name to an anonymous player's entry.
     engine::Handle<LeaderBoardHandller> boardHandle(&board);
-    button(leaderboard, "ContinueGoogle", {60, 1056, 290, 70}, "Google", kGoogleButton)
+    button(leaderboard, "ContinueGoogle", {60, 1056, 290, 70}, english("Google"), kGoogleButton)
         .getComponent<engine::Button>()
         ->addPressAction([boardHandle] { boardHandle->ContinueWithGoogle(); });
     GameObject& continueFacebook =
-        button(leaderboard, "ContinueFacebook", {370, 1056, 290, 70}, "Facebook", kFacebookButton);
+        button(leaderboard, "ContinueFacebook", {370, 1056, 290, 70}, english("Facebook"), kFacebookButton);
     continueFacebook.findChild("Label")->getComponent<engine::Text>()->color = Color::rgb(255, 255, 255);
     continueFacebook.getComponent<engine::Button>()->addPressAction(
         [boardHandle] { boardHandle->ContinueWithFacebook(); });
-    button(leaderboard, "Home", {210, 1150, 300, 90}, "Home", kChip);
+    button(leaderboard, "Home", {210, 1150, 300, 90}, english("Home"), kChip);
 
     // --- the screen controller ----------------------------------------------------------
     auto& uiObject = root.addChild("UIHandler");
@@ -537,6 +576,7 @@ void buildMenuScene(GameObject& root) {
     playAnyway.getComponent<engine::Button>()->addPressAction([imageCheckHandle] {
         if (imageCheckHandle) imageCheckHandle->PlayAnyway();
     });
+    addHistoryPanels(canvas, menu);
     ui.parentalGate = &addParentalGate(canvas);
     wireToDispatcher(canvas, ui);
     engine::Handle<UIHandller> uiHandle(&ui);

@@ -1,6 +1,7 @@
 #include "scenes/SceneKit.h"
 
 #include "engine/Engine.h"
+#include "engine/English.h"
 #include "engine/ui/AudioSource.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -28,7 +29,10 @@ engine::Text& text(engine::GameObject& parent, const std::string& name, engine::
     auto& object = parent.addChild(name);
     object.rect = rect;
     auto& label = object.addComponent<engine::Text>();
-    label.text = value;
+    // The scene's texts are written in English and kept so, to be translated again when
+    // the player picks another language.
+    label.source = value;
+    label.text = parent.engine().translate(value);
     label.fontSize = size;
     label.bold = bold;
     label.color = kInk;
@@ -85,17 +89,17 @@ void addShareToast(engine::GameObject& canvas, NativeShareHandler& share, float 
     box.setActive(false);
     engine::Handle<scenes::Toast> toastHandle(&toast);
     share.subscribeShared([toastHandle] {
-        if (toastHandle) toastHandle->show("Shared");
+        if (toastHandle) toastHandle->show(toastHandle->engine().translate("Shared"));
     });
 }
 
 ParentalGate& addParentalGate(engine::GameObject& canvas) {
     engine::GameObject& screen = dimmedScreen(canvas, "ParentalGate");
     engine::GameObject& card = panel(screen, "GateCard", {60, 330, 600, 640}, kCard, 32);
-    text(card, "Title", {0, 30, 600, 60}, "Grown-ups only", 44, true);
+    text(card, "Title", {0, 30, 600, 60}, engine::english("Grown-ups only"), 44, true);
     auto& gate = screen.addComponent<ParentalGate>();
     gate.question = &text(card, "Question", {0, 110, 600, 60}, "", 44, true);
-    engine::Text& note = text(card, "Note", {0, 180, 600, 40}, "Not quite. Try this one.", 28);
+    engine::Text& note = text(card, "Note", {0, 180, 600, 40}, engine::english("Not quite. Try this one."), 28);
     note.color = kError;
     note.gameObject().setActive(false);
     for (std::size_t i = 0; i < gate.choiceButtons.size(); ++i) {
@@ -104,7 +108,7 @@ ParentalGate& addParentalGate(engine::GameObject& canvas) {
         engine::GameObject& choice = button(card, "GateChoice" + std::to_string(i + 1), {x, y, 220, 100}, "");
         gate.choiceButtons[i] = choice.getComponent<engine::Button>();
     }
-    engine::GameObject& cancel = button(card, "GateCancel", {150, 510, 300, 90}, "Cancel", kSecondary);
+    engine::GameObject& cancel = button(card, "GateCancel", {150, 510, 300, 90}, engine::english("Cancel"), kSecondary);
     engine::Handle<ParentalGate> gateHandle(&gate);
     cancel.getComponent<engine::Button>()->addPressAction([gateHandle] {
         if (gateHandle) gateHandle->cancel();

@@ -45,10 +45,10 @@ inline constexpr engine::Color kOwned = engine::Color::rgb(150, 220, 176);
 /// A rectangle of colour (rounded by `radius`) named `name` under `parent`.
 engine::GameObject& panel(engine::GameObject& parent, const std::string& name, engine::Rect rect, engine::Color color,
                           float radius = 0);
-/// A line of text in the ink colour.
+/// A line of text in the ink colour: `value` is English, shown in the player's language.
 engine::Text& text(engine::GameObject& parent, const std::string& name, engine::Rect rect, const std::string& value,
                    float size, bool bold = false);
-/// A pill-shaped button with a caption in its child "Label". The dispatcher finds what a
+/// A pill-shaped button with a caption (English, shown translated) in its child "Label". The dispatcher finds what a
 /// button does by its object name.
 engine::GameObject& button(engine::GameObject& parent, const std::string& name, engine::Rect rect,
                            const std::string& caption, engine::Color color = kButton);

@@ -6,7 +6,10 @@
 #include "board/Tile.h"
 #include "board/Timer.h"
 #include "content/SetPictures.h"
+#include "engine/Catalog.h"
 #include "engine/Engine.h"
+#include "engine/English.h"
+#include "engine/FillIn.h"
 #include "engine/Picture.h"
 #include "engine/ui/Text.h"
 #include "platform/Services.h"
@@ -27,10 +30,8 @@ std::string firstText(const engine::GameObject& object) {
     return {};
 }
 
-std::string seconds(float value) {
-    const int whole = static_cast<int>(std::ceil(value < 0 ? 0 : value));
-    return std::to_string(whole) + (whole == 1 ? " second" : " seconds");
-}
+// Whole seconds, rounded up.
+unsigned long wholeSeconds(float value) { return static_cast<unsigned long>(std::ceil(value < 0 ? 0 : value)); }
 
 }  // namespace
 
@@ -40,7 +41,12 @@ void Announcer::say(engine::Engine& engine, const std::string& text) {
     if (text.empty() || !Globals::sound || !SpeakSetting::isOn(engine)) return;
     spoken_.push_back(text);
     while (spoken_.size() > kKept) spoken_.pop_front();
-    if (platform::Speech* voice = platform::services().speech) voice->say(text);
+    if (platform::Speech* voice = platform::services().speech) {
+        // The voice of the language the words are in: a language shown in English is spoken so.
+        const engine::Catalog* catalog = engine.catalog();
+        voice->setLanguage(catalog && !catalog->entries().empty() ? catalog->language() : "en");
+        voice->say(text);
+    }
 }
 
 void Announcer::attach(engine::Engine& engine) {
@@ -61,19 +67,21 @@ std::string Announcer::labelOf(const engine::GameObject& button) {
         for (std::size_t i = 0; board && i < board->childCount(); ++i) {
             if (board->child(i) == &button) place = i;
         }
-        std::string words = "Tile " + std::to_string(place + 1);
+        std::string words = engine::fillIn(button.engine().translate("Tile {}"), {std::to_string(place + 1)});
         const engine::GameObject* face = button.child(0);
         if (face && face->activeSelf() && tile->_rawImage && tile->_rawImage->picture)
-            words += ", " + spokenNameOf(*tile->_rawImage->picture);
+            words += ", " + spokenNameIn(button.engine(), *tile->_rawImage->picture);
         return words;
     }
     const std::string& name = button.name();
-    if (const int level = levelOfButton(name); level > 0) return "Level " + std::to_string(level);
+    if (const int level = levelOfButton(name); level > 0)
+        return engine::fillIn(button.engine().translate("Level {}"), {std::to_string(level)});
     // Buttons drawn with a sign rather than a word.
-    static const std::pair<const char*, const char*> kSigns[] = {
-        {"Pause", "Pause"}, {"NavLeft", "Previous mode"}, {"NavRight", "Next mode"}};
+    static const std::pair<const char*, const char*> kSigns[] = {{"Pause", engine::english("Pause")},
+                                                                 {"NavLeft", engine::english("Previous mode")},
+                                                                 {"NavRight", engine::english("Next mode")}};
     for (const auto& [signed_, words] : kSigns) {
-        if (name == signed_) return words;
+        if (name == signed_) return button.engine().translate(words);
     }
     std::string caption = firstText(button);
     if (caption.empty()) caption = name;
@@ -92,18 +100,25 @@ std::string Announcer::standing(engine::Engine& engine) {
     if (!board) return {};
     if (board->twoPlayers()) {
         const TwoPlayerTurns& turns = board->turns();
-        return turns.turnLine() + ". Player 1 has " + std::to_string(turns.score(1)) + ", player 2 has " +
-               std::to_string(turns.score(2)) + ".";
+        return turns.turnLine(engine) + ". " +
+               engine::fillIn(engine.translate("Player 1 has {}, player 2 has {}."),
+                              {std::to_string(turns.score(1)), std::to_string(turns.score(2))});
     }
-    std::string words = "Score " + std::to_string(board->tries) + ".";
+    std::string words = engine::fillIn(engine.translate("Score {}."), {std::to_string(board->tries)});
     const Timer* clock = board->timerText ? board->timerText->gameObject().getComponent<Timer>() : nullptr;
     const GameMode* mode = currentGameMode();
     if (mode == &GameMode::LimitedTries) {
-        words += " " + std::to_string(board->noOfMoves) + (board->noOfMoves == 1 ? " move" : " moves") + " left.";
+        const auto moves = static_cast<unsigned long>(board->noOfMoves < 0 ? 0 : board->noOfMoves);
+        words += " " + engine::fillIn(engine.translatePlural("{} move left.", "{} moves left.", moves),
+                                      {std::to_string(board->noOfMoves)});
     } else if (mode == &GameMode::TimeChallenge && clock) {
-        words += " " + seconds(clock->timer) + " left.";
+        const unsigned long left = wholeSeconds(clock->timer);
+        words += " " + engine::fillIn(engine.translatePlural("{} second left.", "{} seconds left.", left),
+                                      {std::to_string(left)});
     } else if (clock) {
-        words += " " + seconds(clock->timer) + " played.";
+        const unsigned long played = wholeSeconds(clock->timer);
+        words += " " + engine::fillIn(engine.translatePlural("{} second played.", "{} seconds played.", played),
+                                      {std::to_string(played)});
     }
     return words;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
+#include "engine/FillIn.h"
 #include "state/ParentalGateSetting.h"
 
 void ParentalGate::awake() {
@@ -72,7 +73,7 @@ void ParentalGate::drawQuestion() {
     const int rightAt = random.range(0, 4);
     std::swap(offered[0], offered[static_cast<std::size_t>(rightAt)]);
     choices_ = offered;
-    if (question) question->text = "What is " + questionText() + "?";
+    if (question) question->text = engine::fillIn(engine().translate("What is {}?"), {questionText()});
     for (std::size_t i = 0; i < choiceButtons.size(); ++i) {
         if (!choiceButtons[i]) continue;
         engine::GameObject* label = choiceButtons[i]->gameObject().findChild("Label");

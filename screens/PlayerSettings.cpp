@@ -3,6 +3,7 @@
 #include "content/PictureSets.h"
 #include "engine/Engine.h"
 #include "engine/Preferences.h"
+#include "screens/Language.h"
 #include "screens/TextSize.h"
 #include "state/ReduceMotion.h"
 
@@ -60,6 +61,15 @@ std::string currentSwitch(engine::Engine& engine) {
 constexpr const char* const kSpeakKey = kSpeakPreference;
 constexpr const char* const kParentalGateKey = kParentalGatePreference;
 
+// The words the language setting takes: "auto|en|de|es".
+std::string languageWords() {
+    std::string words;
+    for (std::string_view choice : language::choices()) words += (words.empty() ? "" : "|") + std::string(choice);
+    return words;
+}
+
+const std::string kLanguageWords = languageWords();
+
 const std::vector<PlayerSetting> kSettings = {
     {"pictureSet", "animals|food|objects|photos", applyPictureSet,
      [](engine::Engine& engine) { return std::string(pictureSetInfo(chosenPictureSet(engine)).key); }},
@@ -70,6 +80,9 @@ const std::vector<PlayerSetting> kSettings = {
      [](engine::Engine& engine) { return std::string(textsize::isLarge(engine) ? "large" : "normal"); }},
     {"speak", "on|off", applySwitch<&kSpeakKey>, currentSwitch<&kSpeakKey>},
     {"parentalGate", "on|off", applySwitch<&kParentalGateKey>, currentSwitch<&kParentalGateKey>},
+    {"language", kLanguageWords,
+     [](engine::Engine& engine, const std::string& value) { return language::choose(engine, value); },
+     [](engine::Engine& engine) { return language::chosen(engine); }},
 };
 
 }  // namespace

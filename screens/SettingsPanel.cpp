@@ -3,6 +3,7 @@
 #include "content/PictureSets.h"
 #include "engine/Engine.h"
 #include "engine/ui/AudioSource.h"
+#include "screens/Language.h"
 #include "screens/PlayerSettings.h"
 #include "state/Globals.h"
 #include "state/ParentalGateSetting.h"
@@ -28,6 +29,7 @@ void SettingsPanel::onEnable() {
     SetMotionBtn();
     showFace(TextLarge, TextNormal, playerSetting("textSize")->current(engine()) == "large");
     ShowPictureSet();
+    ShowLanguage();
     if (PhotoFolderField && !PhotoFolderField->focused) {
         PhotoFolderField->text = playerSetting("photoFolder")->current(engine());
     }
@@ -49,10 +51,30 @@ void SettingsPanel::SetSpeak(bool status) { SpeakSetting::set(engine(), !status)
 
 void SettingsPanel::SetGate(bool status) { ParentalGateSetting::set(engine(), !status); }
 
+void SettingsPanel::onLanguageChange(const engine::Catalog* /*previous*/) {
+    ShowPictureSet();
+    ShowLanguage();
+}
+
+void SettingsPanel::ShowLanguage() {
+    if (LanguageLabel) LanguageLabel->text = language::displayName(engine(), language::chosen(engine()));
+}
+
+void SettingsPanel::NextLanguage() {
+    const auto& choices = language::choices();
+    const std::string chosen = language::chosen(engine());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        if (choices[i] == chosen) next = (i + 1) % choices.size();
+    }
+    playerSetting("language")->apply(engine(), std::string(choices[next]));
+    ShowLanguage();
+}
+
 void SettingsPanel::ShowPictureSet() {
     if (!PictureSetLabel) return;
     const auto chosen = pictureSetNamed(playerSetting("pictureSet")->current(engine()));
-    PictureSetLabel->text = std::string(pictureSetInfo(chosen.value_or(PictureSet::Animals)).label);
+    PictureSetLabel->text = engine().translate(pictureSetInfo(chosen.value_or(PictureSet::Animals)).label);
 }
 
 void SettingsPanel::SetSound(bool status) { Globals::sound = !status; }

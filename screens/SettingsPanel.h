@@ -16,6 +16,8 @@ public:
     engine::Handle<engine::GameObject> TextNormal, TextLarge;
     /// The caption of the picture-set button: the chosen set's name.
     engine::Handle<engine::Text> PictureSetLabel;
+    /// The caption of the language button: the choice in force, named in its own language.
+    engine::Handle<engine::Text> LanguageLabel;
     /// The photo folder as typed; "Use" keeps it.
     engine::Handle<engine::TextField> PhotoFolderField;
     /// The speak and grown-ups-only switches' faces.
@@ -33,12 +35,16 @@ public:
     void SetGate(bool status);
     /// Choose the next picture set (animals, food, objects, my photos, and round again).
     void NextPictureSet();
+    /// Choose the next language (automatic, English, German, Spanish, and round again); every
+    /// text is shown in it at once.
+    void NextLanguage();
     /// Keep the typed photo folder; an empty field changes nothing.
     void UsePhotoFolder();
 
 protected:
     void awake() override;
     void onEnable() override;
+    void onLanguageChange(const engine::Catalog* previous) override;
 
 private:
     void SetSoundBtn();
@@ -47,4 +53,5 @@ private:
     void SetSpeakBtn();
     void SetGateBtn();
     void ShowPictureSet();
+    void ShowLanguage();
 };

@@ -8,8 +8,11 @@ void ShowTriviaMsg::FetchRandomTextFromMsgList() {
     if (!msg) return;
     if (messages.empty()) {
         msg->text.clear();
+        msg->source.clear();
         return;
     }
     const int index = engine().random().range(0, static_cast<int>(messages.size()));
-    msg->text = messages[static_cast<std::size_t>(index)];
+    // Kept in English too, so that a change of language shows the same fact translated.
+    msg->source = messages[static_cast<std::size_t>(index)];
+    msg->text = engine().translate(msg->source);
 }

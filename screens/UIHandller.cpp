@@ -119,7 +119,9 @@ void UIHandller::ButtonClicked(engine::GameObject& btn) {
     } else if (name == "ShareScreenShot") {
         engine::Handle<NativeShareHandler> share = nativeShare;
         throughGate("ShareScreenShot", [share] {
-            if (share) share->ScreenShare("Come and play this exciting game. I have won this level");
+            if (share)
+                share->ScreenShare(
+                    share->engine().translate("Come and play this exciting game. I have won this level"));
         });
     } else if (name == "Close") {
         show(TriviaScreen, false);

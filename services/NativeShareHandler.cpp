@@ -4,6 +4,7 @@
 
 #include "engine/AtomicFile.h"
 #include "engine/Engine.h"
+#include "engine/FillIn.h"
 #include "engine/Picture.h"
 #include "engine/Png.h"
 #include "engine/ui/Button.h"
@@ -23,7 +24,8 @@ void NativeShareHandler::ShareStoreLink() {
     const auto* settings = platform::services().settings;
     const std::string link = settings ? settings->storeLink : std::string();
     if (auto* sheet = shareSheet(engine())) {
-        sheet->share({{}, "Lumapip", "Come Play this amazing memory game! \n " + link});
+        sheet->share(
+            {{}, "Lumapip", engine::fillIn(engine().translate("Come Play this amazing memory game! \n {}"), {link})});
         tellShared();
     }
 }

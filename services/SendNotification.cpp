@@ -18,8 +18,9 @@ platform::NotificationScheduler* scheduler(engine::Engine& engine) {
 
 void SendNotification::CreateChannel() {
     if (auto* notifications = scheduler(engine())) {
-        notifications->registerChannel(
-            {kChannelId, "Test Channel", platform::NotificationImportance::High, "Generic notifications"});
+        notifications->registerChannel({kChannelId, engine().translate("Test Channel"),
+                                        platform::NotificationImportance::High,
+                                        engine().translate("Generic notifications")});
     }
 }
 
@@ -28,8 +29,8 @@ void SendNotification::Notify() {
     auto* notifications = scheduler(engine());
     if (!notifications) return;
     platform::Notification reminder;
-    reminder.title = "Play game";
-    reminder.text = "You have not logged in for 24 Hours";
+    reminder.title = engine().translate("Play game");
+    reminder.text = engine().translate("You have not logged in for 24 Hours");
     reminder.smallIcon = "icon1";
     reminder.largeIcon = "icon2";
     reminder.fireTime = std::chrono::system_clock::now() + std::chrono::minutes(1440);

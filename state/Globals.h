@@ -5,9 +5,11 @@
 // completions of outside services are delivered to the main thread before they write.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "state/BoardPlan.h"
 #include "state/LimitedMoves.h"
 #include "state/NoLimit.h"
 #include "state/TImeLimit.h"
@@ -46,6 +48,9 @@ public:
     static inline std::vector<std::shared_ptr<NoLimit>> NolimitList;
     static inline std::vector<std::shared_ptr<TImeLimit>> TimeLimitList;
     static inline std::vector<std::shared_ptr<LimitedMoves>> limitedMoves;
+    /// The next board's deal when it is not a fresh random one (the day's board, a replay);
+    /// the board takes it as it deals.
+    static inline std::optional<BoardPlan> nextBoard;
 
     /// Back to the values of a fresh process (tests, and the console's fresh runs).
     static void reset();
@@ -75,5 +80,6 @@ public:
         visit("NolimitList", NolimitList);
         visit("TimeLimitList", TimeLimitList);
         visit("limitedMoves", limitedMoves);
+        visit("nextBoard", nextBoard);
     }
 };

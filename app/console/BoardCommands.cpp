@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/console/Console.h"
+#include "app/console/GameBoard.h"
 #include "board/GridHandller.h"
 #include "board/Tile.h"
 #include "board/Timer.h"
@@ -20,16 +21,6 @@ namespace app {
 
 namespace {
 
-// The board of the scene, shown or not: a lost or won level hides it.
-GridHandller* findBoard(engine::Engine& engine) {
-    GridHandller* found = nullptr;
-    engine.visitAll([&](engine::GameObject& object) {
-        found = object.getComponent<GridHandller>();
-        return found == nullptr;
-    });
-    return found;
-}
-
 Json play(ConsoleContext& ctx, const Arguments& args) {
     needArguments(args, 2);
     const std::string& mode = args[0];
@@ -44,24 +35,15 @@ Json play(ConsoleContext& ctx, const Arguments& args) {
     Globals::gameMode = mode;
     Globals::levelNo = level;
     Globals::gridSize = board->gridName;
-    // Played from the game scene itself, the old board is still there until the reload.
-    const engine::Handle<GridHandller> previous(findBoard(ctx.engine));
-    ctx.engine.loadScene("GameScene");
-    // The scene is built at the end of the next frame and the board starts in the one after.
-    const bool started = ctx.engine.runUntil(
-        [&] {
-            GridHandller* grid = ctx.engine.sceneName() == "GameScene" ? findBoard(ctx.engine) : nullptr;
-            return grid && !(previous == grid) && grid->hasStarted();
-        },
-        10);
-    if (!started) throw CommandError("the game scene has no board (see log)");
+    Globals::nextBoard.reset();
+    startGameBoard(ctx);
     return Json{{"scene", "GameScene"}, {"gridSize", Globals::gridSize}};
 }
 
 Json tile(ConsoleContext& ctx, const Arguments& args) {
     needArguments(args, 1);
     const int index = parseInt(args[0], "INDEX");
-    GridHandller* board = findBoard(ctx.engine);
+    GridHandller* board = findBoard(ctx);
     if (!board) throw CommandError("no board");
     engine::GameObject& grid = board->gameObject();
     if (index < 0 || static_cast<std::size_t>(index) >= grid.childCount()) {
@@ -79,7 +61,7 @@ Json tile(ConsoleContext& ctx, const Arguments& args) {
 
 Json board(ConsoleContext& ctx, const Arguments& args) {
     needArguments(args, 0);
-    GridHandller* grid = findBoard(ctx.engine);
+    GridHandller* grid = findBoard(ctx);
     if (!grid) throw CommandError("no board");
     Json tiles = Json::array();
     engine::GameObject& object = grid->gameObject();
@@ -151,6 +133,11 @@ Json fieldJson(const std::vector<std::shared_ptr<Record>>& list) {
             Json{{"Key", r->Key}, {"Level", r->Level}, {"Score", r->Score}, {"Star", r->Star}, {"Unlock", r->Unlock}});
     }
     return rows;
+}
+
+Json fieldJson(const std::optional<BoardPlan>& plan) {
+    if (!plan) return nullptr;
+    return Json{{"deal", plan->deal}, {"dailyDate", plan->dailyDate}, {"replay", plan->replay}};
 }
 
 Json globals(ConsoleContext&, const Arguments& args) {

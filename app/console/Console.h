@@ -113,7 +113,7 @@ std::string pathOf(const engine::GameObject& object);
 
 // Each area's commands.
 void addEngineCommands(Console& console);       // EngineCommands.cpp
-void addGameCommands(Console& console);         // board, menu, tree, leaderboard, account, settings and player
+void addGameCommands(Console& console);         // board, menu, tree, leaderboard, account, settings, player, history
 void addBoardCommands(Console& console);        // BoardCommands.cpp
 void addMenuCommands(Console& console);         // MenuCommands.cpp
 void addTreeCommands(Console& console);         // TreeCommands.cpp
@@ -121,6 +121,7 @@ void addLeaderboardCommands(Console& console);  // LeaderboardCommands.cpp
 void addAccountCommands(Console& console);      // AccountCommands.cpp
 void addScreenCommands(Console& console);       // ScreenCommands.cpp
 void addSettingCommands(Console& console);      // SettingCommands.cpp
+void addHistoryCommands(Console& console);      // HistoryCommands.cpp
 void addPlayerCommands(Console& console);       // PlayerCommands.cpp
 
 }  // namespace app

@@ -11,6 +11,7 @@ void addGameCommands(Console& console) {
     addLeaderboardCommands(console);
     addAccountCommands(console);
     addSettingCommands(console);
+    addHistoryCommands(console);
     addPlayerCommands(console);
 }
 

@@ -62,7 +62,8 @@ TextTexture SdlTextCache::render(const std::string& text, int pixelSize, bool bo
     const SDL_Color white{255, 255, 255, 255};
     const int smallest = std::max(4, pixelSize / 2);
     SDL_Surface* surface = nullptr;
-    for (int size = pixelSize;; size = std::max(smallest, size * 9 / 10)) {
+    int size = pixelSize;
+    for (;; size = std::max(smallest, size * 9 / 10)) {
         SDL_FreeSurface(surface);
         surface = nullptr;
         TTF_Font* font = fonts_.font(size, bold);
@@ -93,6 +94,7 @@ TextTexture SdlTextCache::render(const std::string& text, int pixelSize, bool bo
     result.texture = SDL_CreateTextureFromSurface(renderer_, surface);
     result.width = surface->w;
     result.height = surface->h;
+    result.pixelSize = size;
     SDL_FreeSurface(surface);
     if (result.texture) SDL_SetTextureBlendMode(result.texture, SDL_BLENDMODE_BLEND);
     return result;

@@ -23,6 +23,7 @@ struct TextTexture {
     SDL_Texture* texture = nullptr;  ///< owned by the cache
     int width = 0;                   ///< pixels
     int height = 0;
+    int pixelSize = 0;  ///< the size the text was laid out at: the asked one, or smaller to fit
 };
 
 class SdlTextCache {

@@ -69,3 +69,11 @@ TextField* TextField::focusedIn(const Engine& engine) {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+void TextField::onLanguageChange(const Catalog* /*previous*/) {
+    if (!placeholderSource.empty()) placeholder = engine().translate(placeholderSource);
+}
+
+}  // namespace engine

@@ -17,6 +17,8 @@ public:
     std::string text;
     /// Shown dimmed while the field is empty.
     std::string placeholder;
+    /// The English placeholder it was translated from; translated anew on a language change.
+    std::string placeholderSource;
     /// The most characters (not bytes) the field holds.
     std::size_t maxLength = 64;
     bool focused = false;
@@ -31,6 +33,9 @@ public:
 
     /// The field active in the scene that holds the typing focus; nullptr when none. Main thread only.
     static TextField* focusedIn(const Engine& engine);
+
+protected:
+    void onLanguageChange(const Catalog* previous) override;
 };
 
 }  // namespace engine

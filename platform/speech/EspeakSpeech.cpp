@@ -55,6 +55,11 @@ std::size_t EspeakSpeech::samplesMade() const {
     return samples_;
 }
 
+void EspeakSpeech::setLanguage(std::string language) {
+    std::lock_guard lock(mutex_);
+    language_ = std::move(language);
+}
+
 bool EspeakSpeech::open() {
     // Out loud first; without a device, synthesised and dropped, so that the rest is the same.
     if (output_ == Output::Device &&
@@ -79,19 +84,30 @@ void EspeakSpeech::run() {
     const bool ready = open();
     std::size_t counted = 0;
     gSampleCounter = &counted;
+    std::string voice = "en";
     for (;;) {
         std::string text;
+        std::string language;
         {
             std::unique_lock lock(mutex_);
             samples_ = counted;
             busy_ = false;
             wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
             if (stopping_) break;
+            language = language_;
             text = std::move(waiting_.front());
             waiting_.pop_front();
             busy_ = true;
         }
         if (!ready) continue;
+        if (language != voice) {
+            if (espeak_SetVoiceByName(language.c_str()) == EE_OK) {
+                voice = language;
+            } else {
+                log_.warning("speech: no voice for the language {}; the voice in use speaks", engine::quote(language));
+                voice = language;  // said once; the voice in use goes on
+            }
+        }
         // A voice that fails on one text (a device gone meanwhile) just goes on to the next.
         const espeak_ERROR result =
             espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);

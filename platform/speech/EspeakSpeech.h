@@ -35,6 +35,7 @@ public:
     EspeakSpeech& operator=(const EspeakSpeech&) = delete;
 
     void say(std::string text) override;
+    void setLanguage(std::string language) override;
 
     /// Nothing waiting and nothing being said. Any thread.
     bool idle() const;
@@ -50,6 +51,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::string> waiting_;
+    std::string language_ = "en";  // asked for; the worker takes it up before its next text
     bool busy_ = false;
     bool stopping_ = false;
     std::size_t samples_ = 0;

@@ -12,6 +12,9 @@ public:
     /// Say `text` after what is being said now. Texts still waiting when more arrive than a
     /// listener can follow are dropped, oldest first. Never blocks. Main thread only.
     virtual void say(std::string text) = 0;
+    /// Say the texts that follow in the voice of `language` ("de"); a language without a
+    /// voice keeps the one in use. Main thread only.
+    virtual void setLanguage(std::string /*language*/) {}
 };
 
 }  // namespace platform

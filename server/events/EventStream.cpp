@@ -31,6 +31,9 @@ void EventStream::open(std::int64_t sequence, std::string firstMessage, platform
         for (auto& [queuedSequence, message] : beforeOpen_)
             if (queuedSequence > sequence) pushLocked(std::move(message));
         beforeOpen_.clear();
+        for (auto& [queuedSequence, result] : resultsBeforeOpen_)
+            if (queuedSequence > sequence) pushResultLocked(std::move(result));
+        resultsBeforeOpen_.clear();
     }
     wake_();
 }
@@ -85,11 +88,24 @@ EventStream::Taken EventStream::take() {
     return taken;
 }
 
-bool EventStream::resultChanged(const platform::TreeValue& result) {
-    std::lock_guard lock(mutex_);
-    if (result == lastResult_) return false;
-    lastResult_ = result;
-    return true;
+void EventStream::pushResult(std::int64_t sequence, platform::TreeValue result) {
+    {
+        std::lock_guard lock(mutex_);
+        if (ending_) return;
+        if (!openedAt_) {
+            resultsBeforeOpen_.emplace_back(sequence, std::move(result));
+            return;
+        }
+        if (sequence <= *openedAt_) return;
+        pushResultLocked(std::move(result));
+    }
+    wake_();
+}
+
+void EventStream::pushResultLocked(platform::TreeValue result) {
+    if (result == lastResult_) return;
+    lastResult_ = std::move(result);
+    pushLocked(formatChange("put", {}, lastResult_));
 }
 
 }  // namespace server::events

@@ -52,11 +52,15 @@ public:
     /// Everything queued, and whether the stream ends after it. The connection's strand.
     Taken take();
 
-    /// For a query stream: whether `result` differs from the last one sent, remembering it.
-    bool resultChanged(const platform::TreeValue& result);
+    /// For a query stream: queues `result`, read after the change `sequence`, when it differs
+    /// from the last result sent. A change the first message already covers is skipped without
+    /// touching the last result, so a listener that lags behind the stream's opening cannot take
+    /// a newer result for an old change and then drop it. Any thread.
+    void pushResult(std::int64_t sequence, platform::TreeValue result);
 
 private:
     void pushLocked(std::string message);
+    void pushResultLocked(platform::TreeValue result);
 
     platform::TreePath path_;
     tree::TreeQuerySpec query_;
@@ -67,6 +71,7 @@ private:
     std::mutex mutex_;
     std::optional<std::int64_t> openedAt_;
     std::vector<std::pair<std::int64_t, std::string>> beforeOpen_;
+    std::vector<std::pair<std::int64_t, platform::TreeValue>> resultsBeforeOpen_;
     std::deque<std::string> queue_;
     std::size_t queuedBytes_ = 0;
     bool ending_ = false;

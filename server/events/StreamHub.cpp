@@ -64,8 +64,7 @@ void StreamHub::deliver(PGconn* connection, const tree::TreeChange& change) {
             continue;
         }
         if (stream->query().isQuery()) {
-            TreeValue result = routes_.store().query(connection, watched, stream->query());
-            if (stream->resultChanged(result)) stream->push(change.sequence, formatChange("put", {}, result));
+            stream->pushResult(change.sequence, routes_.store().query(connection, watched, stream->query()));
             continue;
         }
         if (change.patch && change.path.size() >= watched.size()) {

@@ -548,3 +548,46 @@ TEST(WindowPlay, TwoPlayersTakeTurnsAndTheGrownUpsCheckStandsBeforeTheShop) {
     keepSmallCopy(turns, "two-players.png");
     EXPECT_EQ(game.finish(), 0) << game.errors();
 }
+
+TEST(WindowPlay, LanguagesShowOnTheMenuTheBoardAndTheWinCard) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    struct Case {
+        const char* code;
+        const char* play;      // the menu's Play button
+        const char* level;     // the board's level chip
+        const char* complete;  // the win card's title
+    };
+    for (const Case& c :
+         {Case{"de", "Spielen", "LEVEL", "Level geschafft!"}, Case{"es", "Jugar", "NIVEL", "¡Nivel superado!"}}) {
+        const testsupport::TempFolder dir("window");
+        WindowGame game(dir, 5);
+        ASSERT_TRUE(game.askUntil("panels", [](const Json& p) { return shows(p, "SignInPanel"); })) << game.errors();
+        EXPECT_EQ(game.ask("set language " + std::string(c.code))["value"], c.code);
+        // The shown sign-in panel changed at once, before any scene was made anew.
+        EXPECT_NE(game.ask("object SignInPanel/Continue/Label")["text"], "Just play") << c.code;
+        EXPECT_EQ(game.ask("press Continue")["pressed"], "Continue");
+        EXPECT_EQ(game.ask("object MenuPanel/Play/Label")["text"], c.play);
+        keepSmallCopy(screenshot(game, dir / "menu.png"), std::string("menu-") + c.code + ".png");
+
+        // Level 1 won, then the next level photographed half played and won.
+        Board first = startLevel(game, "NoTimeLimit", "Grid3X2");
+        EXPECT_EQ(game.ask("object LevelNo/Label")["text"], c.level);
+        matchPairs(game, first, 3);
+        closeTrivia(game);
+        EXPECT_EQ(game.ask("press NextLevel")["pressed"], "NextLevel");
+        Board board = boardOf(game);
+        ASSERT_EQ(board.pairs.size(), 6u);
+        matchPairs(game, board, 3);
+        pressTile(game, board.pairs[3][0]);
+        game.ask("step 1");
+        keepSmallCopy(screenshot(game, dir / "board.png"), std::string("board-") + c.code + ".png");
+        for (std::size_t p = 3; p < board.pairs.size(); ++p) {
+            if (p > 3) pressTile(game, board.pairs[p][0]);
+            pressTile(game, board.pairs[p][1]);
+        }
+        closeTrivia(game);
+        EXPECT_EQ(game.ask("object WinPopUp/Title")["text"], c.complete);
+        keepSmallCopy(screenshot(game, dir / "win.png"), std::string("win-") + c.code + ".png");
+        EXPECT_EQ(game.finish(), 0) << game.errors();
+    }
+}

@@ -6,7 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/Engine.h"
+#include "engine/headless/HeadlessBackend.h"
+#include "support/TempFolder.h"
+
 namespace {
+
+// The lines are written in the player's language: an engine without a catalog speaks English.
+struct EnglishEngine {
+    testsupport::TempFolder dir{"turns"};
+    engine::Log log;
+    engine::HeadlessBackend backend;
+    engine::Engine engine{backend, log, engine::EngineOptions{{dir, dir, dir}, 1}};
+};
 
 // "M" a match, "x" a miss, in the order they happen.
 TwoPlayerTurns played(const std::string& presses) {
@@ -36,16 +48,18 @@ TEST(TwoPlayerTurns, MatchesKeepTheTurnMissesPassItAndTheOutcomeNamesTheWinner) 
         {"MxMxx", 2, 1, 1, "Draw"},
         {"MMxMxM", 1, 3, 1, "Player 1 wins"},
     };
+    EnglishEngine english;
+    const engine::Engine& engine = english.engine;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.presses);
         const TwoPlayerTurns turns = played(c.presses);
         EXPECT_EQ(turns.turn(), c.turn);
         EXPECT_EQ(turns.score(1), c.first);
         EXPECT_EQ(turns.score(2), c.second);
-        EXPECT_EQ(turns.outcome(), c.outcome);
-        EXPECT_EQ(turns.turnLine(), "Player " + std::to_string(c.turn) + "'s turn");
+        EXPECT_EQ(turns.outcome(engine), c.outcome);
+        EXPECT_EQ(turns.turnLine(engine), "Player " + std::to_string(c.turn) + "'s turn");
     }
-    EXPECT_EQ(played("MxM").scoreLine(), "Player 1: 1   Player 2: 1");
+    EXPECT_EQ(played("MxM").scoreLine(engine), "Player 1: 1   Player 2: 1");
     EXPECT_EQ(TwoPlayerTurns().score(3), 0);
 }
 

@@ -23,6 +23,8 @@ const json kModeRecord = json::parse(R"({"Email": "me@example.org", "StarStatus"
     "Level": 1, "Score": 120, "HintInAppStatus": 0, "TimeInAppStatus": 0, "MovesInAppStatus": 0})");
 const json kBoardEntry = json::parse(R"({"Name": "Me", "PicUrl": "http://127.0.0.1/me.png", "Level": 1, "Rank": 0,
     "Score": 120})");
+const json kDailyEntry = json::parse(R"({"score": 64, "moves": 20, "seconds": 31.5, "name": "Me",
+    "picture": "http://127.0.0.1/me.png"})");
 const json kLeaders =
     json::parse(R"([{"score": 300, "email": "a@example.org"}, {"score": 120, "email": "me@example.org"}])");
 
@@ -34,6 +36,7 @@ json storedTree() {
         tree["LeaderBoard"]["NoTimeLimitMode"][uid] = kBoardEntry;
         tree["LeaderBoard"][uid] = {{"Level", 1}, {"Score", 120}};
         tree["Leaderboards"]["LeaderBoard"][uid] = {{"Name", "Me"}, {"Email", "me@example.org"}};
+        tree["Daily"]["2026-12-25"]["TimeChallenge"][uid] = kDailyEntry;
     }
     tree["Leaders"] = kLeaders;
     return tree;
@@ -135,6 +138,23 @@ TEST(ShippedRules, EachPlaceOfTheGamesTreeByViewerAndKindOfWrite) {
         {{"Leaderboards"}, json::object(), {"Leaderboards", "x"}, 1, "----", "r---", "r---"},
         // The five best are shared: every signed-in player may change them, by compare-and-set only.
         {{"Leaders"}, kLeaders, {"Leaders", "1", "score"}, 130, "----", "r--c", "r--c"},
+        // The day's board: each player writes only their own entry, and only a score as good or better.
+        {{"Daily", "2026-12-25", "TimeChallenge", "me"},
+         kDailyEntry,
+         {"Daily", "2026-12-25", "TimeChallenge", "me", "score"},
+         128,
+         "----",
+         "rwuc",
+         "r---"},
+        // A day not played yet: the entry goes in whole; one field alone would leave it incomplete.
+        {{"Daily", "2026-12-26", "LimitedTries", "me"},
+         kDailyEntry,
+         {"Daily", "2026-12-26", "LimitedTries", "me", "seconds"},
+         12,
+         "----",
+         "rw-c",
+         "r---"},
+        {{"Daily", "2026-12-25"}, json::object(), {"Daily", "2026-12-25", "x"}, 1, "----", "r---", "r---"},
         {{}, json::object(), {"Other"}, 1, "----", "----", "----"},
     };
     for (const auto& c : cases) {
@@ -182,6 +202,27 @@ TEST(ShippedRules, RefusesValuesOfTheWrongShapeFromTheOwner) {
         {"one leader's e-mail removed", {"Leaders", "0", "email"}, nullptr, WriteKind::CompareAndSet},
         {"the leaders removed", {"Leaders"}, nullptr, WriteKind::CompareAndSet},
         {"the leaders as a number", {"Leaders"}, 5, WriteKind::CompareAndSet},
+        {"a worse daily score over a better one",
+         {"Daily", "2026-12-25", "TimeChallenge", "me", "score"},
+         8,
+         WriteKind::CompareAndSet},
+        {"a worse daily entry over a better one",
+         {"Daily", "2026-12-25", "TimeChallenge", "me"},
+         json{{"score", 8}, {"moves", 10}, {"seconds", 5}, {"name", "Me"}, {"picture", ""}},
+         WriteKind::Plain},
+        {"a daily entry removed", {"Daily", "2026-12-25", "TimeChallenge", "me"}, nullptr, WriteKind::Plain},
+        {"a daily entry of a mode the game has not",
+         {"Daily", "2026-12-25", "EasyMode", "me"},
+         kDailyEntry,
+         WriteKind::Plain},
+        {"a daily entry without its seconds",
+         {"Daily", "2026-12-26", "NoTimeLimit", "me"},
+         json{{"score", 8}, {"moves", 10}, {"name", "Me"}, {"picture", ""}},
+         WriteKind::Plain},
+        {"a daily score as text",
+         {"Daily", "2026-12-26", "NoTimeLimit", "me"},
+         json{{"score", "8"}, {"moves", 10}, {"seconds", 5}, {"name", "Me"}, {"picture", ""}},
+         WriteKind::Plain},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,108 @@
+#include "scenes/HistoryPanels.h"
+
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/ui/Button.h"
+#include "scenes/DailyStart.h"
+#include "scenes/SceneKit.h"
+#include "scenes/StatsPanel.h"
+#include "state/GameMode.h"
+
+namespace scenes {
+
+namespace {
+
+using engine::GameObject;
+using namespace kit;
+
+const char* titleOf(const GameMode& mode) {
+    if (&mode == &GameMode::NoTimeLimit) return "Relax";
+    if (&mode == &GameMode::TimeChallenge) return "Against the clock";
+    return "Few moves";
+}
+
+engine::Color colorOf(const GameMode& mode) {
+    if (&mode == &GameMode::NoTimeLimit) return kRelaxColor;
+    if (&mode == &GameMode::TimeChallenge) return kClockColor;
+    return kStepsColor;
+}
+
+void onPress(GameObject& object, std::function<void()> action) {
+    if (auto* pressable = object.getComponent<engine::Button>()) pressable->addPressAction(std::move(action));
+}
+
+// Shows `open` over the menu; its "Close" button hides it again.
+void opens(GameObject& trigger, GameObject& open) {
+    engine::Handle<GameObject> panelHandle(&open);
+    onPress(trigger, [panelHandle] {
+        if (panelHandle) panelHandle->setActive(true);
+    });
+}
+
+GameObject& historyPanel(GameObject& canvas, const std::string& name, const std::string& heading) {
+    GameObject& object = panel(canvas, name, {0, 0, 720, 1280}, kSecondary);
+    object.setActive(false);
+    text(object, "Title", {0, 80, 720, 90}, heading, 60, true);
+    GameObject& close = button(object, "CloseHistory", {210, 1150, 300, 90}, "Close", kChip);
+    engine::Handle<GameObject> panelHandle(&object);
+    onPress(close, [panelHandle] {
+        if (panelHandle) panelHandle->setActive(false);
+    });
+    return object;
+}
+
+void dailyPanel(GameObject& canvas, GameObject& trigger) {
+    GameObject& daily = historyPanel(canvas, "DailyPanel", "Today's boards");
+    text(daily, "Note", {60, 190, 600, 60}, "The same boards for everyone today", 28);
+    float y = 300;
+    for (const GameMode* mode : kGameModes) {
+        GameObject& choice =
+            button(daily, "Daily" + std::string(mode->name), {110, y, 500, 150}, titleOf(*mode), colorOf(*mode));
+        engine::Handle<GameObject> from(&choice);
+        onPress(choice, [from, mode] {
+            if (!from) return;
+            chooseDailyBoard(*mode);
+            from->engine().loadScene("GameScene");
+        });
+        y += 200;
+    }
+    opens(trigger, daily);
+}
+
+void statsPanel(GameObject& canvas, GameObject& trigger) {
+    GameObject& stats = historyPanel(canvas, "StatsPanel", "Statistics");
+    auto& shown = stats.addComponent<StatsPanel>();
+    float y = 200;
+    for (const GameMode* mode : kGameModes) {
+        GameObject& card = panel(stats, std::string(mode->name), {40, y, 640, 290}, kCard, 24);
+        text(card, "Mode", {20, 10, 600, 50}, titleOf(*mode), 34, true);
+        StatsPanel::ModeRows rows;
+        rows.summary = &text(card, "Summary", {20, 60, 600, 44}, "", 26);
+        rows.daily = &text(card, "Daily", {20, 104, 600, 40}, "", 24);
+        GameObject& chart = card.addChild("WinsPerLevel");
+        chart.rect = {20, 150, 600, 120};
+        for (int level = 0; level < StatsPanel::kLevels; ++level) {
+            GameObject& bar =
+                panel(chart, "Level" + std::to_string(level + 1), {level * 60.0f + 8, 0, 44, 90}, colorOf(*mode), 6);
+            rows.bars[static_cast<std::size_t>(level)] = &bar;
+            text(chart, "Label" + std::to_string(level + 1), {level * 60.0f, 92, 60, 28}, std::to_string(level + 1),
+                 22);
+        }
+        shown.modes.push_back(rows);
+        y += 310;
+    }
+    shown.barHeight = 90;
+    opens(trigger, stats);
+}
+
+}  // namespace
+
+void addHistoryPanels(GameObject& canvas, GameObject& menu) {
+    GameObject& daily = button(menu, "Daily", {160, 1145, 190, 90}, "Daily", kCard);
+    GameObject& stats = button(menu, "Stats", {370, 1145, 190, 90}, "Stats", kCard);
+    dailyPanel(canvas, daily);
+    statsPanel(canvas, stats);
+}
+
+}  // namespace scenes
