@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "board/DailyDate.h"
 #include "engine/Engine.h"
+#include "engine/English.h"
 #include "engine/ui/Button.h"
+#include "leaderboard/LeaderBoardHandller.h"
 #include "scenes/DailyStart.h"
 #include "scenes/SceneKit.h"
 #include "scenes/StatsPanel.h"
@@ -13,13 +16,14 @@ namespace scenes {
 
 namespace {
 
+using engine::english;
 using engine::GameObject;
 using namespace kit;
 
 const char* titleOf(const GameMode& mode) {
-    if (&mode == &GameMode::NoTimeLimit) return "Relax";
-    if (&mode == &GameMode::TimeChallenge) return "Against the clock";
-    return "Few moves";
+    if (&mode == &GameMode::NoTimeLimit) return english("Relax");
+    if (&mode == &GameMode::TimeChallenge) return english("Against the clock");
+    return english("Few moves");
 }
 
 engine::Color colorOf(const GameMode& mode) {
@@ -44,7 +48,7 @@ GameObject& historyPanel(GameObject& canvas, const std::string& name, const std:
     GameObject& object = panel(canvas, name, {0, 0, 720, 1280}, kSecondary);
     object.setActive(false);
     text(object, "Title", {0, 80, 720, 90}, heading, 60, true);
-    GameObject& close = button(object, "CloseHistory", {210, 1150, 300, 90}, "Close", kChip);
+    GameObject& close = button(object, "CloseHistory", {210, 1150, 300, 90}, english("Close"), kChip);
     engine::Handle<GameObject> panelHandle(&object);
     onPress(close, [panelHandle] {
         if (panelHandle) panelHandle->setActive(false);
@@ -52,13 +56,32 @@ GameObject& historyPanel(GameObject& canvas, const std::string& name, const std:
     return object;
 }
 
-void dailyPanel(GameObject& canvas, GameObject& trigger) {
-    GameObject& daily = historyPanel(canvas, "DailyPanel", "Today's boards");
-    text(daily, "Note", {60, 190, 600, 60}, "The same boards for everyone today", 28);
+// Beside each day's board: its leaderboard, on the leaderboard panel.
+void dailyScores(GameObject& daily, GameObject& choice, const GameMode& mode, GameObject& leaderboardPanel) {
+    const engine::Rect at = choice.rect;
+    GameObject& scores = button(daily, "DailyScores" + std::string(mode.name), {at.x + at.w + 20, at.y + 30, 170, 90},
+                                english("Scores"), kChip);
+    engine::Handle<GameObject> dailyHandle(&daily);
+    engine::Handle<GameObject> boardPanel(&leaderboardPanel);
+    onPress(scores, [dailyHandle, boardPanel, mode = &mode] {
+        if (!dailyHandle || !boardPanel) return;
+        engine::GameObject* object = dailyHandle->engine().find("LeaderBoardHandller");
+        auto* handler = object ? object->getComponent<LeaderBoardHandller>() : nullptr;
+        if (!handler) return;
+        dailyHandle->setActive(false);
+        boardPanel->setActive(true);
+        handler->showDailyLeaderboard(DailyDate::today(), *mode);
+    });
+}
+
+void dailyPanel(GameObject& canvas, GameObject& trigger, GameObject& leaderboardPanel) {
+    GameObject& daily = historyPanel(canvas, "DailyPanel", english("Today's boards"));
+    text(daily, "Note", {60, 190, 600, 60}, english("The same boards for everyone today"), 28);
     float y = 300;
     for (const GameMode* mode : kGameModes) {
         GameObject& choice =
-            button(daily, "Daily" + std::string(mode->name), {110, y, 500, 150}, titleOf(*mode), colorOf(*mode));
+            button(daily, "Daily" + std::string(mode->name), {60, y, 420, 150}, titleOf(*mode), colorOf(*mode));
+        dailyScores(daily, choice, *mode, leaderboardPanel);
         engine::Handle<GameObject> from(&choice);
         onPress(choice, [from, mode] {
             if (!from) return;
@@ -71,7 +94,7 @@ void dailyPanel(GameObject& canvas, GameObject& trigger) {
 }
 
 void statsPanel(GameObject& canvas, GameObject& trigger) {
-    GameObject& stats = historyPanel(canvas, "StatsPanel", "Statistics");
+    GameObject& stats = historyPanel(canvas, "StatsPanel", english("Statistics"));
     auto& shown = stats.addComponent<StatsPanel>();
     float y = 200;
     for (const GameMode* mode : kGameModes) {
@@ -98,10 +121,10 @@ void statsPanel(GameObject& canvas, GameObject& trigger) {
 
 }  // namespace
 
-void addHistoryPanels(GameObject& canvas, GameObject& menu) {
-    GameObject& daily = button(menu, "Daily", {160, 1145, 190, 90}, "Daily", kCard);
-    GameObject& stats = button(menu, "Stats", {370, 1145, 190, 90}, "Stats", kCard);
-    dailyPanel(canvas, daily);
+void addHistoryPanels(GameObject& canvas, GameObject& menu, GameObject& leaderboardPanel) {
+    GameObject& daily = button(menu, "Daily", {160, 1145, 190, 90}, english("Daily"), kCard);
+    GameObject& stats = button(menu, "Stats", {370, 1145, 190, 90}, english("Stats"), kCard);
+    dailyPanel(canvas, daily, leaderboardPanel);
     statsPanel(canvas, stats);
 }
 
