@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "engine/English.h"
 #include "engine/ui/Button.h"
 #include "scenes/DailyStart.h"
 #include "scenes/SceneKit.h"
@@ -13,13 +14,14 @@ namespace scenes {
 
 namespace {
 
+using engine::english;
 using engine::GameObject;
 using namespace kit;
 
 const char* titleOf(const GameMode& mode) {
-    if (&mode == &GameMode::NoTimeLimit) return "Relax";
-    if (&mode == &GameMode::TimeChallenge) return "Against the clock";
-    return "Few moves";
+    if (&mode == &GameMode::NoTimeLimit) return english("Relax");
+    if (&mode == &GameMode::TimeChallenge) return english("Against the clock");
+    return english("Few moves");
 }
 
 engine::Color colorOf(const GameMode& mode) {
@@ -44,7 +46,7 @@ GameObject& historyPanel(GameObject& canvas, const std::string& name, const std:
     GameObject& object = panel(canvas, name, {0, 0, 720, 1280}, kSecondary);
     object.setActive(false);
     text(object, "Title", {0, 80, 720, 90}, heading, 60, true);
-    GameObject& close = button(object, "CloseHistory", {210, 1150, 300, 90}, "Close", kChip);
+    GameObject& close = button(object, "CloseHistory", {210, 1150, 300, 90}, english("Close"), kChip);
     engine::Handle<GameObject> panelHandle(&object);
     onPress(close, [panelHandle] {
         if (panelHandle) panelHandle->setActive(false);
@@ -53,8 +55,8 @@ GameObject& historyPanel(GameObject& canvas, const std::string& name, const std:
 }
 
 void dailyPanel(GameObject& canvas, GameObject& trigger) {
-    GameObject& daily = historyPanel(canvas, "DailyPanel", "Today's boards");
-    text(daily, "Note", {60, 190, 600, 60}, "The same boards for everyone today", 28);
+    GameObject& daily = historyPanel(canvas, "DailyPanel", english("Today's boards"));
+    text(daily, "Note", {60, 190, 600, 60}, english("The same boards for everyone today"), 28);
     float y = 300;
     for (const GameMode* mode : kGameModes) {
         GameObject& choice =
@@ -71,7 +73,7 @@ void dailyPanel(GameObject& canvas, GameObject& trigger) {
 }
 
 void statsPanel(GameObject& canvas, GameObject& trigger) {
-    GameObject& stats = historyPanel(canvas, "StatsPanel", "Statistics");
+    GameObject& stats = historyPanel(canvas, "StatsPanel", english("Statistics"));
     auto& shown = stats.addComponent<StatsPanel>();
     float y = 200;
     for (const GameMode* mode : kGameModes) {
@@ -99,8 +101,8 @@ void statsPanel(GameObject& canvas, GameObject& trigger) {
 }  // namespace
 
 void addHistoryPanels(GameObject& canvas, GameObject& menu) {
-    GameObject& daily = button(menu, "Daily", {160, 1145, 190, 90}, "Daily", kCard);
-    GameObject& stats = button(menu, "Stats", {370, 1145, 190, 90}, "Stats", kCard);
+    GameObject& daily = button(menu, "Daily", {160, 1145, 190, 90}, english("Daily"), kCard);
+    GameObject& stats = button(menu, "Stats", {370, 1145, 190, 90}, english("Stats"), kCard);
     dailyPanel(canvas, daily);
     statsPanel(canvas, stats);
 }
