@@ -143,6 +143,9 @@ TEST_F(LanguageTest, AChangeOfLanguageShowsAtOnceAndEnglishComesBackExactly) {
         // Written by the panel itself, not by the scene.
         {"SettingPanel/PictureSet/Label", "Tiere", "Animales"},
         {"HintBoost/Label", "5 Tipps pro Spielfeld", "5 pistas por tablero"},
+        // Counts the statistics panel writes in, while it is hidden.
+        {"StatsPanel/NoTimeLimit/Daily", "Tagesspiele: 0 gespielt, 0 gewonnen",
+         "Partidas diarias: 0 jugadas, 0 ganadas"},
     };
     engine.runFrame();
     for (const Case& c : cases) EXPECT_EQ(textAt(c.path), c.german) << c.path;
