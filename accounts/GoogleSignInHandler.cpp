@@ -73,8 +73,11 @@ void GoogleSignInHandler::OnCredentialSignInFinished(const platform::AuthResult&
         return;
     }
 
-    // The player's key in the tree is the Google account's id, not the service's.
-    Globals::id = account.userId;
+    // The player's key in the tree is the Google account's id, not the service's, unless the
+    // service keys the player's data itself (a shared server lets a player write only under
+    // the uid it gave them).
+    const std::string playerId = result.user.playerId.empty() ? account.userId : result.user.playerId;
+    Globals::id = playerId;
     Globals::logedInUserid = account.email;
     Globals::logedInUsername = account.displayName;
     Globals::isLogedIn = true;
@@ -85,10 +88,10 @@ void GoogleSignInHandler::OnCredentialSignInFinished(const platform::AuthResult&
     engine::GameObject* holder = engine().find("DataController");
     DataController* data = holder ? holder->getComponent<DataController>() : nullptr;
     if (!prefs.hasKey("USERID")) {
-        prefs.setString("USERID", account.userId);
+        prefs.setString("USERID", playerId);
         prefs.setString("GoogleLogin", "true");
         if (data) {
-            data->writeNewUser(account.userId, account.email, account.givenName, 0, 0, account.imageUrl);
+            data->writeNewUser(playerId, account.email, account.givenName, 0, 0, account.imageUrl);
         } else {
             log.error("no DataController in the scene: the new player's records were not created");
         }

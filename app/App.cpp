@@ -35,6 +35,7 @@
 #include "platform/Settings.h"
 #include "platform/ads/HouseBannerService.h"
 #include "platform/auth/LocalAuthService.h"
+#include "platform/auth/NetworkedAuthService.h"
 #include "platform/filestore/FileStores.h"
 #include "platform/notify/LocalNotificationScheduler.h"
 #include "platform/share/LocalShareSheet.h"
@@ -275,7 +276,21 @@ int runMain(int argc, char** argv) {
     // The stand-ins for the hosted and device services, all local to this machine unless a
     // serverUrl points them at one server.
     const auto addresses = platform::ServiceAddresses::from(settings);
-    auto tree = platform::openTreeDatabase(addresses.tree, paths.persistentData, engine.mainThread(), log);
+    // With a server, its sign-in service says who the player is and lends the tree its tokens.
+    std::unique_ptr<platform::LocalAuthService> localAuth;
+    std::unique_ptr<platform::NetworkedAuthService> serverAuth;
+    platform::NetworkedTreeAuth treeAuth;
+    if (addresses.signIn.empty()) {
+        localAuth = std::make_unique<platform::LocalAuthService>(settings, paths.persistentData, log);
+    } else {
+        serverAuth = std::make_unique<platform::NetworkedAuthService>(
+            settings, addresses.signIn, addresses.identityProvider, paths.persistentData, log);
+        treeAuth = serverAuth->treeAuth();
+    }
+    platform::AuthService& auth = localAuth ? static_cast<platform::AuthService&>(*localAuth) : *serverAuth;
+    const auto authIdle = [&] { return localAuth ? localAuth->idle() : serverAuth->idle(); };
+    auto tree =
+        platform::openTreeDatabase(addresses.tree, paths.persistentData, engine.mainThread(), log, std::move(treeAuth));
     // The local file store stands in for the hosted bucket the menu's pictures are
     // downloaded from: it plays the server, so it serves plain files (the copies of the
     // bucket's pictures kept in the assets folder), not assets the game reads itself.
@@ -298,7 +313,6 @@ int runMain(int argc, char** argv) {
     }
     platform::LocalGoogleSignIn googleSignIn(settings, accounts, *accountChooser, log);
     platform::LocalFacebookLogin facebookLogin(settings, accounts, *accountChooser, log);
-    platform::LocalAuthService auth(settings, paths.persistentData, log);
     platform::Reachability reachability(settings);
     // The spoken game's voice: out loud in a window, to nowhere headless (no device by design).
     platform::EspeakSpeech speech(
@@ -307,7 +321,7 @@ int runMain(int argc, char** argv) {
     // Installed until this function returns; then no pointer to these locals is left behind.
     const platform::ServicesScope services({&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications,
                                             &auth, &googleSignIn, &facebookLogin, &reachability, &speech});
-    engine.addIdleProbe([&] { return googleSignIn.idle() && facebookLogin.idle() && auth.idle(); });
+    engine.addIdleProbe([&] { return googleSignIn.idle() && facebookLogin.idle() && authIdle(); });
     // A reminder that falls due while the game runs is shown at once.
     engine.addFrameListener([&notifications, &engine] {
         if (engine.time().frameCount % 60 == 0) notifications.poll();

@@ -42,13 +42,22 @@ void LeaderBoardHandller::TimeLimitModeLeaderboard() { showModeLeaderboard(GameM
 void LeaderBoardHandller::LimitedMovesModeLeaderboard() { showModeLeaderboard(GameMode::LimitedTries); }
 
 void LeaderBoardHandller::showModeLeaderboard(const GameMode& gameMode) {
+    showLeaderboard(LeaderboardPlace::ofMode(gameMode));
+}
+
+void LeaderBoardHandller::showDailyLeaderboard(const std::string& date, const GameMode& gameMode) {
+    showLeaderboard(LeaderboardPlace::ofDay(date, gameMode));
+}
+
+void LeaderBoardHandller::showLeaderboard(const LeaderboardPlace& place) {
     removeRows();
     leaderBoardRecordsData.clear();
-    shownMode_ = std::string(gameMode.treeNode);
+    shownPlace_ = place;
+    shownMode_ = place.key();
     answered_ = false;
     setOwnRankLine("");
-    // Only the shown mode may change the rows: an earlier mode's listener would otherwise
-    // put its players under this mode's name at its next change.
+    // Only the shown leaderboard may change the rows: an earlier one's listener would
+    // otherwise put its players under this one's name at its next change.
     modeListeners_.clear();
 
     auto* tree = platform::services().tree;
@@ -57,16 +66,14 @@ void LeaderBoardHandller::showModeLeaderboard(const GameMode& gameMode) {
         return;
     }
     engine::Handle<LeaderBoardHandller> self(this);
-    const std::string mode = shownMode_;
+    const std::string shown = shownMode_;
     // Ascending by score, so the last five are the five best, lowest first.
-    modeListeners_[mode] = tree->root()
-                               .child("LeaderBoard")
-                               .child(mode)
-                               .orderByChild("Score")
-                               .limitToLast(kShownPlayers)
-                               .addValueListener([self, mode](const platform::ValueEvent& event) {
-                                   if (auto* handler = self.get()) handler->onModeRecords(mode, event);
-                               });
+    modeListeners_[shown] = place.under(tree->root())
+                                .orderByChild(place.scoreField)
+                                .limitToLast(kShownPlayers)
+                                .addValueListener([self, shown](const platform::ValueEvent& event) {
+                                    if (auto* handler = self.get()) handler->onModeRecords(shown, event);
+                                });
 }
 
 void LeaderBoardHandller::onModeRecords(const std::string& modeNode, const platform::ValueEvent& event) {
@@ -80,16 +87,16 @@ void LeaderBoardHandller::onModeRecords(const std::string& modeNode, const platf
     answered_ = true;
     leaderBoardRecordsData.clear();
     for (const auto& record : event.snapshot.children()) {
-        const auto score = record.child("Score");
+        const auto score = record.child(shownPlace_.scoreField);
         if (!score.exists() || score.asText().empty()) {
             engine().log().error("leaderboard {}: a record has no score; the records after it are not read", modeNode);
             break;
         }
         LeaderboardEntry entry;
-        entry.UID = record.child("Name").asText();
+        entry.UID = record.child(shownPlace_.nameField).asText();
         entry.Score = score.asText();
-        entry.Rank = record.child("Level").asText();
-        entry.PicUrl = record.child("PicUrl").asText();
+        entry.Rank = record.child(shownPlace_.rankField).asText();
+        entry.PicUrl = record.child(shownPlace_.pictureField).asText();
         entry.Key = record.key();
         leaderBoardRecordsData.push_back(std::move(entry));
     }
@@ -108,29 +115,31 @@ void LeaderBoardHandller::showOwnRank(const std::string& modeNode) {
         return;
     }
     engine::Handle<LeaderBoardHandller> self(this);
-    const platform::TreeRef board = tree->root().child("LeaderBoard").child(modeNode);
-    board.child(id).getValueOnce([self, board, modeNode](const platform::ReadResult& result) {
+    const platform::TreeRef board = shownPlace_.under(tree->root());
+    const std::string scoreField = shownPlace_.scoreField;
+    board.child(id).getValueOnce([self, board, modeNode, scoreField](const platform::ReadResult& result) {
         auto* handler = self.get();
         if (!handler || handler->shownMode_ != modeNode) return;
-        const auto score = result.completed ? result.snapshot.child("Score").asInt32() : std::nullopt;
+        const auto score = result.completed ? result.snapshot.child(scoreField).asInt32() : std::nullopt;
         if (!score || *score < 1) {
             handler->setOwnRankLine("");  // a player who has not scored here has no rank yet
             return;
         }
         // The rank is one more than the number of players with a higher score; ties share it.
-        board.orderByChild("Score").countFrom(
-            platform::TreeValue(static_cast<long long>(*score) + 1),
-            [self, modeNode, score = *score](const platform::CountResult& ahead) {
-                auto* handler = self.get();
-                if (!handler || handler->shownMode_ != modeNode) return;
-                if (!ahead.count) {
-                    handler->engine().log().warning("leaderboard {}: the own rank is unknown: {}", modeNode,
-                                                    ahead.error);
-                    return;  // the line keeps what it said
-                }
-                handler->setOwnRankLine(engine::fillIn(handler->engine().translate("You: #{}  with {}"),
-                                                       {std::to_string(*ahead.count + 1), std::to_string(score)}));
-            });
+        board.orderByChild(scoreField)
+            .countFrom(
+                platform::TreeValue(static_cast<long long>(*score) + 1),
+                [self, modeNode, score = *score](const platform::CountResult& ahead) {
+                    auto* handler = self.get();
+                    if (!handler || handler->shownMode_ != modeNode) return;
+                    if (!ahead.count) {
+                        handler->engine().log().warning("leaderboard {}: the own rank is unknown: {}", modeNode,
+                                                        ahead.error);
+                        return;  // the line keeps what it said
+                    }
+                    handler->setOwnRankLine(engine::fillIn(handler->engine().translate("You: #{}  with {}"),
+                                                           {std::to_string(*ahead.count + 1), std::to_string(score)}));
+                });
     });
 }
 

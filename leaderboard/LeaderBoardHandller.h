@@ -1,6 +1,6 @@
 #pragma once
 // The leaderboard panel's controller, on the scene object "LeaderBoardHandller": shows one
-// mode's five best players at a time, best first, as rows made from "Prefabs/UserProfile"
+// mode's (or one day's board's) five best players at a time, best first, as rows made from "Prefabs/UserProfile"
 // under `layout`. The same class carries the panel's own sign-in controls, defined in
 // LeaderBoardHandllerSignIn.cpp.
 //
@@ -16,6 +16,7 @@
 #include "engine/GameObject.h"
 #include "engine/ui/Text.h"
 #include "leaderboard/LeaderboardEntry.h"
+#include "leaderboard/LeaderboardPlace.h"
 #include "platform/signin/GoogleSignInConfiguration.h"
 #include "platform/tree/TreeListener.h"
 #include "platform/tree/TreeRef.h"
@@ -45,11 +46,15 @@ public:
     void LimitedMovesModeLeaderboard();
     /// Show that mode's leaderboard.
     void showModeLeaderboard(const GameMode& gameMode);
+    /// Show the leaderboard of that day's board of the mode (date "YYYY-MM-DD"): the same
+    /// rows, the moves in the rank column.
+    void showDailyLeaderboard(const std::string& date, const GameMode& gameMode);
     /// Put the highest score first and make one row per entry that has scored, in place of
     /// the rows shown before.
     void showNewRecords();
 
-    /// The tree's name of the shown mode; "" before the first one is shown.
+    /// The tree's name of the shown mode ("Daily/{date}/{mode}" for a day's board); "" before
+    /// the first one is shown.
     const std::string& shownMode() const { return shownMode_; }
     /// Whether the shown mode's leaderboard has answered since it was shown: its rows, none
     /// perhaps, are then on screen.
@@ -93,11 +98,13 @@ protected:
     void onDestroy() override;
 
 private:
+    void showLeaderboard(const LeaderboardPlace& place);
     void onModeRecords(const std::string& modeNode, const platform::ValueEvent& event);
     void removeRows();
     void showOwnRank(const std::string& modeNode);
     void setOwnRankLine(const std::string& text);
 
+    LeaderboardPlace shownPlace_;
     std::string shownMode_;
     bool answered_ = false;
     std::map<std::string, platform::TreeListener, std::less<>> modeListeners_;

@@ -16,6 +16,9 @@ struct ServiceAddresses {
     std::string storageHttpBase;
     /// The sign-in service's base; empty for the local sign-in service.
     std::string signIn;
+    /// The server's development identity provider, which issues the provider tokens the
+    /// device sign-in stand-ins trade in there; empty without a server.
+    std::string identityProvider;
 
     /// The addresses the settings give; the settings must have passed serverUrlRefusal.
     static ServiceAddresses from(const Settings& settings);

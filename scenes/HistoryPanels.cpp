@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "board/DailyDate.h"
 #include "engine/Engine.h"
 #include "engine/English.h"
 #include "engine/ui/Button.h"
+#include "leaderboard/LeaderBoardHandller.h"
 #include "scenes/DailyStart.h"
 #include "scenes/SceneKit.h"
 #include "scenes/StatsPanel.h"
@@ -54,13 +56,32 @@ GameObject& historyPanel(GameObject& canvas, const std::string& name, const std:
     return object;
 }
 
-void dailyPanel(GameObject& canvas, GameObject& trigger) {
+// Beside each day's board: its leaderboard, on the leaderboard panel.
+void dailyScores(GameObject& daily, GameObject& choice, const GameMode& mode, GameObject& leaderboardPanel) {
+    const engine::Rect at = choice.rect;
+    GameObject& scores = button(daily, "DailyScores" + std::string(mode.name), {at.x + at.w + 20, at.y + 30, 170, 90},
+                                english("Scores"), kChip);
+    engine::Handle<GameObject> dailyHandle(&daily);
+    engine::Handle<GameObject> boardPanel(&leaderboardPanel);
+    onPress(scores, [dailyHandle, boardPanel, mode = &mode] {
+        if (!dailyHandle || !boardPanel) return;
+        engine::GameObject* object = dailyHandle->engine().find("LeaderBoardHandller");
+        auto* handler = object ? object->getComponent<LeaderBoardHandller>() : nullptr;
+        if (!handler) return;
+        dailyHandle->setActive(false);
+        boardPanel->setActive(true);
+        handler->showDailyLeaderboard(DailyDate::today(), *mode);
+    });
+}
+
+void dailyPanel(GameObject& canvas, GameObject& trigger, GameObject& leaderboardPanel) {
     GameObject& daily = historyPanel(canvas, "DailyPanel", english("Today's boards"));
     text(daily, "Note", {60, 190, 600, 60}, english("The same boards for everyone today"), 28);
     float y = 300;
     for (const GameMode* mode : kGameModes) {
         GameObject& choice =
-            button(daily, "Daily" + std::string(mode->name), {110, y, 500, 150}, titleOf(*mode), colorOf(*mode));
+            button(daily, "Daily" + std::string(mode->name), {60, y, 420, 150}, titleOf(*mode), colorOf(*mode));
+        dailyScores(daily, choice, *mode, leaderboardPanel);
         engine::Handle<GameObject> from(&choice);
         onPress(choice, [from, mode] {
             if (!from) return;
@@ -100,10 +121,10 @@ void statsPanel(GameObject& canvas, GameObject& trigger) {
 
 }  // namespace
 
-void addHistoryPanels(GameObject& canvas, GameObject& menu) {
+void addHistoryPanels(GameObject& canvas, GameObject& menu, GameObject& leaderboardPanel) {
     GameObject& daily = button(menu, "Daily", {160, 1145, 190, 90}, english("Daily"), kCard);
     GameObject& stats = button(menu, "Stats", {370, 1145, 190, 90}, english("Stats"), kCard);
-    dailyPanel(canvas, daily);
+    dailyPanel(canvas, daily, leaderboardPanel);
     statsPanel(canvas, stats);
 }
 

@@ -8,7 +8,8 @@ class GameObject;
 
 namespace scenes {
 
-/// Add the two buttons to `menu` and the two panels, hidden, to `canvas`.
-void addHistoryPanels(engine::GameObject& canvas, engine::GameObject& menu);
+/// Add the two buttons to `menu` and the two panels, hidden, to `canvas`; each day's board
+/// has its scores on `leaderboardPanel`.
+void addHistoryPanels(engine::GameObject& canvas, engine::GameObject& menu, engine::GameObject& leaderboardPanel);
 
 }  // namespace scenes

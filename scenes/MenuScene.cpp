@@ -576,7 +576,7 @@ void buildMenuScene(GameObject& root) {
     playAnyway.getComponent<engine::Button>()->addPressAction([imageCheckHandle] {
         if (imageCheckHandle) imageCheckHandle->PlayAnyway();
     });
-    addHistoryPanels(canvas, menu);
+    addHistoryPanels(canvas, menu, leaderboard);
     ui.parentalGate = &addParentalGate(canvas);
     wireToDispatcher(canvas, ui);
     engine::Handle<UIHandller> uiHandle(&ui);

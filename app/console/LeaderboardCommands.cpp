@@ -29,15 +29,16 @@ Json leaderboard(ConsoleContext& ctx, const Arguments& args) {
                             {"own", row->markedOwn()}});
     }
     const bool offline = handler->offlineNote && handler->offlineNote->activeSelf();
-    return Json{{"rows", rows}, {"ownRank", handler->ownRankLine()}, {"offline", offline}};
+    return Json{
+        {"shown", handler->shownMode()}, {"rows", rows}, {"ownRank", handler->ownRankLine()}, {"offline", offline}};
 }
 
 }  // namespace
 
 void addLeaderboardCommands(Console& console) {
     console.add({"leaderboard", "leaderboard",
-                 "the rows (name, rank, score, own) the leaderboard panel shows, the player's own rank line and "
-                 "whether it is offline",
+                 "which leaderboard the panel shows (a mode's node or Daily/DATE/MODE), its rows (name, rank, "
+                 "score, own), the player's own rank line and whether it is offline",
                  leaderboard});
 }
 

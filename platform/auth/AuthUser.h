@@ -14,6 +14,10 @@ struct AuthUser {
     /// "" when the account has no picture.
     std::string photoUrl;
     AuthProvider provider = AuthProvider::Google;
+    /// The id the player's data is kept under when the service decides it (a server whose
+    /// rules let a player write only under their own uid); "" when the device sign-in's
+    /// account id names the player.
+    std::string playerId;
 
     bool operator==(const AuthUser&) const = default;
 };

@@ -9,7 +9,7 @@
 #include "engine/AtomicFile.h"
 #include "engine/Log.h"
 #include "platform/Settings.h"
-#include "platform/auth/SignInToken.h"
+#include "platform/auth/DeviceCredentialCheck.h"
 
 // Index
 //   construction and the users file
@@ -111,13 +111,7 @@ std::string LocalAuthService::userIdFor(AuthProvider provider, std::string_view 
 }
 
 AuthResult LocalAuthService::check(const AuthCredential& credential) const {
-    const bool google = credential.provider == AuthProvider::Google;
-    // A Google id token says who the player is; its access token (or server auth code) does
-    // not, so only the id token is checked.
-    const std::string& token = google ? credential.idToken : credential.accessToken;
-    const SignInTokenCheck checked = SignInToken::verify(token, key_, google ? kGoogleIdToken : kFacebookAccessToken,
-                                                         google ? kGoogleIssuer : kFacebookIssuer,
-                                                         google ? googleClientId_ : facebookAppId_, clock_());
+    const SignInTokenCheck checked = checkDeviceCredential(credential, key_, googleClientId_, facebookAppId_, clock_());
     if (!checked.claims) {
         log_.warning("auth: refused a {} credential: {}", providerName(credential.provider),
                      engine::quote(checked.error));

@@ -45,6 +45,30 @@ void winBoard(Conversation& game) {
     game.ask("step 1");
 }
 
+// One pair, then a miss, then every other pair: a win that scores less than the best (the
+// run of matches is broken). The missed tiles stay up until the next attempt turns them
+// back, so their pictures' pairs come last.
+void winAfterAMiss(Conversation& game) {
+    const std::vector<int> ids = faces(game);
+    std::map<int, std::vector<int>> tilesOf;
+    for (std::size_t i = 0; i < ids.size(); ++i) tilesOf[ids[i]].push_back(static_cast<int>(i));
+    ASSERT_GE(tilesOf.size(), 3u);
+    auto picture = tilesOf.begin();
+    const std::vector<int> first = (picture++)->second;
+    const int missA = picture->first;
+    const int missB = (++picture)->first;
+    std::vector<int> order = first;
+    order.push_back(tilesOf[missA][0]);
+    order.push_back(tilesOf[missB][0]);
+    for (const auto& [id, both] : tilesOf) {
+        if (both != first && id != missA && id != missB) order.insert(order.end(), both.begin(), both.end());
+    }
+    for (int missed : {missA, missB}) order.insert(order.end(), tilesOf[missed].begin(), tilesOf[missed].end());
+    for (int tile : order) ASSERT_TRUE(game.ask("tile " + std::to_string(tile)).contains("pressed"));
+    game.ask("step 1");
+    ASSERT_EQ(game.ask("board")["matchesAchieved"], game.ask("board")["targetMatch"]) << "the board is won";
+}
+
 // Two misses over and over (a pressed tile stays up until the next attempt turns it back,
 // so the misses take turns) until the moves run out.
 void loseByMoves(Conversation& game) {
@@ -220,13 +244,67 @@ TEST(DailyAndReplay, ADailyWinIsThePlayersEntryAndAWorseOneKeepsTheBetter) {
 
     // A second win with a miss first scores less and leaves the entry as it was.
     game.ask("daily LimitedTries");
-    const std::vector<int> ids = faces(game);
-    int other = 1;
-    while (ids[static_cast<std::size_t>(other)] == ids[0]) ++other;
-    game.ask("tile 0");
-    game.ask("tile " + std::to_string(other));
-    winBoard(game);
+    winAfterAMiss(game);
     EXPECT_EQ(game.ask(place + "ada"), best);
+}
+
+// The day's leaderboard, opened beside its board on the daily panel: each player's best win
+// of the day, best first; the player's own rank under the five best once they leave them out.
+TEST(DailyAndReplay, TheDaysLeaderboardListsEachPlayersBestWinInOrder) {
+    testsupport::TempFolder dir("daily-leaderboard");
+    // That day's LimitedTries board has 8 pairs: few enough that a miss costs score.
+    Conversation game(dir.path(), {"--date", "2026-12-27"});
+    game.ask("player bob bob@example.org Bob");
+    game.ask("daily LimitedTries");
+    winAfterAMiss(game);
+    game.ask("player ada ada@example.org Ada");
+    game.ask("daily LimitedTries");
+    winBoard(game);
+    game.ask("daily LimitedTries");
+    winAfterAMiss(game);  // worse than her first: the first stays
+    game.ask("daily NoTimeLimit");
+    winBoard(game);  // another mode's board of the day: another leaderboard
+
+    game.ask("press Close");
+    game.ask("press Home");
+    game.ask("frames 1");
+    ASSERT_EQ(game.ask("scene")["scene"], "MenuScene");
+    game.ask("press Daily");
+    ASSERT_EQ(game.ask("press DailyScoresLimitedTries")["pressed"], "DailyScoresLimitedTries");
+    game.ask("frames 2");
+    Json shown = game.ask("leaderboard");
+    SCOPED_TRACE(shown.dump());
+    EXPECT_EQ(shown["shown"], "Daily/2026-12-27/LimitedTries");
+    // A board's wins all score the same: the worse second win took more presses, and the
+    // row still gives the moves of the first.
+    ASSERT_EQ(shown["rows"].size(), 2u);
+    std::map<std::string, Json> rowOf;
+    for (const auto& row : shown["rows"]) rowOf[row["name"].get<std::string>()] = row;
+    ASSERT_EQ(rowOf.count("Ada"), 1u);
+    ASSERT_EQ(rowOf.count("Bob"), 1u);
+    EXPECT_EQ(rowOf["Ada"]["own"], true);
+    EXPECT_EQ(rowOf["Ada"]["rank"], "16") << "the rank column gives the moves";
+    EXPECT_EQ(rowOf["Bob"]["rank"], "18");
+    EXPECT_EQ(rowOf["Ada"]["score"], rowOf["Bob"]["score"]);
+    const int adaScore = std::stoi(rowOf["Ada"]["score"].get<std::string>());
+    EXPECT_EQ(game.ask("object LeaderBoardPanel")["activeInScene"], true);
+    EXPECT_EQ(game.ask("object DailyPanel")["activeInScene"], false);
+
+    // Five players ahead of her: she is left out of the rows and told her rank below them.
+    for (int n = 1; n <= 5; ++n) {
+        const std::string entry = R"({"score":)" + std::to_string(adaScore + n) +
+                                  R"(,"moves":50,"seconds":60,"name":"P)" + std::to_string(n) + R"(","picture":""})";
+        ASSERT_TRUE(
+            game.ask("tree-set Daily/2026-12-27/LimitedTries/p" + std::to_string(n) + " " + entry).contains("set"));
+    }
+    game.ask("frames 2");
+    shown = game.ask("leaderboard");
+    ASSERT_EQ(shown["rows"].size(), 5u) << shown.dump();
+    for (int row = 0; row < 5; ++row) {
+        EXPECT_EQ(shown["rows"][static_cast<std::size_t>(row)]["name"], "P" + std::to_string(5 - row)) << "best first";
+    }
+    EXPECT_EQ(shown["ownRank"], "You: #6  with " + std::to_string(adaScore));
+    EXPECT_EQ(game.finish(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,320 @@
+// Games on different data folders, as on different devices, pointed at one real server
+// through serverUrl: they meet on the leaderboard, a player finds their progress on a new
+// device, a win made while the server is away reaches it later, and no token leaks into a
+// log line or any file but its own.
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/tree/TreeHttp.h"
+#include "support/GameProcess.h"
+#include "support/TempFolder.h"
+
+#ifdef LUMAPIP_SERVER_EXECUTABLE
+#include "support/server/PostgresCluster.h"
+#include "support/server/ServerProcess.h"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using testsupport::Conversation;
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class OnlinePlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifdef LUMAPIP_SERVER_EXECUTABLE
+        // The server's file store serves the shipped pictures, as a deployment's would.
+        const fs::path pictures = root / "storage" / "lumapip-pictures" / "Images";
+        fs::create_directories(pictures);
+        for (const auto& entry : fs::directory_iterator(fs::path(LUMAPIP_BINARY_DIR) / "StreamingAssets" / "Images"))
+            if (entry.is_regular_file()) fs::copy_file(entry.path(), pictures / entry.path().filename());
+        server = std::make_unique<testsupport::ServerProcess>(
+            LUMAPIP_SERVER_EXECUTABLE, testsupport::PostgresCluster::shared().freshDatabase(),
+            std::vector<std::string>{"--dev-identity-provider", "--storage-root", (root / "storage").string(), "--keys",
+                                     (root / "keys").string(), "--rules",
+                                     (fs::path(LUMAPIP_SOURCE_DIR) / "server" / "rules.json").string()});
+        ASSERT_TRUE(server->start()) << "the test's server did not start";
+        std::ofstream(settingsFile) << Json{{ "serverUrl", server->base() }}.dump();
+#else
+        GTEST_SKIP() << "built without the server";
+#endif
+    }
+
+    fs::path device(const std::string& name) {
+        const fs::path folder = root / name;
+        fs::create_directories(folder);
+        devices.push_back(folder);
+        return folder;
+    }
+    std::unique_ptr<Conversation> start(const fs::path& folder) {
+        return std::make_unique<Conversation>(folder, std::vector<std::string>{"--settings", settingsFile.string()});
+    }
+
+    static bool shown(Conversation& game, const std::string& panel) {
+        const Json panels = game.ask("panels");
+        return panels.contains(panel) && panels[panel].get<bool>();
+    }
+
+    // A tenth of a second of the game's time and of the clock's: the reconnecting waits are
+    // real time.
+    static void settle(Conversation& game) {
+        game.ask("step 0.1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+
+    // From the loading screen to the menu, signed in with Google as NAME (a new device asks
+    // on the sign-in panel; a known one is signed in already). The player's id.
+    static std::string signIn(Conversation& game, const std::string& name, const std::string& email) {
+        for (int i = 0; i < 120 && !shown(game, "SignInPanel") && !shown(game, "MenuPanel"); ++i) game.ask("frames 10");
+        if (shown(game, "SignInPanel")) {
+            EXPECT_EQ(game.ask("signin google " + name + " " + email)["answer"], "account");
+            EXPECT_EQ(game.ask("press GoogleSignIn")["pressed"], "GoogleSignIn");
+        }
+        for (int i = 0; i < 100 && game.ask("globals")["id"].get<std::string>().empty(); ++i) game.ask("frames 6");
+        game.ask("frames 30");
+        return game.ask("globals")["id"].get<std::string>();
+    }
+
+    // Wins that level of NoTimeLimit pressing every pair at once, and goes back to the menu;
+    // the score of the board.
+    static int win(Conversation& game, int level) {
+        EXPECT_EQ(game.ask("play NoTimeLimit " + std::to_string(level))["scene"], "GameScene");
+        const Json board = game.ask("board");
+        std::map<int, std::vector<int>> byPicture;
+        for (const auto& tile : board["tiles"])
+            byPicture[tile["instanceId"].get<int>()].push_back(tile["index"].get<int>());
+        for (const auto& [picture, tiles] : byPicture) {
+            for (std::size_t i = 0; i + 1 < tiles.size(); i += 2) {
+                game.ask("tile " + std::to_string(tiles[i]));
+                game.ask("tile " + std::to_string(tiles[i + 1]));
+            }
+        }
+        game.ask("step 1");
+        const int score = game.ask("globals")["levelScore"].get<int>();
+        game.ask("press Close");
+        game.ask("press Home");
+        game.ask("frames 30");
+        return score;
+    }
+
+    // The leaderboard panel's answer once it has had time to hear from the server.
+    static Json leaderboard(Conversation& game) {
+        game.ask("press Leaderboard");
+        game.ask("step 1");
+        for (int i = 0; i < 5; ++i) settle(game);
+        const Json rows = game.ask("leaderboard");
+        game.ask("press LeaderBoardPanel/Home");
+        return rows;
+    }
+
+    // What the server itself holds at PATH, read as Ada (the rules show a player's record to
+    // that player alone).
+    Json onTheServer(const std::string& path) {
+        const platform::TreeHttp anonymous(server->base(), {});
+        const std::string account = R"({"name": "Ada", "email": "ada@example.org"})";
+        const Json issued = Json::parse(anonymous.request("POST", "/dev-idp/google/token", &account).body);
+        const std::string exchange = Json{{"provider", "google"}, {"token", issued["token"]}}.dump();
+        const Json session = Json::parse(anonymous.request("POST", "/auth/v1/signIn", &exchange).body);
+        const platform::TreeHttp reader(server->base(),
+                                        [token = session["idToken"].get<std::string>()] { return token; });
+        const platform::TreeHttpAnswer answer = reader.request("GET", "/" + path + ".json");
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        return Json::parse(answer.body, nullptr, false);
+    }
+
+    // Asks the server until PATH holds a Score of at least `score` (the outbox sends on its
+    // own thread, and the records a sign-in makes hold 0).
+    Json awaitOnTheServer(Conversation& game, const std::string& path, int score = 1) {
+        Json value;
+        for (int i = 0; i < 150; ++i) {
+            value = onTheServer(path);
+            if (value.is_object() && value["Score"].is_number() && value["Score"].get<int>() >= score) break;
+            settle(game);
+        }
+        return value;
+    }
+
+    // Every token of the session files, and every device's sign-in key, appears in no log line
+    // and in no other file of any device; the session files are their owner's alone.
+    void expectNoTokenOutsideItsFile() {
+        std::vector<std::string> secrets;
+        for (const fs::path& folder : devices) {
+            const fs::path file = folder / "auth-session.json";
+            if (!fs::exists(file)) continue;
+            EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+            const Json session = Json::parse(contentOf(file));
+            secrets.push_back(session["idToken"]);
+            secrets.push_back(session["refreshToken"]);
+        }
+        ASSERT_FALSE(secrets.empty());
+        std::vector<std::string> keys;
+        for (const fs::path& folder : devices) {
+            std::string key = contentOf(folder / "signin.key");
+            while (!key.empty() && std::isspace(static_cast<unsigned char>(key.back()))) key.pop_back();
+            if (key.size() >= 16) keys.push_back(key);
+        }
+        for (const fs::path& folder : devices) {
+            for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+                const fs::path name = entry.path().filename();
+                if (!entry.is_regular_file() || name == "auth-session.json" || name == "signin.key") continue;
+                const std::string text = contentOf(entry.path());
+                for (const std::string& secret : secrets) {
+                    // A token is three base64url parts; its signature part alone is secret too.
+                    const std::string signature = secret.substr(secret.find_last_of('.') + 1);
+                    EXPECT_EQ(text.find(signature), std::string::npos) << entry.path();
+                }
+                for (const std::string& key : keys) EXPECT_EQ(text.find(key), std::string::npos) << entry.path();
+            }
+        }
+    }
+
+    testsupport::TempFolder root{"online"};
+    fs::path settingsFile = root / "settings.json";
+    std::vector<fs::path> devices;
+#ifdef LUMAPIP_SERVER_EXECUTABLE
+    std::unique_ptr<testsupport::ServerProcess> server;
+#endif
+};
+
+#ifdef LUMAPIP_SERVER_EXECUTABLE
+
+TEST_F(OnlinePlay, TwoDevicesShareTheLeaderboardAndAThirdFindsThePlayersProgress) {
+    const fs::path adaDevice = device("ada"), bobDevice = device("bob"), adaSecondDevice = device("ada-again");
+    auto ada = start(adaDevice);
+    auto bob = start(bobDevice);
+    const std::string adaId = signIn(*ada, "Ada", "ada@example.org");
+    const std::string bobId = signIn(*bob, "Bob", "bob@example.org");
+    ASSERT_FALSE(adaId.empty());
+    ASSERT_FALSE(bobId.empty());
+    EXPECT_NE(adaId, bobId);
+
+    const int adaScore = win(*ada, 1);
+    int bobScore = win(*bob, 1);
+    bobScore = std::max(bobScore, win(*bob, 2));
+    ASSERT_GT(adaScore, 0);
+    awaitOnTheServer(*ada, "LeaderBoard/NoTimeLimitMode/" + adaId);
+    awaitOnTheServer(*bob, "LeaderBoard/NoTimeLimitMode/" + bobId);
+
+    for (Conversation* game : {ada.get(), bob.get()}) {
+        const Json board = leaderboard(*game);
+        EXPECT_FALSE(board["offline"].get<bool>());
+        ASSERT_EQ(board["rows"].size(), 2u) << board.dump();
+        std::vector<std::string> names;
+        for (const auto& row : board["rows"]) names.push_back(row["name"]);
+        EXPECT_EQ(names, bobScore >= adaScore ? std::vector<std::string>({"Bob", "Ada"})
+                                              : std::vector<std::string>({"Ada", "Bob"}))
+            << board.dump();
+        EXPECT_GE(std::stoi(board["rows"][0]["score"].get<std::string>()),
+                  std::stoi(board["rows"][1]["score"].get<std::string>()));
+        int own = 0;
+        for (const auto& row : board["rows"]) own += row["own"].get<bool>() ? 1 : 0;
+        EXPECT_EQ(own, 1) << "each device marks its own player's row";
+    }
+    ada->ask("quit");
+    ada->finish();
+
+    // Ada on a new device: the same player, with the level she won unlocked and its stars lit.
+    auto again = start(adaSecondDevice);
+    EXPECT_EQ(signIn(*again, "Ada", "ada@example.org"), adaId);
+    again->ask("step 2");
+    again->ask("press Play");
+    again->ask("press NoTimeLimit");
+    again->ask("step 1.5");
+    EXPECT_GT(again->ask("object Mode1LevelSelection/Levels/Grid3X2")["stars"].get<int>(), 0);
+    EXPECT_EQ(again->ask("object Mode1LevelSelection/Levels/Grid4X3")["pressable"], true);
+    again->ask("quit");
+    again->finish();
+    bob->ask("quit");
+    bob->finish();
+
+    expectNoTokenOutsideItsFile();
+}
+
+TEST_F(OnlinePlay, AWinMadeWhileTheServerIsDownReachesItOnceAfterAKillAndARestart) {
+    const fs::path folder = device("ada");
+    std::string id;
+    int score = 0;
+    {
+        auto game = start(folder);
+        id = signIn(*game, "Ada", "ada@example.org");
+        ASSERT_FALSE(id.empty());
+        server->stop();
+        score = win(*game, 1);
+        ASSERT_GT(score, 0);
+        game->kill();
+    }
+    // The kept sign-in lends its token to the writes that wait: no new sign-in is needed.
+    auto game = start(folder);
+    game->ask("step 1");
+    ASSERT_TRUE(server->start());
+    const Json entry = awaitOnTheServer(*game, "LeaderBoard/NoTimeLimitMode/" + id, score);
+    EXPECT_EQ(entry["Score"], score);
+    EXPECT_EQ(onTheServer("Player/" + id + "/NoTimeLimitMode")["Level"], 1);
+    game->ask("quit");
+    game->finish();
+}
+
+TEST_F(OnlinePlay, AKilledServerLeavesTheGamePlayingOfflineUntilAServerIsBack) {
+    const fs::path folder = device("ada");
+    auto game = start(folder);
+    const std::string id = signIn(*game, "Ada", "ada@example.org");
+    ASSERT_FALSE(id.empty());
+    const int first = win(*game, 1);
+    awaitOnTheServer(*game, "LeaderBoard/NoTimeLimitMode/" + id);
+
+    // The server dies while the leaderboard is open: it says so over the last rows it had.
+    game->ask("press Leaderboard");
+    game->ask("step 1");
+    ASSERT_EQ(game->ask("leaderboard")["rows"].size(), 1u);
+    server->kill();
+    Json offline;
+    for (int i = 0; i < 50 && !(offline = game->ask("leaderboard"))["offline"].get<bool>(); ++i) settle(*game);
+    EXPECT_TRUE(offline["offline"].get<bool>());
+    EXPECT_EQ(offline["rows"].size(), 1u) << "the last rows it had";
+    game->ask("press LeaderBoardPanel/Home");
+
+    // The game plays on.
+    const int second = win(*game, 2);
+    ASSERT_GT(second, 0);
+    EXPECT_TRUE(leaderboard(*game)["offline"].get<bool>());
+
+    // Another server on the same database takes over.
+    ASSERT_TRUE(server->start());
+    Json entry;
+    for (int i = 0; i < 150; ++i) {
+        entry = onTheServer("Player/" + id + "/NoTimeLimitMode");
+        if (entry.is_object() && entry["Level"] == 2) break;
+        settle(*game);
+    }
+    EXPECT_EQ(entry["Level"], 2);
+    EXPECT_GE(onTheServer("LeaderBoard/NoTimeLimitMode/" + id)["Score"].get<int>(), std::max(first, second));
+    game->ask("step 1");
+    EXPECT_FALSE(leaderboard(*game)["offline"].get<bool>());
+    game->ask("quit");
+    EXPECT_EQ(game->finish(), 0);
+    expectNoTokenOutsideItsFile();
+}
+
+#endif
+
+}  // namespace
