@@ -14,8 +14,11 @@ namespace scenes {
 
 void StatsPanel::onEnable() { show(); }
 
-// The counts are written into the texts, so a new language writes them anew.
-void StatsPanel::onLanguageChange(const engine::Catalog*) { show(); }
+// The counts are written into the texts, so a new language writes them anew; a hidden panel
+// writes them when it is shown.
+void StatsPanel::onLanguageChange(const engine::Catalog*) {
+    if (gameObject().activeInScene()) show();
+}
 
 void StatsPanel::show() {
     DatabaseManager* manager = DatabaseManager::instance();
