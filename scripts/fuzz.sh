@@ -16,7 +16,7 @@ fi
 
 bash scripts/install-deps.sh
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(( $(nproc) < 6 ? $(nproc) : 6 ))"
+cmake --build --preset fuzz -j "$(( $(nproc) < 4 ? $(nproc) : 4 ))"
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -4,7 +4,7 @@
     tools/bench-table.py RESULTS.json PAIRS.tsv
 
 PAIRS.tsv (see bench/pairs.tsv) names, per row, the path, the benchmark measured, its floor
-and the ratio it must stay within. A benchmark missing from the run (not built on this
+(or "fixed:N" for a bound that is a number, not a measurement) and the ratio it must stay within (">N": the ratio it must reach). A benchmark missing from the run (not built on this
 branch, or skipped) shows as "not run"; the table says which rows miss their goal.
 """
 import json
@@ -29,6 +29,8 @@ def medians(results):
 
 def value(spec, found):
     """(number, unit) of a benchmark's median real time (seconds) or counter; None if absent."""
+    if spec.startswith("fixed:"):
+        return (float(spec[6:]), "")
     if spec.startswith("best:"):
         values = [v for v in (value(s, found) for s in spec[5:].split("|")) if v]
         return min(values) if values else None
@@ -67,7 +69,11 @@ def main():
             path, now_spec, floor_spec, goal = line.rstrip("\n").split("\t")
             now, floor = value(now_spec, found), value(floor_spec, found)
             ratio = now[0] / floor[0] if now and floor and floor[0] > 0 else None
-            verdict = "" if ratio is None else ("" if ratio <= float(goal) else f" (goal {goal}×)")
+            # A goal written ">N" is a ratio the path must reach (a count held), not stay within.
+            at_least = goal.startswith(">")
+            bound = float(goal.lstrip(">"))
+            met = ratio is None or (ratio >= bound if at_least else ratio <= bound)
+            verdict = "" if met else f" (goal {'≥ ' if at_least else ''}{bound:g}×)"
             rows.append((path, show(now), show(floor), "—" if ratio is None else f"{ratio:.2f}×{verdict}" if ratio >= 0.1 else f"{ratio:.4f}×"))
     print("| path | now | floor, same run | ratio |")
     print("|---|---|---|---|")

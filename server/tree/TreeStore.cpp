@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <set>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -182,31 +183,42 @@ std::optional<TreeValue> TreeStore::indexedQuery(PGconn* connection, const TreeP
                               {parent, spec.child[0]});
         if (field(counts, 0, 0) != "0") return std::nullopt;
     }
-    std::string sql = "SELECT path FROM tree_nodes WHERE grand = $1 AND field = $2";
+    // One statement: the chosen children's field rows from the index, and each chosen child's
+    // whole subtree, rather than a round trip to PostgreSQL for every child.
+    std::string chosenSql = "SELECT path FROM tree_nodes WHERE grand = $1 AND field = $2";
     std::vector<std::optional<std::string>> parameters = {parent, spec.child[0]};
     std::vector<bool> binary = {false, false};
     if (spec.startAt) {
         parameters.push_back(platform::treeValueOrderBytes(*spec.startAt));
         binary.push_back(true);
-        sql += fmt::format(" AND value_order >= ${}", parameters.size());
+        chosenSql += fmt::format(" AND value_order >= ${}", parameters.size());
     }
     if (spec.endAt) {
         parameters.push_back(platform::treeValueOrderBytes(*spec.endAt));
         binary.push_back(true);
-        sql += fmt::format(" AND value_order <= ${}", parameters.size());
+        chosenSql += fmt::format(" AND value_order <= ${}", parameters.size());
     }
-    sql += spec.limitToLast ? " ORDER BY value_order DESC, child_order DESC" : " ORDER BY value_order, child_order";
-    sql += fmt::format(" LIMIT {}", *count);
+    chosenSql +=
+        spec.limitToLast ? " ORDER BY value_order DESC, child_order DESC" : " ORDER BY value_order, child_order";
+    chosenSql += fmt::format(" LIMIT {}", *count);
+    // A field row's path is the child's path, the field and a slash.
+    const std::string sql = "WITH chosen AS (SELECT left(path, length(path) - length($2) - 1) AS child FROM (" +
+                            chosenSql +
+                            ") AS fields) "
+                            "SELECT chosen.child, nodes.path, nodes.value FROM chosen JOIN tree_nodes AS nodes "
+                            "ON nodes.path >= chosen.child AND nodes.path < left(chosen.child, -1) || '0' "
+                            "WHERE nodes.value IS NOT NULL";
     auto rows = execute(connection, sql, parameters, binary);
-    int found = PQntuples(rows.get());
-    if (found < *count && missingMayMatch && spec.limitToLast) return std::nullopt;
-    TreeValue::Children chosen;
-    for (int row = 0; row < found; ++row) {
-        TreePath fieldPath = decodeTreePath(field(rows, row, 0));
-        TreePath childPath(fieldPath.begin(), fieldPath.end() - 1);
-        chosen.emplace(childPath.back(), read(connection, childPath));
+    TreeValue chosen = TreeValue::record(TreeValue::Children{});
+    std::set<std::string> children;
+    for (int row = 0; row < PQntuples(rows.get()); ++row) {
+        children.insert(field(rows, row, 0));
+        TreePath below = decodeTreePath(std::string_view(field(rows, row, 1)).substr(parent.size()));
+        chosen.setAt(below, scalarFrom(field(rows, row, 2)));
     }
-    return TreeValue::record(std::move(chosen));
+    const int found = static_cast<int>(children.size());
+    if (found < *count && missingMayMatch && spec.limitToLast) return std::nullopt;
+    return chosen;
 }
 
 TreeValue TreeStore::queryShallow(PGconn* connection, const TreePath& path, const TreeQuerySpec& spec) const {
@@ -291,6 +303,22 @@ WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
             if (!done && PQstatus(connection) == CONNECTION_OK) PQclear(PQexec(connection, "ROLLBACK"));
         }
     } rollback{connection};
+    const auto matches = [&](const std::string& etag) { return etag == *ifMatch || etag == '"' + *ifMatch + '"'; };
+    if (ifMatch) {
+        // A tag that no longer matches loses without waiting for the write lock: the node had
+        // another value when it was read, whatever comes after. Many clients on one hot node
+        // would otherwise queue their lost attempts behind each other's writes.
+        TreeValue current = read(connection, base);
+        std::string etag = etagOf(current);
+        if (!matches(etag)) {
+            rollback.done = true;
+            WriteOutcome lost;
+            lost.kind = WriteOutcome::Kind::Conflict;
+            lost.value = std::move(current);
+            lost.etag = std::move(etag);
+            return lost;
+        }
+    }
     execute(connection, "BEGIN");
     auto sequenceRow = execute(connection, "UPDATE tree_sequence SET seq = seq + 1 RETURNING seq");
     WriteOutcome outcome;
@@ -299,7 +327,7 @@ WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
     if (ifMatch) {
         TreeValue current = read(connection, base);
         std::string etag = etagOf(current);
-        if (etag != *ifMatch && etag != '"' + *ifMatch + '"') {
+        if (!matches(etag)) {
             outcome.kind = WriteOutcome::Kind::Conflict;
             outcome.value = std::move(current);
             outcome.etag = std::move(etag);

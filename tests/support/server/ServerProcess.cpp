@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -37,8 +38,10 @@ bool ServerProcess::start() {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputName, O_WRONLY | O_TRUNC, 0600);
-        std::vector<std::string> arguments = {executable_,  "--port", std::to_string(port_), "--threads", "2",
-                                              "--postgres", database_};
+        std::vector<std::string> arguments = {executable_, "--port", std::to_string(port_), "--postgres", database_};
+        // Two request threads unless the caller chose its own number.
+        if (std::find(extra_.begin(), extra_.end(), "--threads") == extra_.end())
+            arguments.insert(arguments.end(), {"--threads", "2"});
         arguments.insert(arguments.end(), extra_.begin(), extra_.end());
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());

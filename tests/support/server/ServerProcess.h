@@ -13,7 +13,8 @@ namespace testsupport {
 
 class ServerProcess {
 public:
-    /// `executable` is the lumapip-server program; `extra` are more of its options.
+    /// `executable` is the lumapip-server program; `extra` are more of its options (it runs two
+    /// request threads unless they name `--threads`).
     ServerProcess(std::string executable, std::string database, std::vector<std::string> extra = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
@@ -26,6 +27,7 @@ public:
     /// SIGKILL, as a crash of its machine would.
     void kill();
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     /// "http://127.0.0.1:PORT"; the port is fixed by the first start.
     std::string base() const;
 
