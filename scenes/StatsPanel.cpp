@@ -3,15 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
+#include <string>
 
 #include "data/DatabaseManager.h"
 #include "engine/Engine.h"
+#include "engine/FillIn.h"
 #include "state/GameMode.h"
 
 namespace scenes {
 
-void StatsPanel::onEnable() {
+void StatsPanel::onEnable() { show(); }
+
+// The counts are written into the texts, so a new language writes them anew; a hidden panel
+// writes them when it is shown.
+void StatsPanel::onLanguageChange(const engine::Catalog*) {
+    if (gameObject().activeInScene()) show();
+}
+
+void StatsPanel::show() {
     DatabaseManager* manager = DatabaseManager::instance();
     DataService* store = manager ? manager->dataService() : nullptr;
     std::vector<BoardStats> rows;
@@ -39,10 +48,14 @@ void StatsPanel::onEnable() {
         }
         const int rate = played > 0 ? static_cast<int>(std::lround(100.0 * won / played)) : 0;
         if (shown.summary) {
-            shown.summary->text = fmt::format("Played {}  Won {}  ({}%)  Best {}  Run {}", played, won, rate,
-                                              best ? std::to_string(*best) : "-", bestRun);
+            shown.summary->text = engine::fillIn(engine().translate("Played {}  Won {}  ({}%)  Best {}  Run {}"),
+                                                 {std::to_string(played), std::to_string(won), std::to_string(rate),
+                                                  best ? std::to_string(*best) : "-", std::to_string(bestRun)});
         }
-        if (shown.daily) shown.daily->text = fmt::format("Daily: played {}, won {}", dailyPlayed, dailyWon);
+        if (shown.daily) {
+            shown.daily->text = engine::fillIn(engine().translate("Daily: played {}, won {}"),
+                                               {std::to_string(dailyPlayed), std::to_string(dailyWon)});
+        }
         const int most = std::max(1, *std::max_element(winsOf.begin(), winsOf.end()));
         for (std::size_t level = 0; level < shown.bars.size(); ++level) {
             engine::GameObject* bar = shown.bars[level].get();

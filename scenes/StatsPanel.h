@@ -27,6 +27,10 @@ public:
 
 protected:
     void onEnable() override;
+    void onLanguageChange(const engine::Catalog* previous) override;
+
+private:
+    void show();
 };
 
 }  // namespace scenes

@@ -6,7 +6,7 @@
 //
 // Besides what the scenes make, the texts code writes into elements are tried in them: the
 // trivia facts, the lose card's reasons, the download notes, the shop's owned offers, the
-// picture sets' and languages' names, the two players' lines.
+// picture sets' and languages' names, the two players' lines, the statistics' rows.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -108,7 +108,10 @@ protected:
             std::vector<std::string> sets, offers, notes;
             for (const auto& info : pictureSets()) sets.emplace_back(info.label);
             for (const char* offer : {"5 hints a board", "+10 seconds", "+5 moves"}) offers.emplace_back(offer);
-            return {{"SettingPanel/PictureSet/Label", sets}, {"ShopPanel/HintBoost/Label", offers}};
+            return {{"SettingPanel/PictureSet/Label", sets},
+                    {"ShopPanel/HintBoost/Label", offers},
+                    {"StatsPanel/NoTimeLimit/Summary", {"Played {}  Won {}  ({}%)  Best {}  Run {}"}},
+                    {"StatsPanel/NoTimeLimit/Daily", {"Daily: played {}, won {}"}}};
         }
         std::vector<std::string> facts;
         engine.visitAll([&](engine::GameObject& object) {

@@ -126,6 +126,11 @@ TEST_F(LanguageTest, EveryTextOfTheScenesHasAnEntryInEachCatalog) {
 
 TEST_F(LanguageTest, AChangeOfLanguageShowsAtOnceAndEnglishComesBackExactly) {
     openMenu();
+    // The statistics panel open: its counts are written into its texts.
+    auto statsPanel = engine.findAllByPath("StatsPanel", false);
+    ASSERT_EQ(statsPanel.size(), 1u);
+    statsPanel.front()->setActive(true);
+    engine.runFrame();
     const auto english = everyText();
     EXPECT_EQ(textAt("MenuPanel/Play/Label"), "Play");
 
@@ -143,6 +148,9 @@ TEST_F(LanguageTest, AChangeOfLanguageShowsAtOnceAndEnglishComesBackExactly) {
         // Written by the panel itself, not by the scene.
         {"SettingPanel/PictureSet/Label", "Tiere", "Animales"},
         {"HintBoost/Label", "5 Tipps pro Spielfeld", "5 pistas por tablero"},
+        // Counts the open statistics panel writes in.
+        {"StatsPanel/NoTimeLimit/Daily", "Tagesspiele: 0 gespielt, 0 gewonnen",
+         "Partidas diarias: 0 jugadas, 0 ganadas"},
     };
     engine.runFrame();
     for (const Case& c : cases) EXPECT_EQ(textAt(c.path), c.german) << c.path;
