@@ -14,7 +14,7 @@ std::string formatChange(const std::string& name, const platform::TreePath& rela
     return formatEvent(name, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-EventStream::EventStream(platform::TreePath path, tree::TreeQuerySpec query, tree::TreeViewer viewer,
+EventStream::EventStream(platform::TreePath path, tree::TreeQueryTerms query, tree::TreeViewer viewer,
                          std::size_t queueLimitBytes, std::function<void()> wake)
     : path_(std::move(path)),
       query_(std::move(query)),

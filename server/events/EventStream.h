@@ -16,7 +16,7 @@
 #include "platform/tree/TreePath.h"
 #include "platform/tree/TreeValue.h"
 #include "server/tree/TreeAccess.h"
-#include "server/tree/TreeQuerySpec.h"
+#include "server/tree/TreeQueryTerms.h"
 
 namespace server::events {
 
@@ -28,11 +28,11 @@ std::string formatChange(const std::string& name, const platform::TreePath& rela
 class EventStream {
 public:
     /// `wake` is called (any thread) when messages arrive; it must hand over to the connection.
-    EventStream(platform::TreePath path, tree::TreeQuerySpec query, tree::TreeViewer viewer,
+    EventStream(platform::TreePath path, tree::TreeQueryTerms query, tree::TreeViewer viewer,
                 std::size_t queueLimitBytes, std::function<void()> wake);
 
     const platform::TreePath& path() const { return path_; }
-    const tree::TreeQuerySpec& query() const { return query_; }
+    const tree::TreeQueryTerms& query() const { return query_; }
     const tree::TreeViewer& viewer() const { return viewer_; }
 
     /// Starts the stream with its first message, read at `sequence`: changes queued meanwhile
@@ -63,7 +63,7 @@ private:
     void pushResultLocked(platform::TreeValue result);
 
     platform::TreePath path_;
-    tree::TreeQuerySpec query_;
+    tree::TreeQueryTerms query_;
     tree::TreeViewer viewer_;
     std::size_t queueLimitBytes_;
     std::function<void()> wake_;

@@ -65,14 +65,14 @@ std::optional<std::string> readParameters(std::string_view queryText, TreeReques
             if (!field) return problem;
             if (!field->isText()) return "the parameter orderBy must be a JSON text such as \"Score\"";
             if (field->text() == "$key") {
-                tree.query.order = TreeQuerySpec::Order::Key;
+                tree.query.order = TreeQueryTerms::Order::Key;
             } else if (field->text() == "$value") {
-                tree.query.order = TreeQuerySpec::Order::Value;
+                tree.query.order = TreeQueryTerms::Order::Value;
             } else {
                 auto child = parseTreePath(field->text());
                 if (auto* why = std::get_if<std::string>(&child)) return "orderBy: " + *why;
                 if (std::get<TreePath>(child).empty()) return "the parameter orderBy must name a child";
-                tree.query.order = TreeQuerySpec::Order::Child;
+                tree.query.order = TreeQueryTerms::Order::Child;
                 tree.query.child = std::get<TreePath>(child);
             }
         } else if (*name == "limitToFirst") {
@@ -95,7 +95,7 @@ std::optional<std::string> readParameters(std::string_view queryText, TreeReques
     if (query.limitToFirst && query.limitToLast) return "limitToFirst and limitToLast may not be given together";
     if (equalTo && (query.startAt || query.endAt)) return "equalTo may not be given with startAt or endAt";
     if (equalTo) query.startAt = query.endAt = equalTo;
-    if (query.order == TreeQuerySpec::Order::Key)
+    if (query.order == TreeQueryTerms::Order::Key)
         for (const auto* bound : {&query.startAt, &query.endAt})
             if (*bound && !(*bound)->isText()) return "with orderBy \"$key\", startAt, endAt and equalTo must be texts";
     return std::nullopt;

@@ -10,7 +10,7 @@
 
 #include "platform/tree/TreePath.h"
 #include "server/http/HttpTypes.h"
-#include "server/tree/TreeQuerySpec.h"
+#include "server/tree/TreeQueryTerms.h"
 
 namespace server::tree {
 
@@ -22,7 +22,7 @@ struct TreeRequest {
 
     Method method = Method::Get;
     platform::TreePath path;
-    TreeQuerySpec query;
+    TreeQueryTerms query;
     bool shallow = false;
     bool silent = false;     // print=silent: a write is answered 204 with no body
     bool wantsEtag = false;  // X-Tree-ETag: true

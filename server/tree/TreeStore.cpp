@@ -159,7 +159,7 @@ TreeValue TreeStore::readShallow(PGconn* connection, const TreePath& path) const
     return TreeValue::record(std::move(keys));
 }
 
-TreeValue TreeStore::query(PGconn* connection, const TreePath& path, const TreeQuerySpec& spec) const {
+TreeValue TreeStore::query(PGconn* connection, const TreePath& path, const TreeQueryTerms& spec) const {
     if (auto indexed = indexedQuery(connection, path, spec)) return *indexed;
     return spec.evaluate(read(connection, path));
 }
@@ -168,10 +168,10 @@ TreeValue TreeStore::query(PGconn* connection, const TreePath& path, const TreeQ
 // children it cannot see (those without the field, which sort first) cannot be among the
 // answer. Anything else reads the node and orders it here.
 std::optional<TreeValue> TreeStore::indexedQuery(PGconn* connection, const TreePath& path,
-                                                 const TreeQuerySpec& spec) const {
+                                                 const TreeQueryTerms& spec) const {
     constexpr int largestIndexedCount = 100;
     std::optional<int> count = spec.limitToLast ? spec.limitToLast : spec.limitToFirst;
-    if (spec.order != TreeQuerySpec::Order::Child || spec.child.size() != 1 || !count || *count > largestIndexedCount)
+    if (spec.order != TreeQueryTerms::Order::Child || spec.child.size() != 1 || !count || *count > largestIndexedCount)
         return std::nullopt;
     // A range that starts above null leaves out the children without the field anyway.
     bool missingMayMatch = !spec.startAt || spec.startAt->isNull();
@@ -221,10 +221,10 @@ std::optional<TreeValue> TreeStore::indexedQuery(PGconn* connection, const TreeP
     return chosen;
 }
 
-TreeValue TreeStore::queryShallow(PGconn* connection, const TreePath& path, const TreeQuerySpec& spec) const {
+TreeValue TreeStore::queryShallow(PGconn* connection, const TreePath& path, const TreeQueryTerms& spec) const {
     // A range of one child field that starts above null leaves out the children without the
     // field, so the index alone names the keys, however many there are.
-    if (spec.order == TreeQuerySpec::Order::Child && spec.child.size() == 1 && spec.startAt &&
+    if (spec.order == TreeQueryTerms::Order::Child && spec.child.size() == 1 && spec.startAt &&
         !spec.startAt->isNull() && !spec.limitToFirst && !spec.limitToLast) {
         std::string sql = "SELECT path FROM tree_nodes WHERE grand = $1 AND field = $2 AND value_order >= $3";
         std::vector<std::optional<std::string>> parameters = {encodeTreePath(path), spec.child[0],

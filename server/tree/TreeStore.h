@@ -26,7 +26,7 @@
 
 #include "platform/tree/TreePath.h"
 #include "platform/tree/TreeValue.h"
-#include "server/tree/TreeQuerySpec.h"
+#include "server/tree/TreeQueryTerms.h"
 
 namespace server::tree {
 
@@ -71,11 +71,11 @@ public:
     /// The child keys of the record at the path, each true; a scalar as it is.
     platform::TreeValue readShallow(PGconn* connection, const platform::TreePath& path) const;
     /// The query's chosen children at the path.
-    platform::TreeValue query(PGconn* connection, const platform::TreePath& path, const TreeQuerySpec& spec) const;
+    platform::TreeValue query(PGconn* connection, const platform::TreePath& path, const TreeQueryTerms& spec) const;
     /// Only the keys of the query's chosen children, each true (a count of a range: the
     /// player's rank is one more than the children scoring above them).
     platform::TreeValue queryShallow(PGconn* connection, const platform::TreePath& path,
-                                     const TreeQuerySpec& spec) const;
+                                     const TreeQueryTerms& spec) const;
     /// The version of a value: equal values, equal tags. Any thread.
     static std::string etagOf(const platform::TreeValue& value);
 
@@ -96,7 +96,7 @@ public:
 private:
     void applyChange(PGconn* connection, const platform::TreePath& path, const platform::TreeValue& value) const;
     std::optional<platform::TreeValue> indexedQuery(PGconn* connection, const platform::TreePath& path,
-                                                    const TreeQuerySpec& spec) const;
+                                                    const TreeQueryTerms& spec) const;
 
     std::int64_t changeLogWindow_;
 };

@@ -1,4 +1,4 @@
-#include "server/tree/TreeQuerySpec.h"
+#include "server/tree/TreeQueryTerms.h"
 
 #include <algorithm>
 #include <string>
@@ -21,7 +21,7 @@ struct Candidate {
 
 }  // namespace
 
-TreeValue TreeQuerySpec::evaluate(const TreeValue& node) const {
+TreeValue TreeQueryTerms::evaluate(const TreeValue& node) const {
     if (!isQuery()) return node;
     std::vector<Candidate> candidates;
     for (const auto& [key, value] : node.children()) {

@@ -10,7 +10,7 @@
 
 namespace server::tree {
 
-struct TreeQuerySpec {
+struct TreeQueryTerms {
     enum class Order { None, Child, Key, Value };
 
     Order order = Order::None;
