@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/LoopbackSocket.h"
+
 namespace bench {
 
 struct HttpAnswer {
@@ -45,19 +47,7 @@ public:
     }
 
 private:
-    void open() {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port_));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (socket_ < 0 || ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            close();
-            return;
-        }
-        int on = 1;
-        ::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    }
+    void open() { socket_ = connectLoopback(port_); }
     void close() {
         if (socket_ >= 0) ::close(socket_);
         socket_ = -1;

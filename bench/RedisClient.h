@@ -12,23 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/LoopbackSocket.h"
+
 namespace bench {
 
 class RedisClient {
 public:
-    explicit RedisClient(int port) {
-        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (socket_ < 0 || ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            close();
-            return;
-        }
-        int on = 1;
-        ::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    }
+    explicit RedisClient(int port) { socket_ = connectLoopback(port); }
     ~RedisClient() { close(); }
     bool connected() const { return socket_ >= 0; }
 
