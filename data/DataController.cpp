@@ -59,7 +59,6 @@ void DataController::writeNewUser(const std::string& id, const std::string& emai
     (void)id;  // every path uses Globals::id, which the caller has set to it
     _name = name;
     _Email = email;
-    profilePicture_ = profilePic;
     _levelNo = levelNo;
     _score = score;
     startRoutine("FetchTextures", FetchTextures(profilePic));
@@ -480,8 +479,8 @@ void DataController::SendDailyWin(const FinishedBoard& board) {
     const nlohmann::json entry = {{"score", board.score},
                                   {"moves", board.pressCount()},
                                   {"seconds", board.seconds},
-                                  {"name", _name.value_or(Globals::logedInUsername)},
-                                  {"picture", profilePicture_}};
+                                  {"name", Globals::logedInUsername},
+                                  {"picture", Globals::logedInUserPicture}};
     auto value = platform::TreeValue::parseJson(entry.dump());
     if (!value) return;
     const int score = board.score;

@@ -29,6 +29,8 @@ public:
     static inline std::string id;               ///< the signed-in player's key in the remote tree
     static inline std::string logedInUserid;    ///< the signed-in player's e-mail address
     static inline std::string logedInUsername;  ///< the signed-in player's display name
+    /// The signed-in player's picture address, as their sign-in gave it; "" when the account has none.
+    static inline std::string logedInUserPicture;
     static inline bool isLogedIn = false;
     static inline int levelNo = 0;               ///< the chosen level, 1-10
     static inline bool sound = false;            ///< sound effects on
@@ -65,6 +67,7 @@ public:
         visit("id", id);
         visit("logedInUserid", logedInUserid);
         visit("logedInUsername", logedInUsername);
+        visit("logedInUserPicture", logedInUserPicture);
         visit("isLogedIn", isLogedIn);
         visit("levelNo", levelNo);
         visit("sound", sound);

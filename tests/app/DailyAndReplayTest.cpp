@@ -3,6 +3,7 @@
 // again comes to its recorded score, stars and presses. Two games on two data folders deal
 // the same day's boards for the same date.
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -246,6 +247,43 @@ TEST(DailyAndReplay, ADailyWinIsThePlayersEntryAndAWorseOneKeepsTheBetter) {
     game.ask("daily LimitedTries");
     winAfterAMiss(game);
     EXPECT_EQ(game.ask(place + "ada"), best);
+}
+
+// A player signed in with the account card of an earlier start: their daily entry carries
+// the name and picture of their account, as their mode leaderboard entries do.
+TEST(DailyAndReplay, ADailyWinOfAPlayerKnownFromAnEarlierStartCarriesTheirNameAndPicture) {
+    testsupport::TempFolder dir("daily-picture");
+    const std::string picture = "http://127.0.0.1:1/ada.png";
+    std::ofstream(dir.path() / "accounts.json") << Json{
+        {"accounts",
+         {{{"kind", "google"},
+           {"id", "104512345678901234567"},
+           {"name", "Ada Lovelace"},
+           {"email", "ada@example.org"},
+           {"pictureUrl", picture}}}}}.dump();
+    const auto signIn = [](Conversation& game) {
+        game.ask("frames 700");
+        EXPECT_EQ(game.ask("signin google \"Ada Lovelace\" ada@example.org")["answer"], "account");
+        game.ask("press GoogleSignIn");
+        game.ask("frames 20");
+        return game.ask("globals")["id"].get<std::string>();
+    };
+    std::string id;
+    {
+        Conversation first(dir.path(), {"--date", "2026-12-25"});
+        id = signIn(first);
+        ASSERT_FALSE(id.empty());
+        EXPECT_EQ(first.finish(), 0);
+    }
+    Conversation game(dir.path(), {"--date", "2026-12-25"});
+    EXPECT_EQ(signIn(game), id);
+    game.ask("daily NoTimeLimit");
+    winBoard(game);
+    const Json entry = game.ask("tree Daily/2026-12-25/NoTimeLimit/" + id);
+    EXPECT_EQ(entry["picture"], picture) << entry.dump();
+    EXPECT_EQ(entry["name"], "Ada Lovelace");
+    EXPECT_EQ(game.ask("tree LeaderBoard/NoTimeLimitMode/" + id + "/PicUrl"), picture) << "the same picture";
+    EXPECT_EQ(game.finish(), 0);
 }
 
 // The day's leaderboard, opened beside its board on the daily panel: each player's best win
