@@ -12,6 +12,7 @@
 #include "engine/Log.h"
 #include "engine/WebClient.h"
 #include "engine/WebRequest.h"
+#include "leaderboard/LeaderboardPlace.h"
 #include "platform/Services.h"
 #include "platform/tree/TreeDatabase.h"
 #include "platform/tree/TreeKey.h"
@@ -476,6 +477,8 @@ void DataController::UpdateMovesInApp(int status) { boostWrite("MovesInAppStatus
 
 void DataController::SendDailyWin(const FinishedBoard& board) {
     if (Globals::id.empty() || !leaderboardRef.valid() || board.dailyDate.empty() || !board.won) return;
+    const GameMode* mode = gameModeNamed(board.mode);
+    if (!mode) return;
     const nlohmann::json entry = {{"score", board.score},
                                   {"moves", board.pressCount()},
                                   {"seconds", board.seconds},
@@ -483,17 +486,16 @@ void DataController::SendDailyWin(const FinishedBoard& board) {
                                   {"picture", Globals::logedInUserPicture}};
     auto value = platform::TreeValue::parseJson(entry.dump());
     if (!value) return;
-    const int score = board.score;
+    const LeaderboardPlace place = LeaderboardPlace::ofDay(board.dailyDate, *mode);
     engine::Handle<DataController> self(this);
-    leaderboardRef.child("Daily")
-        .child(board.dailyDate)
-        .child(board.mode)
+    place.under(leaderboardRef)
         .child(Globals::id)
         .runTransaction(
-            [value = *value, score](platform::MutableData& node) {
-                // An earlier win of the day as good or better stays; the rules refuse a lower score too.
-                const auto kept = node.value().child("score").toInt64();
-                if (kept && *kept >= score) return platform::TransactionStep::Abort;
+            [value = *value, place](platform::MutableData& node) {
+                // Every win of a board scores the same: the fewer presses, then the fewer seconds
+                // make the better one. An earlier win as good or better stays, as the rules demand.
+                if (!node.value().isNull() && !place.ranksAbove(value, node.value()))
+                    return platform::TransactionStep::Abort;
                 node.setValue(value);
                 return platform::TransactionStep::Success;
             },

@@ -65,9 +65,10 @@ public:
 
     // --- progress writes (after a win) ----------------------------------------------------
     /// The signed-in player's entry of the day's board `board` under Daily/{date}/{mode}/{uid}
-    /// (score, moves, seconds, and the signed-in player's name and picture), in a transaction that keeps an entry with
-    /// a score as good or better. Signed out, nothing is sent. Offline, the tree's client keeps the write and sends it
-    /// once connected.
+    /// (score, moves, seconds, and the signed-in player's name and picture), in a transaction
+    /// that keeps an entry as good or better: a higher score, or the same one in fewer moves,
+    /// then in fewer seconds. Signed out, nothing is sent. Offline, the tree's client keeps
+    /// the write and sends it once connected.
     void SendDailyWin(const FinishedBoard& board);
     void UpdateScoreToNoTimeLimitMode(int score);
     void UpdateScoreToTimeLimitMode(int score);

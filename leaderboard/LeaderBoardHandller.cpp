@@ -86,12 +86,25 @@ void LeaderBoardHandller::onModeRecords(const std::string& modeNode, const platf
     // Each answer is the whole top five: it replaces what the previous one listed.
     answered_ = true;
     leaderBoardRecordsData.clear();
-    for (const auto& record : event.snapshot.children()) {
+    std::vector<platform::DataSnapshot> records;
+    for (auto& record : event.snapshot.children()) {
         const auto score = record.child(shownPlace_.scoreField);
         if (!score.exists() || score.asText().empty()) {
             engine().log().error("leaderboard {}: a record has no score; the records after it are not read", modeNode);
             break;
         }
+        records.push_back(std::move(record));
+    }
+    // The tree lists equal scores by key; where the place breaks ties, they are put in its
+    // order (still lowest first, as the tree lists them).
+    if (!shownPlace_.tieFields.empty()) {
+        std::stable_sort(records.begin(), records.end(),
+                         [this](const platform::DataSnapshot& a, const platform::DataSnapshot& b) {
+                             return shownPlace_.ranksAbove(b.value(), a.value());
+                         });
+    }
+    for (const auto& record : records) {
+        const auto score = record.child(shownPlace_.scoreField);
         LeaderboardEntry entry;
         entry.UID = record.child(shownPlace_.nameField).asText();
         entry.Score = score.asText();
