@@ -56,6 +56,8 @@ public:
     /// The tree's name of the shown mode ("Daily/{date}/{mode}" for a day's board); "" before
     /// the first one is shown.
     const std::string& shownMode() const { return shownMode_; }
+    /// Where the shown leaderboard lives; empty before the first one is shown.
+    const LeaderboardPlace& shownPlace() const { return shownPlace_; }
     /// Whether the shown mode's leaderboard has answered since it was shown: its rows, none
     /// perhaps, are then on screen.
     bool answered() const { return answered_; }

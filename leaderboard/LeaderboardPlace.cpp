@@ -30,6 +30,10 @@ LeaderboardPlace LeaderboardPlace::ofDay(const std::string& date, const GameMode
     return {{"Daily", date, std::string(mode.name)}, "score", "name", "moves", "picture", {"moves", "seconds"}};
 }
 
+std::string LeaderboardPlace::date() const { return path.size() == 3 && path.front() == "Daily" ? path[1] : ""; }
+
+const GameMode* LeaderboardPlace::dayMode() const { return date().empty() ? nullptr : gameModeNamed(path.back()); }
+
 std::string LeaderboardPlace::key() const {
     // A mode leaderboard keeps the name it has always been known by: its mode's node.
     if (path.size() == 2 && path.front() == "LeaderBoard") return path.back();

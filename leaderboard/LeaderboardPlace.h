@@ -29,6 +29,10 @@ public:
     /// fewer moves, then the fewer seconds.
     static LeaderboardPlace ofDay(const std::string& date, const GameMode& mode);
 
+    /// The date of a day's board ("YYYY-MM-DD"); "" for a mode's own leaderboard.
+    std::string date() const;
+    /// The mode of a day's board; none for a mode's own leaderboard.
+    const GameMode* dayMode() const;
     /// The path joined by "/", or the mode's node alone for a mode leaderboard.
     std::string key() const;
     /// The entries' node under `root`.
