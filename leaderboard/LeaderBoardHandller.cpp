@@ -113,6 +113,7 @@ void LeaderBoardHandller::onModeRecords(const std::string& modeNode, const platf
         entry.Key = record.key();
         leaderBoardRecordsData.push_back(std::move(entry));
     }
+    Globals::leaderboardRowsSeen[modeNode] = leaderBoardRecordsData;
     showNewRecords();
     showOwnRank(modeNode);
 }
@@ -161,10 +162,16 @@ void LeaderBoardHandller::setOwnRankLine(const std::string& text) {
 }
 
 void LeaderBoardHandller::update() {
-    if (!offlineNote) return;
     auto* tree = platform::services().tree;
     const bool offline = tree && !tree->reachable();
-    if (offlineNote->activeSelf() != offline) offlineNote->setActive(offline);
+    if (offlineNote && offlineNote->activeSelf() != offline) offlineNote->setActive(offline);
+    // A leaderboard opened while the server is away hears nothing until it is back: it shows
+    // the rows it last had, also when the panel or the menu was left and opened again.
+    if (!offline || answered_ || !leaderBoardRecordsData.empty()) return;
+    const auto seen = Globals::leaderboardRowsSeen.find(shownMode_);
+    if (seen == Globals::leaderboardRowsSeen.end() || seen->second.empty()) return;
+    leaderBoardRecordsData = seen->second;
+    showNewRecords();
 }
 
 void LeaderBoardHandller::showNewRecords() {

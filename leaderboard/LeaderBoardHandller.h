@@ -6,7 +6,9 @@
 //
 // Each shown mode keeps a listener on its leaderboard node, so the rows follow the tree
 // while the panel is open: every answer rebuilds the rows from that answer alone. Showing
-// another mode ends the earlier mode's listener; the object's end ends them all.
+// another mode ends the earlier mode's listener; the object's end ends them all. While the
+// tree cannot reach its server, a leaderboard that has not answered shows the rows of its
+// last answer in this run (Globals::leaderboardRowsSeen).
 
 #include <map>
 #include <string>

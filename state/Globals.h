@@ -4,11 +4,13 @@
 // Static fields only; nothing here is saved by Globals itself. Main thread only: the
 // completions of outside services are delivered to the main thread before they write.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "leaderboard/LeaderboardEntry.h"
 #include "state/BoardPlan.h"
 #include "state/LimitedMoves.h"
 #include "state/NoLimit.h"
@@ -53,6 +55,9 @@ public:
     /// The next board's deal when it is not a fresh random one (the day's board, a replay);
     /// the board takes it as it deals.
     static inline std::optional<BoardPlan> nextBoard;
+    /// Per leaderboard (LeaderboardPlace::key), the rows its last answer gave, lowest score
+    /// first as the tree lists them: shown again while the tree cannot reach its server.
+    static inline std::map<std::string, std::vector<LeaderboardEntry>> leaderboardRowsSeen;
 
     /// Back to the values of a fresh process (tests, and the console's fresh runs).
     static void reset();
@@ -84,5 +89,6 @@ public:
         visit("TimeLimitList", TimeLimitList);
         visit("limitedMoves", limitedMoves);
         visit("nextBoard", nextBoard);
+        visit("leaderboardRowsSeen", leaderboardRowsSeen);
     }
 };

@@ -292,11 +292,17 @@ TEST_F(OnlinePlay, AKilledServerLeavesTheGamePlayingOfflineUntilAServerIsBack) {
     EXPECT_TRUE(offline["offline"].get<bool>());
     EXPECT_EQ(offline["rows"].size(), 1u) << "the last rows it had";
     game->ask("press LeaderBoardPanel/Home");
+    // Closed and opened again, still offline: the same rows, and the note.
+    const Json reopened = leaderboard(*game);
+    EXPECT_TRUE(reopened["offline"].get<bool>());
+    EXPECT_EQ(reopened["rows"], offline["rows"]);
 
-    // The game plays on.
+    // The game plays on, and the menu it comes back to shows them too.
     const int second = win(*game, 2);
     ASSERT_GT(second, 0);
-    EXPECT_TRUE(leaderboard(*game)["offline"].get<bool>());
+    const Json afterABoard = leaderboard(*game);
+    EXPECT_TRUE(afterABoard["offline"].get<bool>());
+    EXPECT_EQ(afterABoard["rows"], offline["rows"]);
 
     // Another server on the same database takes over.
     ASSERT_TRUE(server->start());
