@@ -1,5 +1,9 @@
 #include "platform/auth/NetworkedAuthService.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/Settings.h"
@@ -30,6 +34,14 @@ std::string refusalOf(const TreeHttpAnswer& answer) {
     const json body = json::parse(answer.body, nullptr, false);
     std::string reason = body.is_object() ? text(body, "error") : std::string();
     return "the server answered " + std::to_string(answer.status) + (reason.empty() ? "" : ": " + reason);
+}
+
+// No connection, or a server that cannot answer now: asking again later may succeed.
+bool serverAway(const TreeHttpAnswer& answer) { return !answer.reached() || answer.status >= 500; }
+
+bool sameAddress(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 // The tokens of a sign-in or refresh answer; nullopt when one is missing.
@@ -80,6 +92,7 @@ void NetworkedAuthService::keep(const AuthSession& session) {
     {
         std::lock_guard lock(mutex_);
         session_ = session;
+        renewDue_ = false;
     }
     std::string error;
     // Not kept, the sign-in still holds for this run; the next start signs in again.
@@ -104,6 +117,9 @@ AuthResult NetworkedAuthService::exchange(const AuthCredential& credential) {
     const std::string providerToken = issuedBody.is_object() ? text(issuedBody, "token") : std::string();
     if (providerToken.empty()) {
         const std::string why = issued.ok() ? "the identity provider gave no token" : refusalOf(issued);
+        if (serverAway(issued)) {
+            if (auto kept = keptSignIn(credential.provider, claims, why)) return *kept;
+        }
         log_.warning("auth: no {} token for the sign-in: {}", provider, engine::quote(why));
         return {AuthResult::Status::Failed, why, {}};
     }
@@ -113,6 +129,9 @@ AuthResult NetworkedAuthService::exchange(const AuthCredential& credential) {
     std::optional<AuthSession> session = answer.ok() ? sessionFrom(answer.body, now()) : std::nullopt;
     if (!session) {
         const std::string why = answer.ok() ? "the server's answer lacks its tokens" : refusalOf(answer);
+        if (serverAway(answer)) {
+            if (auto kept = keptSignIn(credential.provider, claims, why)) return *kept;
+        }
         log_.warning("auth: the {} sign-in at the server failed: {}", provider, engine::quote(why));
         return {AuthResult::Status::Failed, why, {}};
     }
@@ -120,6 +139,20 @@ AuthResult NetworkedAuthService::exchange(const AuthCredential& credential) {
     keep(*session);
     log_.info("auth: signed in {} user {} at the server", provider, session->user.userId);
     return {AuthResult::Status::Succeeded, {}, session->user};
+}
+
+std::optional<AuthResult> NetworkedAuthService::keptSignIn(AuthProvider provider, const SignInClaims& claims,
+                                                           const std::string& why) {
+    std::lock_guard lock(mutex_);
+    // The server keys a player by the provider and the account's e-mail, whatever its case.
+    if (!session_ || session_->user.provider != provider || !sameAddress(session_->user.email, claims.email))
+        return std::nullopt;
+    // The kept tokens go on serving the tree's writes, which wait in its outbox meanwhile; the
+    // sign-in the player asked for is made good by a renewal at the first chance.
+    renewDue_ = true;
+    log_.info("auth: {}; user {} stays signed in with the kept session, renewed once the server is back",
+              engine::quote(why), session_->user.userId);
+    return AuthResult{AuthResult::Status::Succeeded, {}, session_->user};
 }
 
 void NetworkedAuthService::signInWithCredential(AuthCredential credential, Done done) {
@@ -138,14 +171,14 @@ std::string NetworkedAuthService::idToken() {
     {
         std::lock_guard lock(mutex_);
         if (!session_) return {};
-        if (session_->idTokenExpiresAt - now() > refreshMarginSeconds) return session_->idToken;
+        if (!renewDue_ && session_->idTokenExpiresAt - now() > refreshMarginSeconds) return session_->idToken;
     }
     {
         std::lock_guard refreshing(refreshMutex_);
         bool stillDue = false;
         {
             std::lock_guard lock(mutex_);
-            stillDue = session_ && session_->idTokenExpiresAt - now() <= refreshMarginSeconds;
+            stillDue = session_ && (renewDue_ || session_->idTokenExpiresAt - now() <= refreshMarginSeconds);
         }
         // Another thread may have refreshed while this one waited.
         if (stillDue && now() >= nextRefreshTry_) refreshHoldingRefreshLock();
@@ -168,7 +201,7 @@ void NetworkedAuthService::refreshHoldingRefreshLock() {
     if (!current) return;
     const std::string body = json{{"refreshToken", current->refreshToken}}.dump();
     const TreeHttpAnswer answer = signIn_.request("POST", "/refresh", &body, kJsonBody);
-    if (!answer.reached() || answer.status >= 500) {
+    if (serverAway(answer)) {
         // The old token stays; the server is asked again once it is back.
         nextRefreshTry_ = now() + refreshRetrySeconds;
         log_.warning("auth: could not renew the sign-in: {}", engine::quote(refusalOf(answer)));
@@ -183,6 +216,7 @@ void NetworkedAuthService::refreshHoldingRefreshLock() {
         {
             std::lock_guard lock(mutex_);
             session_.reset();
+            renewDue_ = false;
         }
         file_.remove();
         return;
@@ -216,6 +250,7 @@ void NetworkedAuthService::signOut() {
         if (!session_) return;
         log_.info("auth: signed out user {}", session_->user.userId);
         session_.reset();
+        renewDue_ = false;
     }
     thread_.post([this] { file_.remove(); });
 }

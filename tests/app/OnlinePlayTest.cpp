@@ -274,6 +274,32 @@ TEST_F(OnlinePlay, AWinMadeWhileTheServerIsDownReachesItOnceAfterAKillAndARestar
     game->finish();
 }
 
+TEST_F(OnlinePlay, ASignInOnALaterStartWithTheServerDownKeepsThePlayerAndTheirWinReachesItLater) {
+    const fs::path folder = device("ada");
+    std::string id;
+    {
+        auto game = start(folder);
+        id = signIn(*game, "Ada", "ada@example.org");
+        ASSERT_FALSE(id.empty());
+        game->ask("quit");
+        EXPECT_EQ(game->finish(), 0);
+    }
+    server->stop();
+    auto game = start(folder);
+    EXPECT_EQ(signIn(*game, "Ada", "ada@example.org"), id) << "signed in as the kept session says";
+    const Json globals = game->ask("globals");
+    EXPECT_EQ(globals["logedInUserid"], "ada@example.org");
+    EXPECT_EQ(globals["logedInUsername"], "Ada");
+    const int score = win(*game, 1);
+    ASSERT_GT(score, 0);
+
+    ASSERT_TRUE(server->start());
+    EXPECT_EQ(awaitOnTheServer(*game, "LeaderBoard/NoTimeLimitMode/" + id, score)["Score"], score);
+    game->ask("quit");
+    EXPECT_EQ(game->finish(), 0);
+    expectNoTokenOutsideItsFile();
+}
+
 TEST_F(OnlinePlay, AKilledServerLeavesTheGamePlayingOfflineUntilAServerIsBack) {
     const fs::path folder = device("ada");
     auto game = start(folder);
