@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/JsonText.h"
 #include "platform/Settings.h"
 #include "platform/auth/DeviceCredentialCheck.h"
 
@@ -23,16 +24,11 @@ using nlohmann::json;
 
 const std::vector<std::string> kJsonBody{"Content-Type: application/json"};
 
-std::string text(const json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // The server's reason for a refusal ({"error": "..."}); its answers never carry a token.
 std::string refusalOf(const TreeHttpAnswer& answer) {
     if (!answer.reached()) return "the server cannot be reached (" + answer.transportError + ")";
     const json body = json::parse(answer.body, nullptr, false);
-    std::string reason = body.is_object() ? text(body, "error") : std::string();
+    std::string reason = jsonText(body, "error");
     return "the server answered " + std::to_string(answer.status) + (reason.empty() ? "" : ": " + reason);
 }
 
@@ -49,13 +45,13 @@ std::optional<AuthSession> sessionFrom(const std::string& body, std::int64_t now
     const json document = json::parse(body, nullptr, false);
     if (!document.is_object()) return std::nullopt;
     AuthSession session;
-    session.user.userId = text(document, "uid");
+    session.user.userId = jsonText(document, "uid");
     session.user.playerId = session.user.userId;
-    session.user.displayName = text(document, "displayName");
-    session.user.email = text(document, "email");
-    session.user.photoUrl = text(document, "photoUrl");
-    session.idToken = text(document, "idToken");
-    session.refreshToken = text(document, "refreshToken");
+    session.user.displayName = jsonText(document, "displayName");
+    session.user.email = jsonText(document, "email");
+    session.user.photoUrl = jsonText(document, "photoUrl");
+    session.idToken = jsonText(document, "idToken");
+    session.refreshToken = jsonText(document, "refreshToken");
     auto expiresIn = document.find("expiresIn");
     if (session.user.userId.empty() || session.idToken.empty() || session.refreshToken.empty() ||
         expiresIn == document.end() || !expiresIn->is_number_integer()) {
@@ -114,7 +110,7 @@ AuthResult NetworkedAuthService::exchange(const AuthCredential& credential) {
     const std::string accountBody = account.dump(-1, ' ', false, json::error_handler_t::replace);
     const TreeHttpAnswer issued = identityProvider_.request("POST", "/" + provider + "/token", &accountBody, kJsonBody);
     const json issuedBody = issued.ok() ? json::parse(issued.body, nullptr, false) : json();
-    const std::string providerToken = issuedBody.is_object() ? text(issuedBody, "token") : std::string();
+    const std::string providerToken = jsonText(issuedBody, "token");
     if (providerToken.empty()) {
         const std::string why = issued.ok() ? "the identity provider gave no token" : refusalOf(issued);
         if (serverAway(issued)) {
