@@ -1,34 +1,29 @@
-// The commands of the finished boards: the statistics, the kept replays, playing one back
-// headless, and the day's board of a mode.
+// The commands of the finished boards: the statistics, the kept replays (played back headless
+// or watched, shared, taken in from a file), and the day's board of a mode.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "app/console/Console.h"
 #include "app/console/GameBoard.h"
-#include "board/DailyDate.h"
 #include "board/GridHandller.h"
 #include "board/ReplayPlayer.h"
 #include "data/BoardHistory.h"
-#include "data/DatabaseManager.h"
 #include "engine/Engine.h"
-#include "engine/ui/Button.h"
-#include "scenes/BoardTemplates.h"
 #include "scenes/DailyStart.h"
 #include "screens/ParentalGate.h"
 #include "screens/Replays.h"
 #include "state/GameMode.h"
-#include "state/Globals.h"
 
 namespace app {
 
 namespace {
 
-BoardHistory& history() {
-    DatabaseManager* manager = DatabaseManager::instance();
-    DataService* store = manager ? manager->dataService() : nullptr;
-    if (!store) throw CommandError("there is no record store in this run (see log)");
-    return store->history();
+BoardHistory& history(ConsoleContext& ctx) {
+    BoardHistory* kept = replays::history(ctx.engine);
+    if (!kept) throw CommandError("there is no record store in this run (see log)");
+    return *kept;
 }
 
 template <class T>
@@ -51,9 +46,9 @@ Json statsJson(const BoardStats& row) {
 
 // Per mode: its levels' rows (level 1 first) and its daily boards' row, then none for a
 // mode with no board played yet.
-Json stats(ConsoleContext&, const Arguments& args) {
+Json stats(ConsoleContext& ctx, const Arguments& args) {
     needArguments(args, 0);
-    auto rows = history().stats();
+    auto rows = history(ctx).stats();
     if (!rows) throw CommandError("the statistics cannot be read (see log)");
     Json modes = Json::object();
     for (const GameMode* mode : kGameModes) {
@@ -74,9 +69,9 @@ Json stats(ConsoleContext&, const Arguments& args) {
     return Json{{"modes", modes}};
 }
 
-Json replays(ConsoleContext&, const Arguments& args) {
+Json listReplays(ConsoleContext& ctx, const Arguments& args) {
     needArguments(args, 0);
-    auto kept = history().replays();
+    auto kept = history(ctx).replays();
     if (!kept) throw CommandError("the replays cannot be read (see log)");
     Json list = Json::array();
     for (const ReplaySummary& replay : *kept) {
@@ -107,9 +102,9 @@ bool samePresses(const FinishedBoard& a, const FinishedBoard& b) {
 }
 
 // The kept replay of that id, or the command's error.
-FinishedBoard keptReplay(const Arguments& args) {
+FinishedBoard keptReplay(ConsoleContext& ctx, const Arguments& args) {
     const int id = parseInt(args[0], "ID");
-    std::optional<FinishedBoard> recorded = history().replay(id);
+    std::optional<FinishedBoard> recorded = history(ctx).replay(id);
     if (!recorded) throw CommandError("there is no replay " + std::to_string(id) + " (see `replays`)");
     return std::move(*recorded);
 }
@@ -123,7 +118,7 @@ GridHandller& startReplay(ConsoleContext& ctx, const FinishedBoard& recorded) {
 // reaches its recorded time; then the board is let end (a countdown may still run out).
 Json replay(ConsoleContext& ctx, const Arguments& args) {
     needArguments(args, 1);
-    const FinishedBoard recorded = keptReplay(args);
+    const FinishedBoard recorded = keptReplay(ctx, args);
     const engine::Handle<GridHandller> board(&startReplay(ctx, recorded));
     const engine::Handle<ReplayPlayer> player(board->gameObject().getComponent<ReplayPlayer>());
     const double last = recorded.presses.empty() ? 0 : recorded.presses.back().seconds;
@@ -147,7 +142,7 @@ Json replay(ConsoleContext& ctx, const Arguments& args) {
 // What the replay list's "Watch" does: the replay plays on the board at its own pace.
 Json watch(ConsoleContext& ctx, const Arguments& args) {
     needArguments(args, 1);
-    const FinishedBoard recorded = keptReplay(args);
+    const FinishedBoard recorded = keptReplay(ctx, args);
     startReplay(ctx, recorded);
     return Json{{"scene", "GameScene"}, {"replay", parseInt(args[0], "ID")}, {"presses", recorded.pressCount()}};
 }
@@ -156,7 +151,7 @@ Json watch(ConsoleContext& ctx, const Arguments& args) {
 Json replayShare(ConsoleContext& ctx, const Arguments& args) {
     needArguments(args, 1);
     const int id = parseInt(args[0], "ID");
-    keptReplay(args);
+    keptReplay(ctx, args);
     if (!replays::share(ctx.engine, id)) throw CommandError("replay " + args[0] + " cannot be shared here (see log)");
     auto* gate = ctx.engine.findComponent<ParentalGate>();
     return Json{{"sharing", id}, {"asking", gate != nullptr && gate->isAsking()}};
@@ -192,7 +187,7 @@ void addHistoryCommands(Console& console) {
                  stats});
     console.add({"replays", "replays",
                  "the kept replays, newest first (id, mode, level, dailyDate, won, score, stars, presses, finishedAt)",
-                 replays});
+                 listReplays});
     console.add({"replay", "replay ID",
                  "plays that replay on its board; answers the won, score, stars and presses it came to, the recorded "
                  "ones, and whether they are the same",
