@@ -38,7 +38,8 @@ Json replayState(Conversation& game) { return game.ask("board")["replay"]; }
 
 int facesUp(Conversation& game) {
     int up = 0;
-    for (const auto& tile : game.ask("board")["tiles"]) up += tile["faceUp"].get<bool>() ? 1 : 0;
+    const Json board = game.ask("board");
+    for (const auto& tile : board["tiles"]) up += tile["faceUp"].get<bool>() ? 1 : 0;
     return up;
 }
 
@@ -68,7 +69,8 @@ TEST(ReplayWatch, TheReplayListPlaysABoardAtItsPaceWithPauseAndSpeed) {
     EXPECT_EQ(state["pressesRecorded"], 12);
     const int upAtFirst = facesUp(game);
     int other = 0;
-    for (const auto& tile : game.ask("board")["tiles"]) {
+    const Json board = game.ask("board");
+    for (const auto& tile : board["tiles"]) {
         if (!tile["faceUp"].get<bool>()) break;
         ++other;
     }
