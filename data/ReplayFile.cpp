@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -127,6 +128,16 @@ std::optional<ReplayFile> ReplayFile::read(std::string_view bytes, std::string* 
     if (const int tiles = tilesOfLevel(board.level); static_cast<int>(board.deal.size()) != tiles) {
         return refuse("its deal has " + std::to_string(board.deal.size()) + " tiles where the board of level " +
                       std::to_string(board.level) + " has " + std::to_string(tiles));
+    }
+    // A board deals each picture to two tiles (or four): a deal with a picture left without
+    // its match is no board of this game.
+    std::map<int, int> tilesOf;
+    for (const int picture : board.deal) ++tilesOf[picture];
+    for (const auto& [picture, tiles] : tilesOf) {
+        if (tiles % 2 != 0) {
+            return refuse("its deal gives picture " + std::to_string(picture) + " to " + std::to_string(tiles) +
+                          " tiles, which leaves one without its match");
+        }
     }
     for (const BoardPress& press : board.presses) {
         if (static_cast<std::size_t>(press.tile) >= board.deal.size()) {

@@ -72,6 +72,7 @@ TEST(ReplayFile, AFileThatIsNoReplayOfThisGameIsRefusedWithTheReason) {
          },
          "level 1 has 6"},
         {"a picture number past the limit", [](Json& f) { f["deal"][0] = 5000; }, "deal"},
+        {"a picture without its match", [](Json& f) { f["deal"][0] = 0; }, "without its match"},
         {"a press past the board", [](Json& f) { f["presses"][2][0] = 6; }, "past the board's 6 tiles"},
         {"a press back in time", [](Json& f) { f["presses"][3][1] = 0.25; }, "time order"},
         {"a press that is no pair", [](Json& f) { f["presses"][0] = Json::array({0}); }, "presses"},
