@@ -35,7 +35,7 @@ std::string refusalOf(const TreeHttpAnswer& answer) {
 // No connection, or a server that cannot answer now: asking again later may succeed.
 bool serverAway(const TreeHttpAnswer& answer) { return !answer.reached() || answer.status >= 500; }
 
-bool sameAddress(std::string_view a, std::string_view b) {
+bool sameEmail(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
@@ -141,7 +141,7 @@ std::optional<AuthResult> NetworkedAuthService::keptSignIn(AuthProvider provider
                                                            const std::string& why) {
     std::lock_guard lock(mutex_);
     // The server keys a player by the provider and the account's e-mail, whatever its case.
-    if (!session_ || session_->user.provider != provider || !sameAddress(session_->user.email, claims.email))
+    if (!session_ || session_->user.provider != provider || !sameEmail(session_->user.email, claims.email))
         return std::nullopt;
     // The kept tokens go on serving the tree's writes, which wait in its outbox meanwhile; the
     // sign-in the player asked for is made good by a renewal at the first chance.
