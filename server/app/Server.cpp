@@ -28,6 +28,7 @@
 #include "server/events/EventStream.h"
 #include "server/events/StreamHub.h"
 #include "server/http/Responses.h"
+#include "server/tree/TreeQueryCache.h"
 #include "server/tree/TreeRoutes.h"
 #include "server/tree/TreeStore.h"
 
@@ -144,12 +145,15 @@ void Server::addRoute(std::string prefix, Route route) {
 // ---- starting and stopping ----
 
 void Server::start() {
-    routes_ = std::make_unique<tree::TreeRoutes>(*pool_, *store_, *access_, verifier_, log_);
+    queryCache_ = std::make_unique<tree::TreeQueryCache>(settings_.queryCacheEntries);
+    routes_ = std::make_unique<tree::TreeRoutes>(*pool_, *store_, *access_, verifier_, log_, queryCache_.get());
     hub_ = std::make_unique<events::StreamHub>(*routes_);
-    listener_ = std::make_unique<events::ChangeListener>(*pool_, *hub_, log_,
-                                                         [this](double lag) { metrics_.noteNotifyLag(lag); });
-    metrics_.setGauges(
-        {[this] { return hub_->openStreams(); }, [this] { return pool_->inUse(); }, [this] { return pool_->idle(); }});
+    listener_ = std::make_unique<events::ChangeListener>(
+        *pool_, *hub_, log_, [this](double lag) { metrics_.noteNotifyLag(lag); }, queryCache_.get());
+    metrics_.setGauges({[this] { return hub_->openStreams(); }, [this] { return pool_->inUse(); },
+                        [this] { return pool_->idle(); }, [this] { return queryCache_->counts().hits; },
+                        [this] { return queryCache_->counts().misses; },
+                        [this] { return queryCache_->counts().entries; }});
 
     tcp::endpoint endpoint(asio::ip::make_address(settings_.address), settings_.port);
     impl_->acceptor.open(endpoint.protocol());
