@@ -271,6 +271,13 @@ void GridHandller::SetUI() {
 // ---------------------------------------------------------------- presses
 
 void GridHandller::MatchTiles(GameObject& tile) {
+    if (recorder_.isReplay()) return;
+    judgePress(tile);
+}
+
+void GridHandller::PlayRecordedPress(GameObject& tile) { judgePress(tile); }
+
+void GridHandller::judgePress(GameObject& tile) {
     Tile* pressed = tile.getComponent<Tile>();
     if (!pressed) {
         engine().log().error("board '{}': '{}' is not a tile", gameObject().name(), tile.name());
@@ -576,6 +583,7 @@ engine::Routine GridHandller::ShowPopUp() {
     // Hiding the board ends its routines once this one reaches its end, which is below.
     gameObject().setActive(false);
     if (uiHandler && uiHandler->Header) uiHandler->Header->setActive(false);
+    if (uiHandler && recorder_.plan()) uiHandler->hideNextLevel();
     if (uiHandler && uiHandler->TriviaScreen) uiHandler->TriviaScreen->setActive(true);
 }
 

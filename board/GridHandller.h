@@ -83,8 +83,11 @@ public:
     void GetRandomImagesFromDownloadedList(const PictureList& downloaded);
     /// Deal the drawn pictures twice over, in random order, onto the tiles.
     void PlaceAllTexturesOnGrid(const PictureList& drawn);
-    /// One press on the face-down tile `tile`; bound through each tile's button.
+    /// One press on the face-down tile `tile`; bound through each tile's button. A replay
+    /// takes only its recorded presses: the player's own are ignored while it plays.
     void MatchTiles(engine::GameObject& tile);
+    /// One recorded press of a replay, judged as the player's was (the ReplayPlayer makes them).
+    void PlayRecordedPress(engine::GameObject& tile);
     /// Show every face for hintTime seconds; the open attempt stays face up after.
     void AllImages();
     /// The reveal itself.
@@ -123,6 +126,7 @@ protected:
     void update() override;
 
 private:
+    void judgePress(engine::GameObject& tile);
     void SetUI();
     engine::Routine AfterEffects(engine::Handle<engine::GameObject> P1, engine::Handle<engine::GameObject> P2);
     engine::Routine ShowPopUp();

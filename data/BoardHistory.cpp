@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
+#include "data/ReplayJson.h"
 #include "engine/Log.h"
 
 // ---------------------------------------------------------------- statements
@@ -111,16 +112,26 @@ bool BoardHistory::usable(const char* what) {
 // ---------------------------------------------------------------- writing a finished board
 
 bool BoardHistory::record(const FinishedBoard& board) {
-    if (!usable("keeping a finished board")) return false;
+    return usable("keeping a finished board") && inTransaction(board, true);
+}
+
+std::optional<int> BoardHistory::keepReplay(const FinishedBoard& board) {
+    if (!usable("keeping a replay") || !inTransaction(board, false)) return std::nullopt;
+    return static_cast<int>(sqlite3_last_insert_rowid(connection_));
+}
+
+bool BoardHistory::inTransaction(const FinishedBoard& board, bool withStats) {
     std::string error;
-    if (!exec(connection_, "BEGIN IMMEDIATE", &error)) {
-        log_.error("Record store cannot keep the finished board of {} level {}: {}", board.mode, board.level, error);
-        return false;
+    if (exec(connection_, "BEGIN IMMEDIATE", &error)) {
+        if ((!withStats || writeStats(board, &error)) && writeReplay(board, &error) &&
+            exec(connection_, "COMMIT", &error)) {
+            return true;
+        }
+        std::string ignored;
+        exec(connection_, "ROLLBACK", &ignored);
     }
-    if (writeStats(board, &error) && writeReplay(board, &error) && exec(connection_, "COMMIT", &error)) return true;
-    std::string ignored;
-    exec(connection_, "ROLLBACK", &ignored);
-    log_.error("Record store cannot keep the finished board of {} level {}: {}", board.mode, board.level, error);
+    log_.error("Record store cannot keep the {} of {} level {}: {}", withStats ? "finished board" : "replay",
+               board.mode, board.level, error);
     return false;
 }
 
@@ -181,8 +192,6 @@ bool BoardHistory::writeStats(const FinishedBoard& board, std::string* error) {
 }
 
 bool BoardHistory::writeReplay(const FinishedBoard& board, std::string* error) {
-    nlohmann::json presses = nlohmann::json::array();
-    for (const BoardPress& press : board.presses) presses.push_back({press.tile, press.seconds});
     Statement insert = prepare(connection_,
                                R"(INSERT INTO "Replays" ("Mode", "Level", "DailyDate", "Won", "Score", "Stars",
                                   "Seconds", "TimerValue", "NoOfMoves", "Deal", "Presses", "FinishedAt")
@@ -199,7 +208,7 @@ bool BoardHistory::writeReplay(const FinishedBoard& board, std::string* error) {
     sqlite3_bind_double(insert.get(), 8, board.timerValue);
     sqlite3_bind_int(insert.get(), 9, board.noOfMoves);
     bindText(insert.get(), 10, nlohmann::json(board.deal).dump());
-    bindText(insert.get(), 11, presses.dump());
+    bindText(insert.get(), 11, replayjson::presses(board.presses).dump());
     bindText(insert.get(), 12, board.finishedAt);
     if (sqlite3_step(insert.get()) != SQLITE_DONE) {
         *error = sqlite3_errmsg(connection_);
@@ -305,23 +314,7 @@ std::optional<FinishedBoard> BoardHistory::replay(int id) {
     // replay that does not read as one is refused whole rather than played half.
     const auto deal = nlohmann::json::parse(columnText(read.get(), 9), nullptr, false);
     const auto presses = nlohmann::json::parse(columnText(read.get(), 10), nullptr, false);
-    bool sound = deal.is_array() && presses.is_array();
-    if (sound) {
-        for (const auto& tile : deal) {
-            if (!tile.is_number_integer() || tile.get<long long>() < 0 || tile.get<long long>() > 1000) sound = false;
-            if (sound) board.deal.push_back(tile.get<int>());
-        }
-        for (const auto& press : presses) {
-            const bool pair = press.is_array() && press.size() == 2 && press[0].is_number_integer() &&
-                              press[0].get<long long>() >= 0 && press[0].get<long long>() < 1000 &&
-                              press[1].is_number() && press[1].get<double>() >= 0;
-            if (!pair) {
-                sound = false;
-                break;
-            }
-            board.presses.push_back({press[0].get<int>(), press[1].get<double>()});
-        }
-    }
+    const bool sound = replayjson::readDeal(deal, board.deal) && replayjson::readPresses(presses, board.presses);
     if (!sound) {
         log_.error("Record store: replay {} is damaged (its deal or presses do not read); it cannot be played", id);
         return std::nullopt;

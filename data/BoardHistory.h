@@ -32,6 +32,9 @@ public:
     /// Count the board in its statistics row and keep it as the newest replay, dropping the
     /// oldest beyond kReplaysKept. False (logged) when nothing could be written.
     bool record(const FinishedBoard& board);
+    /// Keep a board played elsewhere (a shared replay) as the newest replay, without
+    /// counting it in the statistics; its id, or none (logged) when it could not be kept.
+    std::optional<int> keepReplay(const FinishedBoard& board);
     /// Every statistics row, by mode and then level (the daily row, level 0, first).
     std::optional<std::vector<BoardStats>> stats();
     /// The kept replays, newest first.
@@ -42,6 +45,7 @@ public:
 private:
     bool writeStats(const FinishedBoard& board, std::string* error);
     bool writeReplay(const FinishedBoard& board, std::string* error);
+    bool inTransaction(const FinishedBoard& board, bool withStats);
     bool usable(const char* what);
 
     sqlite3* connection_;

@@ -7,6 +7,7 @@
 
 #include "board/GridHandller.h"
 #include "board/GridResizer.h"
+#include "board/ReplayPlayer.h"
 #include "board/Tile.h"
 #include "engine/Engine.h"
 #include "engine/ui/Button.h"
@@ -86,6 +87,8 @@ void buildBoard(engine::GameObject& root, const BoardTemplate& board) {
     grid.noOfMoves = board.noOfMoves;
     grid.timerValue = board.timerValue;
     grid.hintTime = board.hintTime;
+    // After the board, so that it presses once the board has counted the frame.
+    root.addComponent<ReplayPlayer>();
 
     const float inset = std::round(cell * 0.06f);
     for (int i = 0; i < board.tiles(); ++i) {

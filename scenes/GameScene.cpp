@@ -3,7 +3,8 @@
 //   0-140     level, score, and the clock or the moves left; the pause button
 //   150-180   the time bar ("TimeChallenge")
 //   200-1060  the board, made from its template when the scene starts
-//   1075-1165 the hint button, the mode's character and logo
+//   1075-1165 the hint button, the mode's character and logo; a replay's controls instead
+//             of the hint
 //   1180-     the banner
 //
 // Pop-ups (trivia, win, lose) are centred over a dimmed screen. Root objects in scene
@@ -24,6 +25,7 @@
 #include "engine/Engine.h"
 #include "engine/English.h"
 #include "engine/ui/AudioSource.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "scenes/BoardTemplates.h"
@@ -37,6 +39,7 @@
 #include "scenes/WinStars.h"
 #include "screens/Language.h"
 #include "screens/ParentalGate.h"
+#include "screens/ReplayBar.h"
 #include "screens/ShowTriviaMsg.h"
 #include "screens/SoundManager.h"
 #include "screens/TextSize.h"
@@ -111,6 +114,35 @@ const ScenePictures& scenePictures() {
 const char* backgroundTag(int level) {
     static const char* const tags[] = {"Blue", "Green", "Purple", ""};
     return tags[static_cast<unsigned>(level > 0 ? level - 1 : 0) % 4];
+}
+
+// A replay's controls in the place of the hint and the mode's dressing; the board's
+// ReplayPlayer shows them on a replay.
+void addReplayBar(GameObject& header, std::vector<GameObject*> replaced) {
+    GameObject& bar = header.addChild("ReplayBar");
+    bar.rect = {20, 1075, 680, 90};
+    auto& controls = bar.addComponent<ReplayBar>();
+    text(bar, "Label", {0, 0, 150, 90}, english("Replay"), 30, true);
+    engine::Handle<ReplayBar> handle(&controls);
+    GameObject& pause = button(bar, "ReplayPause", {156, 0, 170, 90}, english("Pause"), kChip);
+    pause.getComponent<engine::Button>()->addPressAction([handle] {
+        if (handle) handle->togglePause();
+    });
+    controls.pauseLabel = pause.findChild("Label")->getComponent<engine::Text>();
+    const char* const captions[] = {"1x", "2x", "4x"};
+    for (std::size_t i = 0; i < controls.speedFaces.size(); ++i) {
+        const float x = 334 + static_cast<float>(i) * 118;
+        GameObject& speed =
+            button(bar, std::string("ReplaySpeed") + captions[i][0], {x, 0, 110, 90}, captions[i], kChip);
+        speed.getComponent<engine::Button>()->addPressAction([handle, i] {
+            if (handle) handle->chooseSpeed(i);
+        });
+        controls.speedFaces[i] = speed.getComponent<engine::Image>();
+    }
+    controls.litColor = kit::kButton;
+    controls.unlitColor = kChip;
+    for (GameObject* object : replaced) controls.replaced.emplace_back(object);
+    bar.setActive(false);
 }
 
 void buildGameScene(GameObject& root) {
@@ -215,6 +247,7 @@ void buildGameScene(GameObject& root) {
     GameObject& hint = button(header, "Hint", {20, 1075, 260, 90}, english("Hint"));
     hint.findChild("Label")->rect = {0, 0, 170, 90};
     engine::Text& hintText = text(hint, "HintText", {170, 15, 70, 60}, "02", 34, true);
+    addReplayBar(header, {&hint, &dressing});
 
     // --- pop-ups ------------------------------------------------------------------------
     GameObject& trivia = dimmedScreen(canvas, "TriviaScreen");

@@ -10,6 +10,7 @@
 #include "scenes/DailyStart.h"
 #include "scenes/SceneKit.h"
 #include "scenes/StatsPanel.h"
+#include "screens/ReplayList.h"
 #include "state/GameMode.h"
 
 namespace scenes {
@@ -19,12 +20,6 @@ namespace {
 using engine::english;
 using engine::GameObject;
 using namespace kit;
-
-const char* titleOf(const GameMode& mode) {
-    if (&mode == &GameMode::NoTimeLimit) return english("Relax");
-    if (&mode == &GameMode::TimeChallenge) return english("Against the clock");
-    return english("Few moves");
-}
 
 engine::Color colorOf(const GameMode& mode) {
     if (&mode == &GameMode::NoTimeLimit) return kRelaxColor;
@@ -79,8 +74,8 @@ void dailyPanel(GameObject& canvas, GameObject& trigger, GameObject& leaderboard
     text(daily, "Note", {60, 190, 600, 60}, english("The same boards for everyone today"), 28);
     float y = 300;
     for (const GameMode* mode : kGameModes) {
-        GameObject& choice =
-            button(daily, "Daily" + std::string(mode->name), {60, y, 420, 150}, titleOf(*mode), colorOf(*mode));
+        GameObject& choice = button(daily, "Daily" + std::string(mode->name), {60, y, 420, 150},
+                                    std::string(mode->title), colorOf(*mode));
         dailyScores(daily, choice, *mode, leaderboardPanel);
         engine::Handle<GameObject> from(&choice);
         onPress(choice, [from, mode] {
@@ -93,13 +88,42 @@ void dailyPanel(GameObject& canvas, GameObject& trigger, GameObject& leaderboard
     opens(trigger, daily);
 }
 
+// The newest replays, a row each, with "Watch" and "Share".
+void replaysPanel(GameObject& canvas, GameObject& trigger) {
+    GameObject& replays = historyPanel(canvas, "ReplaysPanel", english("Replays"));
+    auto& list = replays.addComponent<ReplayList>();
+    engine::Handle<ReplayList> handle(&list);
+    constexpr std::size_t kRows = 5;
+    for (std::size_t i = 0; i < kRows; ++i) {
+        GameObject& row = panel(replays, "Replay" + std::to_string(i + 1),
+                                {40, 196 + static_cast<float>(i) * 182, 640, 166}, kCard, 24);
+        ReplayList::Row shown;
+        shown.row = &row;
+        shown.board = &text(row, "Board", {24, 10, 592, 46}, "", 28, true);
+        shown.result = &text(row, "Result", {24, 54, 592, 40}, "", 24);
+        shown.board->align = shown.result->align = engine::TextAlign::Left;
+        onPress(button(row, "ReplayWatch", {24, 100, 286, 56}, english("Watch")), [handle, i] {
+            if (handle) handle->watch(i);
+        });
+        onPress(button(row, "ReplayShare", {330, 100, 286, 56}, english("Share"), kSecondary), [handle, i] {
+            if (handle) handle->share(i);
+        });
+        list.rows.push_back(shown);
+    }
+    GameObject& empty = replays.addChild("NoReplays");
+    empty.rect = {60, 300, 600, 160};
+    text(empty, "Note", {0, 0, 600, 160}, english("No replays yet. Every board you finish is kept here."), 30);
+    list.emptyNote = &empty;
+    opens(trigger, replays);
+}
+
 void statsPanel(GameObject& canvas, GameObject& trigger) {
     GameObject& stats = historyPanel(canvas, "StatsPanel", english("Statistics"));
     auto& shown = stats.addComponent<StatsPanel>();
     float y = 200;
     for (const GameMode* mode : kGameModes) {
         GameObject& card = panel(stats, std::string(mode->name), {40, y, 640, 290}, kCard, 24);
-        text(card, "Mode", {20, 10, 600, 50}, titleOf(*mode), 34, true);
+        text(card, "Mode", {20, 10, 600, 50}, std::string(mode->title), 34, true);
         StatsPanel::ModeRows rows;
         rows.summary = &text(card, "Summary", {20, 60, 600, 44}, "", 26);
         rows.daily = &text(card, "Daily", {20, 104, 600, 40}, "", 24);
@@ -117,6 +141,9 @@ void statsPanel(GameObject& canvas, GameObject& trigger) {
     }
     shown.barHeight = 90;
     opens(trigger, stats);
+    stats.findChild("CloseHistory")->rect = {40, 1150, 300, 90};
+    GameObject& toReplays = button(stats, "Replays", {380, 1150, 300, 90}, english("Replays"), kChip);
+    replaysPanel(canvas, toReplays);
 }
 
 }  // namespace

@@ -84,24 +84,19 @@ constexpr Color kFacebookButton = Color::rgb(66, 103, 178);
 struct ModeLook {
     const GameMode* mode;
     const char* panel;  // its level panel
-    const char* title;
     const char* subtitle;
     Color color;
     ModeSign sign;
 };
 
 const ModeLook kModes[] = {
-    {&GameMode::NoTimeLimit, "Mode1LevelSelection", english("Relax"), english("No time limit"), kRelaxColor,
-     ModeSign::Leaf},
-    {&GameMode::TimeChallenge, "Mode2LevelSelection", english("Beat the clock"), english("Find every pair in time"),
-     kClockColor, ModeSign::Clock},
-    {&GameMode::LimitedTries, "Mode3LevelSelection", english("Count your moves"), english("A budget of turns"),
-     kStepsColor, ModeSign::Footprints},
+    {&GameMode::NoTimeLimit, "Mode1LevelSelection", english("No time limit"), kRelaxColor, ModeSign::Leaf},
+    {&GameMode::TimeChallenge, "Mode2LevelSelection", english("Find every pair in time"), kClockColor, ModeSign::Clock},
+    {&GameMode::LimitedTries, "Mode3LevelSelection", english("A budget of turns"), kStepsColor, ModeSign::Footprints},
 };
 
 // Two players have no sign of their own to draw: their button carries a large "2".
-const ModeLook kTwoPlayersLook{&GameMode::TwoPlayers,     "TwoPlayersLevelSelection",
-                               english("Two players"),    english("Take turns on one device"),
+const ModeLook kTwoPlayersLook{&GameMode::TwoPlayers, "TwoPlayersLevelSelection", english("Take turns on one device"),
                                Color::rgb(214, 196, 250), ModeSign::Leaf};
 
 std::shared_ptr<engine::Picture> named(std::shared_ptr<engine::Picture> picture, const std::string& name) {
@@ -126,7 +121,8 @@ protected:
     void update() override {
         if (!image || !caption || !image->picture) return;
         for (const auto& look : kModes) {
-            if (image->picture->name() == look.mode->carouselPicture) caption->text = engine().translate(look.title);
+            if (image->picture->name() == look.mode->carouselPicture)
+                caption->text = engine().translate(look.mode->title);
         }
     }
 };
@@ -185,7 +181,7 @@ std::vector<engine::Handle<GameObject>> levelButtons(GameObject& panelObject, Co
 
 GameObject& levelPanel(GameObject& canvas, const ModeLook& look, std::vector<engine::Handle<GameObject>>* buttonsOut) {
     GameObject& object = fullPanel(canvas, look.panel, kSky);
-    title(object, look.title, 60);
+    title(object, std::string(look.mode->title), 60);
     auto& info = object.addComponent<LevelSelectionInfo>();
     GameObject& stats = panel(object, "Stats", {110, 170, 500, 100}, kChip, 24);
     text(stats, "LevelLabel", {20, 10, 220, 30}, english("LEVEL"), 22);
@@ -210,7 +206,7 @@ GameObject& levelPanel(GameObject& canvas, const ModeLook& look, std::vector<eng
 // Two players may pick any level's grid: every button is open, and no stars are shown.
 GameObject& twoPlayersLevelPanel(GameObject& canvas) {
     GameObject& object = fullPanel(canvas, kTwoPlayersLook.panel, kSky);
-    title(object, kTwoPlayersLook.title, 60);
+    title(object, std::string(kTwoPlayersLook.mode->title), 60);
     text(object, "Subtitle", {0, 180, 720, 50}, english("Pick a board"), 34);
     auto& grid = object.addChild("Levels");
     grid.rect = {40, 290, 640, 740};
@@ -423,7 +419,8 @@ void buildMenuScene(GameObject& root) {
     title(modes, english("Choose a mode"));
     y = 260;
     for (const ModeLook* look : {&kModes[0], &kModes[1], &kModes[2], &kTwoPlayersLook}) {
-        GameObject& choice = button(modes, std::string(look->mode->name), {70, y, 580, 175}, look->title, look->color);
+        GameObject& choice = button(modes, std::string(look->mode->name), {70, y, 580, 175},
+                                    std::string(look->mode->title), look->color);
         choice.findChild("Label")->rect = {170, 32, 390, 70};
         text(choice, "Subtitle", {170, 102, 390, 50}, look->subtitle, 28);
         if (look == &kTwoPlayersLook) {

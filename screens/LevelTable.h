@@ -4,6 +4,7 @@
 // ("Grid6X5"). Both find the same template, since templates ignore letter case.
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 struct LevelEntry {
@@ -31,4 +32,12 @@ constexpr int levelOfButton(std::string_view name) {
         if (entry.buttonName == name) return entry.level;
     }
     return 0;
+}
+
+/// Tiles on the board of a level, 1-10, read from its board's name ("Grid6x5": 30); 0 outside.
+constexpr int tilesOfLevel(int level) {
+    if (level < 1 || level > static_cast<int>(kLevelTable.size())) return 0;
+    const std::string_view name = kLevelTable[static_cast<std::size_t>(level - 1)].buttonName;
+    // "Grid" + columns + 'x' or 'X' + rows, one digit each.
+    return (name[4] - '0') * (name[6] - '0');
 }

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "board/GridHandller.h"
+#include "board/ReplayPlayer.h"
 #include "board/Timer.h"
 #include "data/DataController.h"
 #include "engine/Engine.h"
@@ -59,13 +60,14 @@ void UIHandller::awake() {
     soundManager = sounds ? sounds->getComponent<SoundManager>() : nullptr;
 
     // There is no eleventh level: after the last one the win screen offers no next level.
-    if (WinPopUp && Globals::levelNo >= static_cast<int>(kLevelTable.size())) {
-        if (auto next = engine().findAllByPath("NextLevel", false); !next.empty()) {
-            for (engine::GameObject* button : next) {
-                for (engine::GameObject* at = button->parent(); at; at = at->parent()) {
-                    if (at == WinPopUp.get()) button->setActive(false);
-                }
-            }
+    if (Globals::levelNo >= static_cast<int>(kLevelTable.size())) hideNextLevel();
+}
+
+void UIHandller::hideNextLevel() {
+    if (!WinPopUp) return;
+    for (engine::GameObject* button : engine().findAllByPath("NextLevel", false)) {
+        for (engine::GameObject* at = button->parent(); at; at = at->parent()) {
+            if (at == WinPopUp.get()) button->setActive(false);
         }
     }
 }
@@ -205,6 +207,12 @@ void UIHandller::GoToBack(engine::GameObject& btn) {
 void UIHandller::GamePause(engine::GameObject& /*btn*/) {
     if (AdManager* ads = adManager(engine())) ads->HideAd();
     PausePopUp = engine().instantiate("Prefabs/PauseScreen", engine().find("Canvas"));
+    // A replay holds still as a whole: its next press waits on the board's time, which a
+    // stopped clock alone would hold for good.
+    if (ReplayPlayer* replay = replayPlayer(); replay && replay->playing()) {
+        replay->setPaused(true);
+        return;
+    }
     // Only the level clock stops; timed waits such as a hint's go on.
     if (timer) {
         if (auto* clock = timer->gameObject().getComponent<Timer>()) clock->startTimer = false;
@@ -215,6 +223,11 @@ void UIHandller::ResumeGame() {
     if (AdManager* ads = adManager(engine())) ads->RequestBanner();
     // Hidden, not destroyed: the next pause makes another one.
     show(PausePopUp, false);
+    if (ReplayPlayer* replay = replayPlayer()) replay->setPaused(false);
+}
+
+ReplayPlayer* UIHandller::replayPlayer() const {
+    return gridHandler ? gridHandler->gameObject().getComponent<ReplayPlayer>() : nullptr;
 }
 
 void UIHandller::onApplicationPause(bool paused) {
@@ -272,9 +285,13 @@ void UIHandller::chooseLevel(engine::GameObject& btn, int level) {
 
 void UIHandller::LoadScene() { engine().loadScene("GameScene"); }
 
-void UIHandller::RestartGame() { engine().loadScene("GameScene"); }
+void UIHandller::RestartGame() { PlayAgain(); }
 
-void UIHandller::PlayAgain() { engine().loadScene("GameScene"); }
+void UIHandller::PlayAgain() {
+    // The day's board and a replay come again as they were; another board is dealt anew.
+    if (gridHandler && gridHandler->recorder().plan()) Globals::nextBoard = gridHandler->recorder().plan();
+    engine().loadScene("GameScene");
+}
 
 void UIHandller::NextLevel() {
     const int n = Globals::levelNo;

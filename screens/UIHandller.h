@@ -28,6 +28,7 @@ class SendNotification;
 class SoundManager;
 class DataController;
 class GridHandller;
+class ReplayPlayer;
 class NativeShareHandler;
 class ParentalGate;
 struct GameMode;
@@ -99,12 +100,18 @@ protected:
     /// The window lost the player's focus during a board: paused as the pause button does.
     void onApplicationFocus(bool focused) override;
 
-private:
+public:
+    /// The win card offers no next level: after the last level, and on the day's board or a
+    /// replay, which are no step in the levels.
+    void hideNextLevel();
     /// Open `target` through `open`, after the grown-ups' check when the player has it on.
     void throughGate(const char* target, std::function<void()> open);
+
+private:
     void chooseMode(const GameMode& mode);
     void chooseLevel(engine::GameObject& btn, int level);
     void hint();
     bool boardInPlay() const;
+    ReplayPlayer* replayPlayer() const;
     void showModeLeaderboard(std::string_view pictureName);
 };

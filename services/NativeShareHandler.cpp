@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "data/ReplayFile.h"
 #include "engine/AtomicFile.h"
 #include "engine/Engine.h"
 #include "engine/FillIn.h"
@@ -32,6 +33,20 @@ void NativeShareHandler::ShareStoreLink() {
 
 void NativeShareHandler::ScreenShare(const std::string& cusomText) {
     startRoutine("TakeSSAndShare", TakeSSAndShare(cusomText));
+}
+
+void NativeShareHandler::ShareReplay(const ReplayFile& replay, const std::string& text) {
+    const auto file = engine().paths().temporaryCache / ReplayFile::fileName(replay.board);
+    std::string error;
+    // Without its file the share would say "watch it" with nothing to watch: nothing goes.
+    if (!engine::writeFileAtomically(file, replay.text(), &error)) {
+        engine().log().warning("the replay could not be written to {}: {}; nothing was shared", file.string(), error);
+        return;
+    }
+    if (auto* sheet = shareSheet(engine())) {
+        sheet->share({{{file, "application/json"}}, "Lumapip", text});
+        tellShared();
+    }
 }
 
 engine::Routine NativeShareHandler::TakeSSAndShare(std::string customText) {

@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/English.h"
 #include "state/Globals.h"
 
 /// One of Globals' three lists of local level records; each mode has a record type of its own.
@@ -36,6 +37,7 @@ struct GameMode {
     std::string_view treeNode;         ///< the mode's node under the player and under "LeaderBoard"
     std::string_view recordTable;      ///< the mode's table in the local record store
     std::string_view carouselPicture;  ///< the leaderboard carousel's picture of the mode
+    std::string_view title;            ///< the mode's name as the player reads it, in English
     LevelRecordList records;           ///< the global list of the mode's local level records
     /// Players taking turns at the board: 1, or 2 for the one mode that keeps nothing.
     int players = 1;
@@ -63,6 +65,7 @@ inline constexpr GameMode GameMode::NoTimeLimit{.name = "NoTimeLimit",
                                                 .treeNode = "NoTimeLimitMode",
                                                 .recordTable = NoLimit::tableName,
                                                 .carouselPicture = "NoTimeLimitMode",
+                                                .title = engine::english("Relax"),
                                                 .records = &Globals::NolimitList};
 inline constexpr GameMode GameMode::TimeChallenge{.name = "TimeChallenge",
                                                   .number = 2,
@@ -70,6 +73,7 @@ inline constexpr GameMode GameMode::TimeChallenge{.name = "TimeChallenge",
                                                   .treeNode = "TimeLimitMode",
                                                   .recordTable = TImeLimit::tableName,
                                                   .carouselPicture = "TimeChallengeMode",
+                                                  .title = engine::english("Beat the clock"),
                                                   .records = &Globals::TimeLimitList};
 inline constexpr GameMode GameMode::LimitedTries{.name = "LimitedTries",
                                                  .number = 3,
@@ -77,6 +81,7 @@ inline constexpr GameMode GameMode::LimitedTries{.name = "LimitedTries",
                                                  .treeNode = "LimitedMovesMode",
                                                  .recordTable = LimitedMoves::tableName,
                                                  .carouselPicture = "LimitedTriesMode",
+                                                 .title = engine::english("Count your moves"),
                                                  .records = &Globals::limitedMoves};
 
 // Never read through: a two-player board keeps no records (keepsRecords() is false).
@@ -86,6 +91,7 @@ inline constexpr GameMode GameMode::TwoPlayers{.name = "TwoPlayers",
                                                .treeNode = "",
                                                .recordTable = "",
                                                .carouselPicture = "",
+                                               .title = engine::english("Two players"),
                                                .records = static_cast<std::vector<std::shared_ptr<NoLimit>>*>(nullptr),
                                                .players = 2};
 

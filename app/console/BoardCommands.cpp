@@ -6,6 +6,7 @@
 #include "app/console/Console.h"
 #include "app/console/GameBoard.h"
 #include "board/GridHandller.h"
+#include "board/ReplayPlayer.h"
 #include "board/Tile.h"
 #include "board/Timer.h"
 #include "data/UserData.h"
@@ -91,6 +92,13 @@ Json board(ConsoleContext& ctx, const Arguments& args) {
         const TwoPlayerTurns& turns = grid->turns();
         answer["turn"] = turns.turn();
         answer["scores"] = Json::array({turns.score(1), turns.score(2)});
+    }
+    if (const auto* replay = object.getComponent<ReplayPlayer>(); replay && replay->playing()) {
+        answer["replay"] = Json{{"paused", replay->paused()},
+                                {"speed", replay->speed()},
+                                {"pressesMade", replay->pressesMade()},
+                                {"pressesRecorded", replay->pressesRecorded()},
+                                {"broken", replay->broken()}};
     }
     return answer;
 }

@@ -1,31 +1,29 @@
-// The commands of the finished boards: the statistics, the kept replays, playing one back
-// headless, and the day's board of a mode.
+// The commands of the finished boards: the statistics, the kept replays (played back headless
+// or watched, shared, taken in from a file), and the day's board of a mode.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "app/console/Console.h"
 #include "app/console/GameBoard.h"
-#include "board/DailyDate.h"
 #include "board/GridHandller.h"
+#include "board/ReplayPlayer.h"
 #include "data/BoardHistory.h"
-#include "data/DatabaseManager.h"
 #include "engine/Engine.h"
-#include "engine/ui/Button.h"
-#include "scenes/BoardTemplates.h"
 #include "scenes/DailyStart.h"
+#include "screens/ParentalGate.h"
+#include "screens/Replays.h"
 #include "state/GameMode.h"
-#include "state/Globals.h"
 
 namespace app {
 
 namespace {
 
-BoardHistory& history() {
-    DatabaseManager* manager = DatabaseManager::instance();
-    DataService* store = manager ? manager->dataService() : nullptr;
-    if (!store) throw CommandError("there is no record store in this run (see log)");
-    return store->history();
+BoardHistory& history(ConsoleContext& ctx) {
+    BoardHistory* kept = replays::history(ctx.engine);
+    if (!kept) throw CommandError("there is no record store in this run (see log)");
+    return *kept;
 }
 
 template <class T>
@@ -48,9 +46,9 @@ Json statsJson(const BoardStats& row) {
 
 // Per mode: its levels' rows (level 1 first) and its daily boards' row, then none for a
 // mode with no board played yet.
-Json stats(ConsoleContext&, const Arguments& args) {
+Json stats(ConsoleContext& ctx, const Arguments& args) {
     needArguments(args, 0);
-    auto rows = history().stats();
+    auto rows = history(ctx).stats();
     if (!rows) throw CommandError("the statistics cannot be read (see log)");
     Json modes = Json::object();
     for (const GameMode* mode : kGameModes) {
@@ -71,9 +69,9 @@ Json stats(ConsoleContext&, const Arguments& args) {
     return Json{{"modes", modes}};
 }
 
-Json replays(ConsoleContext&, const Arguments& args) {
+Json listReplays(ConsoleContext& ctx, const Arguments& args) {
     needArguments(args, 0);
-    auto kept = history().replays();
+    auto kept = history(ctx).replays();
     if (!kept) throw CommandError("the replays cannot be read (see log)");
     Json list = Json::array();
     for (const ReplaySummary& replay : *kept) {
@@ -103,58 +101,71 @@ bool samePresses(const FinishedBoard& a, const FinishedBoard& b) {
     return true;
 }
 
-// Plays the recorded presses on a board dealt as the recorded one, each in the frame whose
-// board time reaches the recorded time, then lets the board end (a countdown may still run out).
+// The kept replay of that id, or the command's error.
+FinishedBoard keptReplay(ConsoleContext& ctx, const Arguments& args) {
+    const int id = parseInt(args[0], "ID");
+    std::optional<FinishedBoard> recorded = history(ctx).replay(id);
+    if (!recorded) throw CommandError("there is no replay " + std::to_string(id) + " (see `replays`)");
+    return std::move(*recorded);
+}
+
+GridHandller& startReplay(ConsoleContext& ctx, const FinishedBoard& recorded) {
+    if (!replays::prepare(ctx.engine, recorded)) throw CommandError("the replay is of no board of this game");
+    return startGameBoard(ctx);
+}
+
+// The board's ReplayPlayer makes the recorded presses, each in the frame whose board time
+// reaches its recorded time; then the board is let end (a countdown may still run out).
 Json replay(ConsoleContext& ctx, const Arguments& args) {
     needArguments(args, 1);
-    const int id = parseInt(args[0], "ID");
-    std::optional<FinishedBoard> recorded = history().replay(id);
-    if (!recorded) throw CommandError("there is no replay " + std::to_string(id) + " (see `replays`)");
-    const GameMode* mode = gameModeNamed(recorded->mode);
-    const scenes::BoardTemplate* level = scenes::boardForLevel(recorded->level);
-    if (!mode || !level) throw CommandError("replay " + std::to_string(id) + " is of no board of this game");
-
-    Globals::gameMode = recorded->mode;
-    Globals::levelNo = recorded->level;
-    Globals::gridSize = level->gridName;
-    BoardPlan plan;
-    plan.deal = recorded->deal;
-    plan.dailyDate = recorded->dailyDate;
-    plan.replay = true;
-    plan.timerValue = recorded->timerValue;
-    plan.noOfMoves = recorded->noOfMoves;
-    Globals::nextBoard = std::move(plan);
-    const engine::Handle<GridHandller> board(&startGameBoard(ctx));
-
-    const double frame = 1.0 / 60;
-    for (const BoardPress& press : recorded->presses) {
-        const auto patience = static_cast<std::uint64_t>(press.seconds / frame) + 600;
-        ctx.engine.runUntil(
-            [&] { return !board || board->levelOver() || board->recorder().boardSeconds() >= press.seconds - 1e-9; },
-            patience);
-        if (!board || board->levelOver()) break;
-        engine::GameObject* tile =
-            press.tile >= 0 && static_cast<std::size_t>(press.tile) < board->gameObject().childCount()
-                ? board->gameObject().child(static_cast<std::size_t>(press.tile))
-                : nullptr;
-        auto* button = tile ? tile->getComponent<engine::Button>() : nullptr;
-        if (!button || !button->pressable) break;  // the replay no longer fits the board: the answer says so
-        ctx.engine.queuePress(*button);
-        ctx.engine.runFrame();
-    }
-    const auto patience = static_cast<std::uint64_t>(std::max(0.0f, recorded->timerValue) * 60) + 600;
-    ctx.engine.runUntil([&] { return !board || board->finishedBoard().has_value(); }, patience);
+    const FinishedBoard recorded = keptReplay(ctx, args);
+    const engine::Handle<GridHandller> board(&startReplay(ctx, recorded));
+    const engine::Handle<ReplayPlayer> player(board->gameObject().getComponent<ReplayPlayer>());
+    const double last = recorded.presses.empty() ? 0 : recorded.presses.back().seconds;
+    const auto patience = static_cast<std::uint64_t>((last + std::max(0.0f, recorded.timerValue)) * 60) + 600;
+    ctx.engine.runUntil([&] { return !board || board->finishedBoard().has_value() || (player && player->broken()); },
+                        patience);
     if (!board || !board->finishedBoard()) {
-        throw CommandError("replay " + std::to_string(id) + " did not come to an end",
-                           Json{{"recorded", resultJson(*recorded)}});
+        throw CommandError("replay " + args[0] + " did not come to an end" +
+                               (player && player->broken() ? ": it stopped fitting its board (see log)" : ""),
+                           Json{{"recorded", resultJson(recorded)}});
     }
     const FinishedBoard& played = *board->finishedBoard();
     Json answer = resultJson(played);
-    answer["id"] = id;
-    answer["recorded"] = resultJson(*recorded);
-    answer["same"] = played.won == recorded->won && played.score == recorded->score &&
-                     played.stars == recorded->stars && samePresses(played, *recorded);
+    answer["id"] = parseInt(args[0], "ID");
+    answer["recorded"] = resultJson(recorded);
+    answer["same"] = played.won == recorded.won && played.score == recorded.score && played.stars == recorded.stars &&
+                     samePresses(played, recorded);
     return answer;
+}
+
+// What the replay list's "Watch" does: the replay plays on the board at its own pace.
+Json watch(ConsoleContext& ctx, const Arguments& args) {
+    needArguments(args, 1);
+    const FinishedBoard recorded = keptReplay(ctx, args);
+    startReplay(ctx, recorded);
+    return Json{{"scene", "GameScene"}, {"replay", parseInt(args[0], "ID")}, {"presses", recorded.pressCount()}};
+}
+
+// What the replay list's "Share" does, the grown-ups' check included.
+Json replayShare(ConsoleContext& ctx, const Arguments& args) {
+    needArguments(args, 1);
+    const int id = parseInt(args[0], "ID");
+    keptReplay(ctx, args);
+    if (!replays::share(ctx.engine, id)) throw CommandError("replay " + args[0] + " cannot be shared here (see log)");
+    auto* gate = ctx.engine.findComponent<ParentalGate>();
+    return Json{{"sharing", id}, {"asking", gate != nullptr && gate->isAsking()}};
+}
+
+Json replayImport(ConsoleContext& ctx, const Arguments& args) {
+    needArguments(args, 1);
+    std::string error;
+    const std::optional<replays::Imported> kept = replays::import(ctx.engine, args[0], &error);
+    if (!kept) throw CommandError("the file is not taken: " + error);
+    const FinishedBoard& board = kept->file.board;
+    return Json{{"id", kept->id},       {"player", kept->file.player},  {"mode", board.mode},
+                {"level", board.level}, {"dailyDate", board.dailyDate}, {"won", board.won},
+                {"score", board.score}, {"presses", board.pressCount()}};
 }
 
 Json daily(ConsoleContext& ctx, const Arguments& args) {
@@ -176,11 +187,23 @@ void addHistoryCommands(Console& console) {
                  stats});
     console.add({"replays", "replays",
                  "the kept replays, newest first (id, mode, level, dailyDate, won, score, stars, presses, finishedAt)",
-                 replays});
+                 listReplays});
     console.add({"replay", "replay ID",
                  "plays that replay on its board; answers the won, score, stars and presses it came to, the recorded "
                  "ones, and whether they are the same",
                  replay});
+    console.add(
+        {"watch", "watch ID",
+         R"(plays that replay on the board at its own pace, as the replay list's Watch does; answers {"scene","replay","presses"} once the board has started)",
+         watch});
+    console.add(
+        {"replay-share", "replay-share ID",
+         R"(shares that replay as a file, as the replay list's Share does (after the grown-ups' check when it is on); answers {"sharing","asking"})",
+         replayShare});
+    console.add(
+        {"replay-import", "replay-import FILE",
+         R"(keeps a shared replay file as the newest replay; answers {"id","player","mode","level","dailyDate","won","score","presses"})",
+         replayImport});
     console.add(
         {"daily", "daily MODE",
          R"(the day's board of that mode (the date of --date, or today in UTC); answers {"scene","date","mode","level","gridSize","deal"})",

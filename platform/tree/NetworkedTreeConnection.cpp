@@ -136,6 +136,10 @@ bool NetworkedTreeConnection::coveredLocked(const TreePath& path) const {
 
 bool NetworkedTreeConnection::hasUnconfirmedWriteNear(const TreePath& path) const {
     std::lock_guard lock(mutex_);
+    return unconfirmedWriteNearLocked(path);
+}
+
+bool NetworkedTreeConnection::unconfirmedWriteNearLocked(const TreePath& path) const {
     for (const auto& entry : outbox_.pending())
         if (treePathsOverlap(entry.path, path)) return true;
     for (const auto& write : staged_)
@@ -204,6 +208,7 @@ void NetworkedTreeConnection::sendLoop() {
             outbox_.confirm(entry->id);
             if (answer.ok()) applyConfirmedLocked(entry->path, entry->value);
             refreshListenersLocked();
+            wake_.notify_all();  // a stream may be waiting for this write
             backoff.reset();
             continue;
         }
@@ -299,6 +304,7 @@ void NetworkedTreeConnection::streamLoop(const std::shared_ptr<Listener>& listen
     const std::string target = treeQueryTarget(listener->query);
     auto going = [&] { return !closing_.load() && listener->attached.load(); };
     while (going()) {
+        waitForOwnWrites(listener->query.path, going);
         ServerEventParser parser;
         listener->reopen = false;
         const TreeHttpAnswer answer = http_.stream(
@@ -335,6 +341,17 @@ void NetworkedTreeConnection::streamLoop(const std::shared_ptr<Listener>& listen
         std::unique_lock lock(mutex_);
         wake_.wait_for(lock, backoff.next(), [&] { return !going(); });
     }
+}
+
+// A stream is first answered with what the server has committed as it opens. This client's
+// writes near the path that are still on their way may be missing from that answer, and one
+// confirmed before the answer arrives is no longer laid over it, so the listener would show
+// the tree without the player's own write for a moment. The stream opens once they are
+// confirmed; offline they wait on the disk, and a stream does not wait for them long.
+void NetworkedTreeConnection::waitForOwnWrites(const TreePath& path, const std::function<bool()>& going) {
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, std::chrono::seconds(2),
+                   [&] { return !going() || !reachable_.load() || !unconfirmedWriteNearLocked(path); });
 }
 
 void NetworkedTreeConnection::takeEvent(const std::shared_ptr<Listener>& held, const std::string& name,

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,10 @@ private:
     /// Whether an unconfirmed write replaced the node at `path` or one above it as a whole.
     bool coveredLocked(const TreePath& path) const;
     bool hasUnconfirmedWriteNear(const TreePath& path) const;
+    bool unconfirmedWriteNearLocked(const TreePath& path) const;
+    /// Before a stream opens: this client's writes near `path` are confirmed first, or a
+    /// short while passes, or the server is away, or `going` turns false.
+    void waitForOwnWrites(const TreePath& path, const std::function<bool()>& going);
     /// A write the server now holds: every listener's copy takes it.
     void applyConfirmedLocked(const TreePath& path, const TreeValue& value);
     void refreshListenersLocked();

@@ -6,7 +6,8 @@
 //
 // Besides what the scenes make, the texts code writes into elements are tried in them: the
 // trivia facts, the lose card's reasons, the download notes, the shop's owned offers, the
-// picture sets' and languages' names, the two players' lines, the statistics' rows.
+// picture sets' and languages' names, the two players' lines, the statistics' and replays'
+// rows, the replay's pause button.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -29,6 +30,7 @@
 #include "screens/Language.h"
 #include "screens/ShowTriviaMsg.h"
 #include "screens/TextSize.h"
+#include "state/GameMode.h"
 #include "support/ShippedAssets.h"
 #include "tests/game/screens/MenuFixture.h"
 
@@ -111,7 +113,8 @@ protected:
             return {{"SettingPanel/PictureSet/Label", sets},
                     {"ShopPanel/HintBoost/Label", offers},
                     {"StatsPanel/NoTimeLimit/Summary", {"Played {}  Won {}  ({}%)  Best {}  Run {}"}},
-                    {"StatsPanel/NoTimeLimit/Daily", {"Daily: played {}, won {}"}}};
+                    {"StatsPanel/NoTimeLimit/Daily", {"Daily: played {}, won {}"}},
+                    {"ReplaysPanel/Replay1/Board", {}}};
         }
         std::vector<std::string> facts;
         engine.visitAll([&](engine::GameObject& object) {
@@ -123,7 +126,8 @@ protected:
                 {"Header/Turn/Player", {"Player {}'s turn"}},
                 {"Header/Turn/Scores", {"Player 1: {}   Player 2: {}"}},
                 {"TwoPlayerResult/TwoPlayerCard/Outcome", {"Player 1 wins", "Player 2 wins", "Draw"}},
-                {"TwoPlayerResult/TwoPlayerCard/Scores", {"Player 1: {}   Player 2: {}"}}};
+                {"TwoPlayerResult/TwoPlayerCard/Scores", {"Player 1: {}   Player 2: {}"}},
+                {"Header/ReplayBar/ReplayPause/Label", {"Play", "Pause"}}};
     }
 
     Layout layout;
@@ -198,6 +202,27 @@ TEST_F(TranslationFitTest, EveryTranslatedTextFitsItsElementAtBothSizes) {
                                                    {std::to_string(n), "No space left on device."});
                                 check(note->path, std::string(one) + std::to_string(n), shown, *note->text, note->rect);
                             }
+                        }
+                    }
+                    if (suffix == "ReplaysPanel/Replay1/Board") {
+                        // A replay's row: each mode's name with a date or the last level, and
+                        // the longest result there is.
+                        const Element* result = elementAt(all, "ReplaysPanel/Replay1/Result");
+                        ASSERT_NE(result, nullptr);
+                        for (const GameMode* mode : kGameModes) {
+                            const std::string title = engine.translate(mode->title);
+                            check(e->path, std::string(mode->title) + "·date",
+                                  engine::fillIn(engine.translate("{} · {}"), {title, "2026-12-25"}), *e->text,
+                                  e->rect);
+                            check(e->path, std::string(mode->title) + "·level",
+                                  engine::fillIn(engine.translate("{} · level {}"), {title, "10"}), *e->text, e->rect);
+                        }
+                        for (const auto& [one, many] :
+                             {std::pair{"Won · score {} · {} press", "Won · score {} · {} presses"},
+                              std::pair{"Lost · score {} · {} press", "Lost · score {} · {} presses"}}) {
+                            check(result->path, one,
+                                  engine::fillIn(engine.translatePlural(one, many, 188), {"16777216", "188"}),
+                                  *result->text, result->rect);
                         }
                     }
                     if (suffix == "ShopPanel/HintBoost/Label") {

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -114,6 +115,13 @@ protected:
 
     /// Runs every client's deliveries until the clients are idle and nothing more arrives
     /// (for the networked one, until its streams have been quiet for a moment).
+    /// Settles until `done` holds, for a delivery that a loaded machine may bring later than
+    /// one quiet spell; gives up after a few seconds (the test's own check then fails).
+    void settleUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        settle();
+        while (!done() && std::chrono::steady_clock::now() < deadline) settle();
+    }
     void settle() {
         const auto quiet = store ? std::chrono::milliseconds(0) : std::chrono::milliseconds(120);
         auto quietSince = std::chrono::steady_clock::now();

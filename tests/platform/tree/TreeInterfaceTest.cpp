@@ -112,10 +112,11 @@ TEST_P(TreeInterfaceTest, ListenerHearsEachChangeOfItsResultInOrder) {
         SCOPED_TRACE(step.what);
         std::size_t before = events.size();
         step.change();
-        settle();
         if (step.expected.empty()) {
+            settle();
             EXPECT_EQ(events.size(), before);
         } else {
+            settleUntil([&] { return events.size() > before; });
             ASSERT_EQ(events.size(), before + 1);
             EXPECT_EQ(scoresOf(events.back()), step.expected);
         }
