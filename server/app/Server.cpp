@@ -328,8 +328,8 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
         bh::request_parser<bh::string_body> parser;
         parser.body_limit(tree::maxTreeBodyBytes);
         parser.header_limit(64 * 1024);
-        // Checked on the connection's thread after the stop's closer may have run: a stop never waits on an idle
-        // client.
+        // Checked on the connection's thread after the stop's closer may have run: a stop
+        // never waits on an idle client.
         if (server.stopping_) break;
         waiting = true;
         lowest.expires_after(seconds(server.settings_.idleConnectionSeconds));
