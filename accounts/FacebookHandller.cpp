@@ -95,6 +95,7 @@ void FacebookHandller::OnCredentialSignInFinished(const platform::AuthResult& re
 
     Globals::logedInUserid = user.email;
     Globals::logedInUsername = user.displayName;
+    Globals::logedInUserPicture = user.photoUrl;
     Globals::isLogedIn = true;
     Globals::id = user.userId;
 

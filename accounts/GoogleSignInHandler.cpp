@@ -80,6 +80,7 @@ void GoogleSignInHandler::OnCredentialSignInFinished(const platform::AuthResult&
     Globals::id = playerId;
     Globals::logedInUserid = account.email;
     Globals::logedInUsername = account.displayName;
+    Globals::logedInUserPicture = account.imageUrl;
     Globals::isLogedIn = true;
 
     // The first Google player of this device gets records; later ones load theirs, so

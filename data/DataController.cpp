@@ -12,6 +12,7 @@
 #include "engine/Log.h"
 #include "engine/WebClient.h"
 #include "engine/WebRequest.h"
+#include "leaderboard/LeaderboardPlace.h"
 #include "platform/Services.h"
 #include "platform/tree/TreeDatabase.h"
 #include "platform/tree/TreeKey.h"
@@ -59,7 +60,6 @@ void DataController::writeNewUser(const std::string& id, const std::string& emai
     (void)id;  // every path uses Globals::id, which the caller has set to it
     _name = name;
     _Email = email;
-    profilePicture_ = profilePic;
     _levelNo = levelNo;
     _score = score;
     startRoutine("FetchTextures", FetchTextures(profilePic));
@@ -477,24 +477,25 @@ void DataController::UpdateMovesInApp(int status) { boostWrite("MovesInAppStatus
 
 void DataController::SendDailyWin(const FinishedBoard& board) {
     if (Globals::id.empty() || !leaderboardRef.valid() || board.dailyDate.empty() || !board.won) return;
+    const GameMode* mode = gameModeNamed(board.mode);
+    if (!mode) return;
     const nlohmann::json entry = {{"score", board.score},
                                   {"moves", board.pressCount()},
                                   {"seconds", board.seconds},
-                                  {"name", _name.value_or(Globals::logedInUsername)},
-                                  {"picture", profilePicture_}};
+                                  {"name", Globals::logedInUsername},
+                                  {"picture", Globals::logedInUserPicture}};
     auto value = platform::TreeValue::parseJson(entry.dump());
     if (!value) return;
-    const int score = board.score;
+    const LeaderboardPlace place = LeaderboardPlace::ofDay(board.dailyDate, *mode);
     engine::Handle<DataController> self(this);
-    leaderboardRef.child("Daily")
-        .child(board.dailyDate)
-        .child(board.mode)
+    place.under(leaderboardRef)
         .child(Globals::id)
         .runTransaction(
-            [value = *value, score](platform::MutableData& node) {
-                // An earlier win of the day as good or better stays; the rules refuse a lower score too.
-                const auto kept = node.value().child("score").toInt64();
-                if (kept && *kept >= score) return platform::TransactionStep::Abort;
+            [value = *value, place](platform::MutableData& node) {
+                // Every win of a board scores the same: the fewer presses, then the fewer seconds
+                // make the better one. An earlier win as good or better stays, as the rules demand.
+                if (!node.value().isNull() && !place.ranksAbove(value, node.value()))
+                    return platform::TransactionStep::Abort;
                 node.setValue(value);
                 return platform::TransactionStep::Success;
             },

@@ -39,7 +39,6 @@ public:
     std::shared_ptr<engine::WebRequest> imgUrl;
     std::optional<std::string> _Email;
     std::optional<std::string> _name;
-    std::string profilePicture_;  // as the player's records were made in this run; "" otherwise
     int _levelNo = 0;
     int _score = 0;
     /// This controller's held mode records, in position order: LimitedMovesMode,
@@ -66,8 +65,9 @@ public:
 
     // --- progress writes (after a win) ----------------------------------------------------
     /// The signed-in player's entry of the day's board `board` under Daily/{date}/{mode}/{uid}
-    /// (score, moves, seconds, name, picture), in a transaction that keeps an entry with a
-    /// score as good or better. Signed out, nothing is sent. Offline, the tree's client keeps
+    /// (score, moves, seconds, and the signed-in player's name and picture), in a transaction
+    /// that keeps an entry as good or better: a higher score, or the same one in fewer moves,
+    /// then in fewer seconds. Signed out, nothing is sent. Offline, the tree's client keeps
     /// the write and sends it once connected.
     void SendDailyWin(const FinishedBoard& board);
     void UpdateScoreToNoTimeLimitMode(int score);

@@ -86,12 +86,25 @@ void LeaderBoardHandller::onModeRecords(const std::string& modeNode, const platf
     // Each answer is the whole top five: it replaces what the previous one listed.
     answered_ = true;
     leaderBoardRecordsData.clear();
-    for (const auto& record : event.snapshot.children()) {
+    std::vector<platform::DataSnapshot> records;
+    for (auto& record : event.snapshot.children()) {
         const auto score = record.child(shownPlace_.scoreField);
         if (!score.exists() || score.asText().empty()) {
             engine().log().error("leaderboard {}: a record has no score; the records after it are not read", modeNode);
             break;
         }
+        records.push_back(std::move(record));
+    }
+    // The tree lists equal scores by key; where the place breaks ties, they are put in its
+    // order (still lowest first, as the tree lists them).
+    if (!shownPlace_.tieFields.empty()) {
+        std::stable_sort(records.begin(), records.end(),
+                         [this](const platform::DataSnapshot& a, const platform::DataSnapshot& b) {
+                             return shownPlace_.ranksAbove(b.value(), a.value());
+                         });
+    }
+    for (const auto& record : records) {
+        const auto score = record.child(shownPlace_.scoreField);
         LeaderboardEntry entry;
         entry.UID = record.child(shownPlace_.nameField).asText();
         entry.Score = score.asText();
@@ -100,6 +113,7 @@ void LeaderBoardHandller::onModeRecords(const std::string& modeNode, const platf
         entry.Key = record.key();
         leaderBoardRecordsData.push_back(std::move(entry));
     }
+    Globals::leaderboardRowsSeen[modeNode] = leaderBoardRecordsData;
     showNewRecords();
     showOwnRank(modeNode);
 }
@@ -148,10 +162,16 @@ void LeaderBoardHandller::setOwnRankLine(const std::string& text) {
 }
 
 void LeaderBoardHandller::update() {
-    if (!offlineNote) return;
     auto* tree = platform::services().tree;
     const bool offline = tree && !tree->reachable();
-    if (offlineNote->activeSelf() != offline) offlineNote->setActive(offline);
+    if (offlineNote && offlineNote->activeSelf() != offline) offlineNote->setActive(offline);
+    // A leaderboard opened while the server is away hears nothing until it is back: it shows
+    // the rows it last had, also when the panel or the menu was left and opened again.
+    if (!offline || answered_ || !leaderBoardRecordsData.empty()) return;
+    const auto seen = Globals::leaderboardRowsSeen.find(shownMode_);
+    if (seen == Globals::leaderboardRowsSeen.end() || seen->second.empty()) return;
+    leaderBoardRecordsData = seen->second;
+    showNewRecords();
 }
 
 void LeaderBoardHandller::showNewRecords() {

@@ -6,7 +6,9 @@
 //
 // Each shown mode keeps a listener on its leaderboard node, so the rows follow the tree
 // while the panel is open: every answer rebuilds the rows from that answer alone. Showing
-// another mode ends the earlier mode's listener; the object's end ends them all.
+// another mode ends the earlier mode's listener; the object's end ends them all. While the
+// tree cannot reach its server, a leaderboard that has not answered shows the rows of its
+// last answer in this run (Globals::leaderboardRowsSeen).
 
 #include <map>
 #include <string>
@@ -56,6 +58,8 @@ public:
     /// The tree's name of the shown mode ("Daily/{date}/{mode}" for a day's board); "" before
     /// the first one is shown.
     const std::string& shownMode() const { return shownMode_; }
+    /// Where the shown leaderboard lives; empty before the first one is shown.
+    const LeaderboardPlace& shownPlace() const { return shownPlace_; }
     /// Whether the shown mode's leaderboard has answered since it was shown: its rows, none
     /// perhaps, are then on screen.
     bool answered() const { return answered_; }

@@ -26,6 +26,7 @@
 #include "data/ReadDatabase.h"
 #include "engine/Engine.h"
 #include "engine/English.h"
+#include "engine/FillIn.h"
 #include "engine/Picture.h"
 #include "engine/ui/AudioSource.h"
 #include "engine/ui/Button.h"
@@ -112,14 +113,23 @@ const std::shared_ptr<engine::Picture>& logoOf(ModeSign sign) {
 }
 
 // Shows the carousel's mode in words under its picture; the carousel itself only swaps pictures.
+// While the panel shows a day's board instead, the caption names that day and its mode.
 class ModeCaption : public engine::Component {
 public:
     engine::Handle<engine::Image> image;
     engine::Handle<engine::Text> caption;
+    engine::Handle<LeaderBoardHandller> board;
 
 protected:
     void update() override {
-        if (!image || !caption || !image->picture) return;
+        if (!caption) return;
+        if (const GameMode* dayMode = board ? board->shownPlace().dayMode() : nullptr) {
+            // TRANSLATORS: the leaderboard's caption over a day's board: its date (YYYY-MM-DD), then its mode.
+            const std::string line = engine().translate("Daily board {}: {}");
+            caption->text = engine::fillIn(line, {board->shownPlace().date(), engine().translate(dayMode->title)});
+            return;
+        }
+        if (!image || !image->picture) return;
         for (const auto& look : kModes) {
             if (image->picture->name() == look.mode->carouselPicture)
                 caption->text = engine().translate(look.mode->title);
@@ -513,6 +523,7 @@ void buildMenuScene(GameObject& root) {
     auto& rows = leaderboard.addChild("Layout");
     rows.rect = {60, 330, 600, 682};
     LeaderBoardHandller& board = addLeaderboardHandler(root, rows);
+    caption.board = &board;
     board.ownRankText = &text(leaderboard, "OwnRank", {60, 1014, 600, 40}, "", 28, true);
     GameObject& offline = panel(leaderboard, "Offline", {170, 116, 380, 48}, kChip, 24);
     text(offline, "Text", {16, 6, 348, 36}, english("Offline: the last scores seen"), 24, true);

@@ -4,11 +4,13 @@
 // Static fields only; nothing here is saved by Globals itself. Main thread only: the
 // completions of outside services are delivered to the main thread before they write.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "leaderboard/LeaderboardEntry.h"
 #include "state/BoardPlan.h"
 #include "state/LimitedMoves.h"
 #include "state/NoLimit.h"
@@ -29,6 +31,8 @@ public:
     static inline std::string id;               ///< the signed-in player's key in the remote tree
     static inline std::string logedInUserid;    ///< the signed-in player's e-mail address
     static inline std::string logedInUsername;  ///< the signed-in player's display name
+    /// The signed-in player's picture address, as their sign-in gave it; "" when the account has none.
+    static inline std::string logedInUserPicture;
     static inline bool isLogedIn = false;
     static inline int levelNo = 0;               ///< the chosen level, 1-10
     static inline bool sound = false;            ///< sound effects on
@@ -51,6 +55,9 @@ public:
     /// The next board's deal when it is not a fresh random one (the day's board, a replay);
     /// the board takes it as it deals.
     static inline std::optional<BoardPlan> nextBoard;
+    /// Per leaderboard (LeaderboardPlace::key), the rows its last answer gave, lowest score
+    /// first as the tree lists them: shown again while the tree cannot reach its server.
+    static inline std::map<std::string, std::vector<LeaderboardEntry>> leaderboardRowsSeen;
 
     /// Back to the values of a fresh process (tests, and the console's fresh runs).
     static void reset();
@@ -65,6 +72,7 @@ public:
         visit("id", id);
         visit("logedInUserid", logedInUserid);
         visit("logedInUsername", logedInUsername);
+        visit("logedInUserPicture", logedInUserPicture);
         visit("isLogedIn", isLogedIn);
         visit("levelNo", levelNo);
         visit("sound", sound);
@@ -81,5 +89,6 @@ public:
         visit("TimeLimitList", TimeLimitList);
         visit("limitedMoves", limitedMoves);
         visit("nextBoard", nextBoard);
+        visit("leaderboardRowsSeen", leaderboardRowsSeen);
     }
 };

@@ -104,6 +104,7 @@ Json player(ConsoleContext& ctx, const Arguments& args) {
     Globals::id = args[0];
     Globals::logedInUserid = args[1];
     Globals::logedInUsername = name;
+    Globals::logedInUserPicture.clear();
     Globals::isLogedIn = true;
     data->writeNewUser(args[0], args[1], name, 0, 0, "");
     return Json{{"id", args[0]}};

@@ -1,7 +1,9 @@
 // Commands that play a level: start one as its level button would, press tiles by their
 // place on the board, and read the board and the global state.
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "app/console/Console.h"
 #include "app/console/GameBoard.h"
@@ -146,6 +148,19 @@ Json fieldJson(const std::vector<std::shared_ptr<Record>>& list) {
 Json fieldJson(const std::optional<BoardPlan>& plan) {
     if (!plan) return nullptr;
     return Json{{"deal", plan->deal}, {"dailyDate", plan->dailyDate}, {"replay", plan->replay}};
+}
+
+Json fieldJson(const std::map<std::string, std::vector<LeaderboardEntry>>& rowsByPlace) {
+    Json places = Json::object();
+    for (const auto& [place, rows] : rowsByPlace) {
+        Json list = Json::array();
+        for (const auto& row : rows) {
+            list.push_back(Json{
+                {"UID", row.UID}, {"Score", row.Score}, {"Rank", row.Rank}, {"PicUrl", row.PicUrl}, {"Key", row.Key}});
+        }
+        places[place] = std::move(list);
+    }
+    return places;
 }
 
 Json globals(ConsoleContext&, const Arguments& args) {

@@ -5,19 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
+#include "platform/JsonText.h"
 
 namespace platform {
 
-namespace {
-
 using nlohmann::json;
-
-std::string text(const json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-}  // namespace
 
 AuthSessionFile::AuthSessionFile(std::filesystem::path dataFolder)
     : path_(std::move(dataFolder) / "auth-session.json") {}
@@ -28,15 +20,15 @@ std::optional<AuthSession> AuthSessionFile::load(engine::Log& log) const {
     const json document = json::parse(bytes->begin(), bytes->end(), nullptr, false);
     AuthSession session;
     if (document.is_object()) {
-        session.user.userId = text(document, "uid");
+        session.user.userId = jsonText(document, "uid");
         session.user.playerId = session.user.userId;
-        session.user.displayName = text(document, "displayName");
-        session.user.email = text(document, "email");
-        session.user.photoUrl = text(document, "photoUrl");
+        session.user.displayName = jsonText(document, "displayName");
+        session.user.email = jsonText(document, "email");
+        session.user.photoUrl = jsonText(document, "photoUrl");
         session.user.provider =
-            text(document, "provider") == "facebook" ? AuthProvider::Facebook : AuthProvider::Google;
-        session.idToken = text(document, "idToken");
-        session.refreshToken = text(document, "refreshToken");
+            jsonText(document, "provider") == "facebook" ? AuthProvider::Facebook : AuthProvider::Google;
+        session.idToken = jsonText(document, "idToken");
+        session.refreshToken = jsonText(document, "refreshToken");
         auto expires = document.find("idTokenExpiresAt");
         if (expires != document.end() && expires->is_number_integer())
             session.idTokenExpiresAt = expires->get<std::int64_t>();

@@ -8,6 +8,7 @@
 
 #include "engine/AtomicFile.h"
 #include "engine/Log.h"
+#include "platform/JsonText.h"
 #include "platform/Settings.h"
 #include "platform/auth/DeviceCredentialCheck.h"
 
@@ -26,11 +27,6 @@ std::optional<AuthProvider> providerFromName(std::string_view name) {
     if (name == providerName(AuthProvider::Google)) return AuthProvider::Google;
     if (name == providerName(AuthProvider::Facebook)) return AuthProvider::Facebook;
     return std::nullopt;
-}
-
-std::string text(const json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 }  // namespace
@@ -63,13 +59,13 @@ void LocalAuthService::load() {
     }
     for (const json& entry : document["users"]) {
         if (!entry.is_object()) continue;
-        auto provider = providerFromName(text(entry, "provider"));
-        AuthUser user{text(entry, "userId"), text(entry, "displayName"), text(entry, "email"), text(entry, "photoUrl"),
-                      provider.value_or(AuthProvider::Google)};
+        auto provider = providerFromName(jsonText(entry, "provider"));
+        AuthUser user{jsonText(entry, "userId"), jsonText(entry, "displayName"), jsonText(entry, "email"),
+                      jsonText(entry, "photoUrl"), provider.value_or(AuthProvider::Google)};
         if (!provider || user.userId.empty()) continue;
         users_[user.userId] = std::move(user);
     }
-    if (std::string current = text(document, "currentUser"); users_.count(current)) current_ = current;
+    if (std::string current = jsonText(document, "currentUser"); users_.count(current)) current_ = current;
 }
 
 void LocalAuthService::saveLater() {

@@ -1,7 +1,12 @@
 #include "platform/auth/NetworkedAuthService.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
+#include "platform/JsonText.h"
 #include "platform/Settings.h"
 #include "platform/auth/DeviceCredentialCheck.h"
 
@@ -19,17 +24,20 @@ using nlohmann::json;
 
 const std::vector<std::string> kJsonBody{"Content-Type: application/json"};
 
-std::string text(const json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // The server's reason for a refusal ({"error": "..."}); its answers never carry a token.
 std::string refusalOf(const TreeHttpAnswer& answer) {
     if (!answer.reached()) return "the server cannot be reached (" + answer.transportError + ")";
     const json body = json::parse(answer.body, nullptr, false);
-    std::string reason = body.is_object() ? text(body, "error") : std::string();
+    std::string reason = jsonText(body, "error");
     return "the server answered " + std::to_string(answer.status) + (reason.empty() ? "" : ": " + reason);
+}
+
+// No connection, or a server that cannot answer now: asking again later may succeed.
+bool serverAway(const TreeHttpAnswer& answer) { return !answer.reached() || answer.status >= 500; }
+
+bool sameEmail(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 // The tokens of a sign-in or refresh answer; nullopt when one is missing.
@@ -37,13 +45,13 @@ std::optional<AuthSession> sessionFrom(const std::string& body, std::int64_t now
     const json document = json::parse(body, nullptr, false);
     if (!document.is_object()) return std::nullopt;
     AuthSession session;
-    session.user.userId = text(document, "uid");
+    session.user.userId = jsonText(document, "uid");
     session.user.playerId = session.user.userId;
-    session.user.displayName = text(document, "displayName");
-    session.user.email = text(document, "email");
-    session.user.photoUrl = text(document, "photoUrl");
-    session.idToken = text(document, "idToken");
-    session.refreshToken = text(document, "refreshToken");
+    session.user.displayName = jsonText(document, "displayName");
+    session.user.email = jsonText(document, "email");
+    session.user.photoUrl = jsonText(document, "photoUrl");
+    session.idToken = jsonText(document, "idToken");
+    session.refreshToken = jsonText(document, "refreshToken");
     auto expiresIn = document.find("expiresIn");
     if (session.user.userId.empty() || session.idToken.empty() || session.refreshToken.empty() ||
         expiresIn == document.end() || !expiresIn->is_number_integer()) {
@@ -80,6 +88,7 @@ void NetworkedAuthService::keep(const AuthSession& session) {
     {
         std::lock_guard lock(mutex_);
         session_ = session;
+        renewDue_ = false;
     }
     std::string error;
     // Not kept, the sign-in still holds for this run; the next start signs in again.
@@ -101,9 +110,12 @@ AuthResult NetworkedAuthService::exchange(const AuthCredential& credential) {
     const std::string accountBody = account.dump(-1, ' ', false, json::error_handler_t::replace);
     const TreeHttpAnswer issued = identityProvider_.request("POST", "/" + provider + "/token", &accountBody, kJsonBody);
     const json issuedBody = issued.ok() ? json::parse(issued.body, nullptr, false) : json();
-    const std::string providerToken = issuedBody.is_object() ? text(issuedBody, "token") : std::string();
+    const std::string providerToken = jsonText(issuedBody, "token");
     if (providerToken.empty()) {
         const std::string why = issued.ok() ? "the identity provider gave no token" : refusalOf(issued);
+        if (serverAway(issued)) {
+            if (auto kept = keptSignIn(credential.provider, claims, why)) return *kept;
+        }
         log_.warning("auth: no {} token for the sign-in: {}", provider, engine::quote(why));
         return {AuthResult::Status::Failed, why, {}};
     }
@@ -113,6 +125,9 @@ AuthResult NetworkedAuthService::exchange(const AuthCredential& credential) {
     std::optional<AuthSession> session = answer.ok() ? sessionFrom(answer.body, now()) : std::nullopt;
     if (!session) {
         const std::string why = answer.ok() ? "the server's answer lacks its tokens" : refusalOf(answer);
+        if (serverAway(answer)) {
+            if (auto kept = keptSignIn(credential.provider, claims, why)) return *kept;
+        }
         log_.warning("auth: the {} sign-in at the server failed: {}", provider, engine::quote(why));
         return {AuthResult::Status::Failed, why, {}};
     }
@@ -120,6 +135,20 @@ AuthResult NetworkedAuthService::exchange(const AuthCredential& credential) {
     keep(*session);
     log_.info("auth: signed in {} user {} at the server", provider, session->user.userId);
     return {AuthResult::Status::Succeeded, {}, session->user};
+}
+
+std::optional<AuthResult> NetworkedAuthService::keptSignIn(AuthProvider provider, const SignInClaims& claims,
+                                                           const std::string& why) {
+    std::lock_guard lock(mutex_);
+    // The server keys a player by the provider and the account's e-mail, whatever its case.
+    if (!session_ || session_->user.provider != provider || !sameEmail(session_->user.email, claims.email))
+        return std::nullopt;
+    // The kept tokens go on serving the tree's writes, which wait in its outbox meanwhile; the
+    // sign-in the player asked for is made good by a renewal at the first chance.
+    renewDue_ = true;
+    log_.info("auth: {}; user {} stays signed in with the kept session, renewed once the server is back",
+              engine::quote(why), session_->user.userId);
+    return AuthResult{AuthResult::Status::Succeeded, {}, session_->user};
 }
 
 void NetworkedAuthService::signInWithCredential(AuthCredential credential, Done done) {
@@ -138,14 +167,14 @@ std::string NetworkedAuthService::idToken() {
     {
         std::lock_guard lock(mutex_);
         if (!session_) return {};
-        if (session_->idTokenExpiresAt - now() > refreshMarginSeconds) return session_->idToken;
+        if (!renewDue_ && session_->idTokenExpiresAt - now() > refreshMarginSeconds) return session_->idToken;
     }
     {
         std::lock_guard refreshing(refreshMutex_);
         bool stillDue = false;
         {
             std::lock_guard lock(mutex_);
-            stillDue = session_ && session_->idTokenExpiresAt - now() <= refreshMarginSeconds;
+            stillDue = session_ && (renewDue_ || session_->idTokenExpiresAt - now() <= refreshMarginSeconds);
         }
         // Another thread may have refreshed while this one waited.
         if (stillDue && now() >= nextRefreshTry_) refreshHoldingRefreshLock();
@@ -168,7 +197,7 @@ void NetworkedAuthService::refreshHoldingRefreshLock() {
     if (!current) return;
     const std::string body = json{{"refreshToken", current->refreshToken}}.dump();
     const TreeHttpAnswer answer = signIn_.request("POST", "/refresh", &body, kJsonBody);
-    if (!answer.reached() || answer.status >= 500) {
+    if (serverAway(answer)) {
         // The old token stays; the server is asked again once it is back.
         nextRefreshTry_ = now() + refreshRetrySeconds;
         log_.warning("auth: could not renew the sign-in: {}", engine::quote(refusalOf(answer)));
@@ -183,6 +212,7 @@ void NetworkedAuthService::refreshHoldingRefreshLock() {
         {
             std::lock_guard lock(mutex_);
             session_.reset();
+            renewDue_ = false;
         }
         file_.remove();
         return;
@@ -216,6 +246,7 @@ void NetworkedAuthService::signOut() {
         if (!session_) return;
         log_.info("auth: signed out user {}", session_->user.userId);
         session_.reset();
+        renewDue_ = false;
     }
     thread_.post([this] { file_.remove(); });
 }

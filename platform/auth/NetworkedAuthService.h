@@ -6,7 +6,9 @@
 // exchanged at "<sign-in base>/signIn" for the server's uid, ID token and refresh token.
 // The server's uid is the player's id. The session is kept in its own owner-only file
 // (AuthSessionFile) and the ID token is refreshed before it expires and whenever the tree
-// says it is no longer good. No token is ever logged.
+// says it is no longer good. With the server away, the player of the kept session signs in
+// again as they were, and the session is renewed once the server answers. No token is ever
+// logged.
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +23,7 @@
 #include "platform/auth/AuthService.h"
 #include "platform/auth/AuthSession.h"
 #include "platform/auth/AuthSessionFile.h"
+#include "platform/auth/SignInClaims.h"
 #include "platform/tree/NetworkedTreeAuth.h"
 #include "platform/tree/TreeHttp.h"
 
@@ -66,6 +69,9 @@ public:
 
 private:
     AuthResult exchange(const AuthCredential& credential);
+    /// With the server away (`why`), the kept session's player signs in again as they were when
+    /// the credential names the same account; nullopt otherwise.
+    std::optional<AuthResult> keptSignIn(AuthProvider provider, const SignInClaims& claims, const std::string& why);
     void refreshHoldingRefreshLock();
     std::int64_t now() const;
     void keep(const AuthSession& session);
@@ -79,8 +85,9 @@ private:
     engine::Log& log_;
     Clock clock_;
 
-    mutable std::mutex mutex_;  // guards session_
+    mutable std::mutex mutex_;  // guards session_ and renewDue_
     std::optional<AuthSession> session_;
+    bool renewDue_ = false;    // a sign-in was answered from the kept session: renew at the first chance
     std::mutex refreshMutex_;  // one exchange of the refresh token at a time (each one rotates it)
     std::int64_t nextRefreshTry_ = 0;
     std::atomic<bool> stopping_{false};

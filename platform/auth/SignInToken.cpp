@@ -9,6 +9,7 @@
 #include <openssl/hmac.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/JsonText.h"
 #include "platform/auth/Base64Url.h"
 
 // Index
@@ -29,11 +30,6 @@ std::string signature(std::string_view signedPart, std::string_view key) {
     HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
          reinterpret_cast<const unsigned char*>(signedPart.data()), signedPart.size(), digest.data(), &length);
     return std::string(reinterpret_cast<const char*>(digest.data()), length);
-}
-
-std::string text(const json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 std::int64_t number(const json& object, const char* key) {
@@ -90,20 +86,20 @@ SignInTokenCheck SignInToken::verify(std::string_view token, std::string_view ke
     const json header = json::parse(*headerText, nullptr, false);
     const json body = json::parse(*bodyText, nullptr, false);
     if (!header.is_object() || !body.is_object()) return refused("not a sign-in token");
-    if (text(header, "alg") != "HS256") return refused("the token is not signed with HMAC-SHA256");
+    if (jsonText(header, "alg") != "HS256") return refused("the token is not signed with HMAC-SHA256");
 
     SignInClaims claims;
-    claims.kind = text(body, "kind");
-    claims.issuer = text(body, "iss");
-    claims.audience = text(body, "aud");
-    claims.subject = text(body, "sub");
-    claims.email = text(body, "email");
-    claims.name = text(body, "name");
-    claims.givenName = text(body, "given_name");
-    claims.picture = text(body, "picture");
+    claims.kind = jsonText(body, "kind");
+    claims.issuer = jsonText(body, "iss");
+    claims.audience = jsonText(body, "aud");
+    claims.subject = jsonText(body, "sub");
+    claims.email = jsonText(body, "email");
+    claims.name = jsonText(body, "name");
+    claims.givenName = jsonText(body, "given_name");
+    claims.picture = jsonText(body, "picture");
     claims.issuedAt = number(body, "iat");
     claims.expiresAt = number(body, "exp");
-    claims.nonce = text(body, "jti");
+    claims.nonce = jsonText(body, "jti");
 
     if (claims.kind != kind) {
         return refused(fmt::format("a {} token was given where a {} token belongs",

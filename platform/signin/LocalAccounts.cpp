@@ -5,19 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
+#include "platform/JsonText.h"
 
 namespace platform {
 
-namespace {
-
 using nlohmann::json;
-
-std::string text(const json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-}  // namespace
 
 std::string LocalAccount::givenName() const { return name.substr(0, name.find(' ')); }
 
@@ -40,7 +32,7 @@ void LocalAccounts::load() {
     for (const json& entry : document["accounts"]) {
         if (!entry.is_object()) continue;
         LocalAccount account;
-        const std::string kind = text(entry, "kind");
+        const std::string kind = jsonText(entry, "kind");
         if (kind == providerName(AuthProvider::Google)) {
             account.kind = AuthProvider::Google;
         } else if (kind == providerName(AuthProvider::Facebook)) {
@@ -48,10 +40,10 @@ void LocalAccounts::load() {
         } else {
             continue;
         }
-        account.id = text(entry, "id");
-        account.name = text(entry, "name");
-        account.email = text(entry, "email");
-        account.pictureUrl = text(entry, "pictureUrl");
+        account.id = jsonText(entry, "id");
+        account.name = jsonText(entry, "name");
+        account.email = jsonText(entry, "email");
+        account.pictureUrl = jsonText(entry, "pictureUrl");
         if (account.id.empty() || account.email.empty()) continue;
         accounts_.push_back(std::move(account));
     }

@@ -3,6 +3,7 @@
 // again comes to its recorded score, stars and presses. Two games on two data folders deal
 // the same day's boards for the same date.
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -177,10 +178,98 @@ TEST(DailyAndReplay, ADailyWinIsThePlayersEntryAndAWorseOneKeepsTheBetter) {
     EXPECT_EQ(best["name"], "Ada");
     EXPECT_EQ(best["moves"], 48) << "the day's LimitedTries board has 24 pairs";
 
-    // A second win with a miss first scores less and leaves the entry as it was.
+    // A second win with a miss first takes more presses and leaves the entry as it was.
     game.ask("daily LimitedTries");
     winAfterAMiss(game);
     EXPECT_EQ(game.ask(place + "ada"), best);
+}
+
+// Every win of a board scores the same: a win in fewer presses, or in as many and less time,
+// replaces the entry; one that is not better leaves it.
+TEST(DailyAndReplay, ADailyWinInFewerPressesOrLessTimeReplacesTheEntry) {
+    testsupport::TempFolder dir("daily-better");
+    Conversation game(dir.path(), {"--date", "2026-12-25"});
+    game.ask("player ada ada@example.org Ada");
+    struct Win {
+        const char* what;
+        bool afterAMiss;
+        double pause;  // seconds between the first pair and the rest
+        bool replaces;
+    };
+    const Win wins[] = {
+        {"the first win, after a miss", true, 0, true},
+        {"no miss, slowly: fewer presses", false, 3, true},
+        {"no miss, quickly: as many presses in less time", false, 0, true},
+        {"after a miss again: more presses", true, 0, false},
+        {"no miss, slowly again: more time", false, 3, false},
+    };
+    Json kept;
+    for (const Win& win : wins) {
+        SCOPED_TRACE(win.what);
+        game.ask("daily NoTimeLimit");
+        if (win.afterAMiss) {
+            winAfterAMiss(game);
+        } else {
+            matchPairs(game, 1);
+            if (win.pause > 0) game.ask("step " + std::to_string(win.pause));
+            winBoard(game);
+        }
+        const Json entry = game.ask("tree Daily/2026-12-25/NoTimeLimit/ada");
+        ASSERT_TRUE(entry.contains("moves")) << entry.dump();
+        if (win.replaces) {
+            EXPECT_NE(entry, kept);
+            if (kept.is_object()) {
+                EXPECT_EQ(entry["score"], kept["score"]);
+                EXPECT_TRUE(entry["moves"] < kept["moves"] ||
+                            (entry["moves"] == kept["moves"] && entry["seconds"] < kept["seconds"]))
+                    << entry.dump() << " after " << kept.dump();
+            }
+        } else {
+            EXPECT_EQ(entry, kept);
+        }
+        kept = entry;
+        game.ask("press Close");
+        game.ask("press Home");
+        game.ask("frames 1");
+    }
+    EXPECT_EQ(game.finish(), 0);
+}
+
+// A player signed in with the account card of an earlier start: their daily entry carries
+// the name and picture of their account, as their mode leaderboard entries do.
+TEST(DailyAndReplay, ADailyWinOfAPlayerKnownFromAnEarlierStartCarriesTheirNameAndPicture) {
+    testsupport::TempFolder dir("daily-picture");
+    const std::string picture = "http://127.0.0.1:1/ada.png";
+    std::ofstream(dir.path() / "accounts.json") << Json{
+        {"accounts",
+         {{{"kind", "google"},
+           {"id", "104512345678901234567"},
+           {"name", "Ada Lovelace"},
+           {"email", "ada@example.org"},
+           {"pictureUrl", picture}}}}}.dump();
+    const auto signIn = [](Conversation& game) {
+        game.ask("frames 700");
+        EXPECT_EQ(game.ask("signin google \"Ada Lovelace\" ada@example.org")["answer"], "account");
+        game.ask("press GoogleSignIn");
+        game.ask("frames 20");
+        return game.ask("globals")["id"].get<std::string>();
+    };
+    std::string id;
+    {
+        Conversation first(dir.path(), {"--date", "2026-12-25"});
+        id = signIn(first);
+        ASSERT_FALSE(id.empty());
+        EXPECT_EQ(first.finish(), 0);
+    }
+    Conversation game(dir.path(), {"--date", "2026-12-25"});
+    EXPECT_EQ(signIn(game), id);
+    game.ask("daily NoTimeLimit");
+    winBoard(game);
+    const Json entry = game.ask("tree Daily/2026-12-25/NoTimeLimit/" + id);
+    EXPECT_EQ(entry["picture"], picture) << entry.dump();
+    EXPECT_EQ(entry["name"], "Ada Lovelace");
+    EXPECT_EQ(game.ask("tree LeaderBoard/NoTimeLimitMode/" + id + "/PicUrl"), picture) << "the same picture";
+    EXPECT_EQ(game.finish(), 0);
 }
 
 // The day's leaderboard, opened beside its board on the daily panel: each player's best win
@@ -213,6 +302,7 @@ TEST(DailyAndReplay, TheDaysLeaderboardListsEachPlayersBestWinInOrder) {
     // A board's wins all score the same: the worse second win took more presses, and the
     // row still gives the moves of the first.
     ASSERT_EQ(shown["rows"].size(), 2u);
+    EXPECT_EQ(shown["rows"][0]["name"], "Ada") << "of equal scores, the fewer moves rank first";
     std::map<std::string, Json> rowOf;
     for (const auto& row : shown["rows"]) rowOf[row["name"].get<std::string>()] = row;
     ASSERT_EQ(rowOf.count("Ada"), 1u);

@@ -274,6 +274,32 @@ TEST_F(OnlinePlay, AWinMadeWhileTheServerIsDownReachesItOnceAfterAKillAndARestar
     game->finish();
 }
 
+TEST_F(OnlinePlay, ASignInOnALaterStartWithTheServerDownKeepsThePlayerAndTheirWinReachesItLater) {
+    const fs::path folder = device("ada");
+    std::string id;
+    {
+        auto game = start(folder);
+        id = signIn(*game, "Ada", "ada@example.org");
+        ASSERT_FALSE(id.empty());
+        game->ask("quit");
+        EXPECT_EQ(game->finish(), 0);
+    }
+    server->stop();
+    auto game = start(folder);
+    EXPECT_EQ(signIn(*game, "Ada", "ada@example.org"), id) << "signed in as the kept session says";
+    const Json globals = game->ask("globals");
+    EXPECT_EQ(globals["logedInUserid"], "ada@example.org");
+    EXPECT_EQ(globals["logedInUsername"], "Ada");
+    const int score = win(*game, 1);
+    ASSERT_GT(score, 0);
+
+    ASSERT_TRUE(server->start());
+    EXPECT_EQ(awaitOnTheServer(*game, "LeaderBoard/NoTimeLimitMode/" + id, score)["Score"], score);
+    game->ask("quit");
+    EXPECT_EQ(game->finish(), 0);
+    expectNoTokenOutsideItsFile();
+}
+
 TEST_F(OnlinePlay, AKilledServerLeavesTheGamePlayingOfflineUntilAServerIsBack) {
     const fs::path folder = device("ada");
     auto game = start(folder);
@@ -292,11 +318,17 @@ TEST_F(OnlinePlay, AKilledServerLeavesTheGamePlayingOfflineUntilAServerIsBack) {
     EXPECT_TRUE(offline["offline"].get<bool>());
     EXPECT_EQ(offline["rows"].size(), 1u) << "the last rows it had";
     game->ask("press LeaderBoardPanel/Home");
+    // Closed and opened again, still offline: the same rows, and the note.
+    const Json reopened = leaderboard(*game);
+    EXPECT_TRUE(reopened["offline"].get<bool>());
+    EXPECT_EQ(reopened["rows"], offline["rows"]);
 
-    // The game plays on.
+    // The game plays on, and the menu it comes back to shows them too.
     const int second = win(*game, 2);
     ASSERT_GT(second, 0);
-    EXPECT_TRUE(leaderboard(*game)["offline"].get<bool>());
+    const Json afterABoard = leaderboard(*game);
+    EXPECT_TRUE(afterABoard["offline"].get<bool>());
+    EXPECT_EQ(afterABoard["rows"], offline["rows"]);
 
     // Another server on the same database takes over.
     ASSERT_TRUE(server->start());

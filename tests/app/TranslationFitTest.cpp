@@ -7,7 +7,7 @@
 // Besides what the scenes make, the texts code writes into elements are tried in them: the
 // trivia facts, the lose card's reasons, the download notes, the shop's owned offers, the
 // picture sets' and languages' names, the two players' lines, the statistics' and replays'
-// rows, the replay's pause button.
+// rows, the replay's pause button, the leaderboard's caption over a day's board.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -235,6 +235,17 @@ TEST_F(TranslationFitTest, EveryTranslatedTextFitsItsElementAtBothSizes) {
                                 engine::fillIn(engine.translate("Owned: {}"), {engine.translate(offer)});
                             check(e->path + "(owned)", "Owned: " + offer, shown, *e->text, owned);
                         }
+                    }
+                }
+                if (!scene.mode) {
+                    // The leaderboard's caption over a day's board: a whole date and each mode.
+                    const Element* caption = elementAt(all, "LeaderBoardPanel/ModeName");
+                    ASSERT_NE(caption, nullptr);
+                    for (const char* title : {"Relax", "Beat the clock", "Count your moves"}) {
+                        const std::string shown = engine::fillIn(engine.translate("Daily board {}: {}"),
+                                                                 {"2026-12-25", engine.translate(title)});
+                        check(caption->path, std::string("Daily board: ") + title, shown, *caption->text,
+                              caption->rect);
                     }
                 }
             }

@@ -37,9 +37,9 @@ void winBoard(Conversation& game) {
     game.ask("step 1");
 }
 
-// One pair, then a miss, then every other pair: a win that scores less than the best (the
-// run of matches is broken). The missed tiles stay up until the next attempt turns them
-// back, so their pictures' pairs come last.
+// One pair, then a miss, then every other pair: a win in more presses than the fewest (the
+// score counts matches alone, so it is the same). The missed tiles stay up until the next
+// attempt turns them back, so their pictures' pairs come last.
 void winAfterAMiss(Conversation& game) {
     const std::vector<int> ids = faces(game);
     std::map<int, std::vector<int>> tilesOf;

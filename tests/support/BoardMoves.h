@@ -15,7 +15,7 @@ std::vector<int> faces(Conversation& game);
 void matchPairs(Conversation& game, int pairs = 1000);
 /// Every pair at once, then a second for the win card.
 void winBoard(Conversation& game);
-/// One pair, then a miss, then every other pair: a win that scores less than the best.
+/// One pair, then a miss, then every other pair: a win in more presses than the fewest.
 void winAfterAMiss(Conversation& game);
 /// Two misses over and over until the moves run out ("LimitedTries").
 void loseByMoves(Conversation& game);

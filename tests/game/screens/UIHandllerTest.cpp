@@ -13,6 +13,8 @@
 #include "engine/ui/Image.h"
 #include "leaderboard/LeaderBoardHandller.h"
 #include "platform/share/ShareRecord.h"
+#include "screens/Language.h"
+#include "state/GameMode.h"
 #include "tests/game/screens/MenuFixture.h"
 
 namespace {
@@ -326,6 +328,35 @@ TEST_F(UIHandllerTest, TheCarouselStepsRoundItsThreePicturesAndShowsEachModesLea
     press("LeaderBoardPanel/NavRight");
     EXPECT_EQ(ui().GameModeImage->picture->name(), "Sunset");
     EXPECT_EQ(leaderboard(), "LimitedMovesMode");
+}
+
+TEST_F(UIHandllerTest, TheCaptionNamesTheDaysBoardWhileItIsShownAndTheCarouselsModeAgainAfter) {
+    openMenu();
+    showOnly({"MenuPanel"});
+    press("MenuPanel/Leaderboard");
+    auto* caption = engine.findAllByPath("LeaderBoardPanel/ModeName", false).front()->getComponent<engine::Text>();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text, "Relax");
+    auto* handler = engine.find("LeaderBoardHandller")->getComponent<LeaderBoardHandller>();
+
+    struct Case {
+        const char* language;
+        const char* daily;
+        const char* carouselNext;  // the carousel's mode one step right of where it stood
+    };
+    for (const Case& c : {Case{"en", "Daily board 2026-12-25: Count your moves", "Beat the clock"},
+                          Case{"de", "Tag 2026-12-25: Zähl deine Züge", "Gegen die Uhr"},
+                          Case{"es", "Tablero del 2026-12-25: Cuenta tus jugadas", "Contra el reloj"}}) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(language::choose(engine, c.language));
+        handler->showDailyLeaderboard("2026-12-25", GameMode::LimitedTries);
+        engine.runFrame();
+        EXPECT_EQ(caption->text, c.daily);
+        press("LeaderBoardPanel/NavRight");
+        EXPECT_EQ(leaderboard(), "TimeLimitMode");
+        EXPECT_EQ(caption->text, c.carouselNext);
+        press("LeaderBoardPanel/NavLeft");
+    }
 }
 
 TEST_F(UIHandllerTest, EachBoardGivesTwoHintsOrFiveWithTheBoostAndEachRevealsEveryFace) {

@@ -182,6 +182,54 @@ TEST_F(NetworkedAuthServiceTest, RenewsTheIdTokenBeforeItExpiresAndWhenTheTreeAs
     EXPECT_TRUE(service->currentUser());
 }
 
+TEST_F(NetworkedAuthServiceTest, ASignInOnALaterStartWithTheServerAwayKeepsThePlayerAndRenewsOnceItIsBack) {
+    AuthUser player;
+    {
+        auto service = makeService(folder);
+        const AuthResult first = signIn(*service, credential(AuthProvider::Google, "ada@example.org"));
+        ASSERT_TRUE(first.succeeded()) << first.error;
+        player = first.user;
+    }
+    const nlohmann::json kept = sessionIn(folder);
+    server->stop();
+    auto service = makeService(folder);
+
+    // Only the kept session's account signs in without the server, as it was.
+    struct Case {
+        const char* name;
+        AuthCredential given;
+        bool signedIn;
+    };
+    const Case cases[] = {
+        {"another account", credential(AuthProvider::Google, "bob@example.org"), false},
+        {"the same e-mail with the other provider", credential(AuthProvider::Facebook, "ada@example.org"), false},
+        {"the kept account", credential(AuthProvider::Google, "ada@example.org"), true},
+        {"the kept account, its address in other letters", credential(AuthProvider::Google, "Ada@Example.org"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AuthResult result = signIn(*service, c.given);
+        EXPECT_EQ(result.succeeded(), c.signedIn) << result.error;
+        if (c.signedIn) {
+            EXPECT_EQ(result.user, player);
+        }
+        EXPECT_EQ(service->currentUser(), player) << "a failed sign-in leaves the kept player signed in";
+        EXPECT_EQ(sessionIn(folder), kept);
+    }
+    // The kept token serves the tree while the server is away; once it is back (and the wait
+    // after a failed try is over), the session is renewed.
+    EXPECT_EQ(service->idToken(), kept["idToken"]);
+    ASSERT_TRUE(server->start());
+    skew = std::chrono::seconds(NetworkedAuthService::refreshRetrySeconds + 1);
+    const std::string renewed = service->idToken();
+    const nlohmann::json after = sessionIn(folder);
+    EXPECT_NE(after["refreshToken"], kept["refreshToken"]);
+    EXPECT_EQ(renewed, after["idToken"]);
+    EXPECT_EQ(after["uid"], player.userId);
+    EXPECT_EQ(service->idToken(), renewed) << "renewed once, then used as it is";
+    for (const auto& session : {kept, after}) expectNoTokenInTheLog(session);
+}
+
 TEST_F(NetworkedAuthServiceTest, ARefreshTokenTheServerNoLongerTakesSignsThePlayerOut) {
     auto service = makeService(folder);
     ASSERT_TRUE(signIn(*service, credential(AuthProvider::Google, "ada@example.org")).succeeded());
