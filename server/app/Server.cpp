@@ -154,15 +154,17 @@ void Server::addRoute(std::string prefix, Route route) {
 // ---- starting and stopping ----
 
 void Server::start() {
-    queryCache_ = std::make_unique<tree::TreeQueryCache>(settings_.queryCacheEntries);
+    if (settings_.queryCacheEntries > 0)
+        queryCache_ = std::make_unique<tree::TreeQueryCache>(settings_.queryCacheEntries);
     routes_ = std::make_unique<tree::TreeRoutes>(*pool_, *store_, *access_, verifier_, log_, queryCache_.get());
     hub_ = std::make_unique<events::StreamHub>(*routes_);
     listener_ = std::make_unique<events::ChangeListener>(
         *pool_, *hub_, log_, [this](double lag) { metrics_.noteNotifyLag(lag); }, queryCache_.get());
+    auto cacheCounts = [this] { return queryCache_ ? queryCache_->counts() : tree::TreeQueryCache::Counts{}; };
     metrics_.setGauges({[this] { return hub_->openStreams(); }, [this] { return pool_->inUse(); },
-                        [this] { return pool_->idle(); }, [this] { return queryCache_->counts().hits; },
-                        [this] { return queryCache_->counts().misses; },
-                        [this] { return queryCache_->counts().entries; }});
+                        [this] { return pool_->idle(); }, [cacheCounts] { return cacheCounts().hits; },
+                        [cacheCounts] { return cacheCounts().misses; },
+                        [cacheCounts] { return cacheCounts().entries; }});
 
     unsigned threads = settings_.threads ? settings_.threads : std::max(1u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < threads; ++i) {

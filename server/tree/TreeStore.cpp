@@ -359,11 +359,12 @@ WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
         applyChange(connection, written, value);
         logged.push_back({encodeTreePath(relative), value.toJson()});
     }
-    execute(connection, "INSERT INTO tree_changes (seq, path, patch, written) VALUES ($1, $2, $3, $4::jsonb)",
+    // Logged and notified in one round trip: every round trip here is made holding the write lock.
+    execute(connection,
+            "WITH logged AS (INSERT INTO tree_changes (seq, path, patch, written) VALUES ($1, $2, $3, $4::jsonb)) "
+            "SELECT pg_notify($5, $1::text)",
             {std::to_string(outcome.sequence), encodeTreePath(base), patch ? "true" : "false",
-             logged.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
-    execute(connection, "SELECT pg_notify($1, $2)",
-            {std::string(treeChangesChannel), std::to_string(outcome.sequence)});
+             logged.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), std::string(treeChangesChannel)});
     if (outcome.sequence % 1000 == 0)
         execute(connection, "DELETE FROM tree_changes WHERE seq <= $1",
                 {std::to_string(outcome.sequence - changeLogWindow_)});
