@@ -343,11 +343,12 @@ void NetworkedTreeConnection::streamLoop(const std::shared_ptr<Listener>& listen
     }
 }
 
-// A stream is first answered with what the server has committed as it opens. This client's
-// writes near the path that are still on their way may be missing from that answer, and one
-// confirmed before the answer arrives is no longer laid over it, so the listener would show
-// the tree without the player's own write for a moment. The stream opens once they are
-// confirmed; offline they wait on the disk, and a stream does not wait for them long.
+// A read, a count or a stream is answered with what the server has committed when it gets
+// there. This client's writes near the path that are still on their way may be missing from
+// that answer, and one confirmed before the answer arrives is no longer laid over it, so the
+// player would not see their own write (a stream only for a moment). The request goes once
+// they are confirmed; offline they wait on the disk and are laid over the answer, and no
+// request waits for them long.
 void NetworkedTreeConnection::waitForOwnWrites(const TreePath& path, const std::function<bool()>& going) {
     std::unique_lock lock(mutex_);
     wake_.wait_for(lock, std::chrono::seconds(2),
@@ -422,6 +423,7 @@ void NetworkedTreeConnection::runOnRequestThread(std::function<void()> job) {
 
 void NetworkedTreeConnection::doGetValueOnce(const TreePath& path, ReadCallback done) {
     runOnRequestThread([this, path, done = std::move(done)] {
+        waitForOwnWrites(path, [this] { return !closing_.load(); });
         Read read = readFromServer(treeTarget(path), false);
         ReadResult result;
         {
@@ -441,6 +443,7 @@ void NetworkedTreeConnection::doGetValueOnce(const TreePath& path, ReadCallback 
 }
 
 std::string NetworkedTreeConnection::dumpJson(const TreePath& path, std::string* error) {
+    waitForOwnWrites(path, [this] { return !closing_.load(); });
     Read read = readFromServer(treeTarget(path), false);
     std::lock_guard lock(mutex_);
     if (!read.value && coveredLocked(path)) read.value = TreeValue();
@@ -455,6 +458,7 @@ void NetworkedTreeConnection::doCountChildrenFrom(const TreePath& path, const st
                                                   TreeValue startAt, CountCallback done) {
     runOnRequestThread([this, path, orderByChild, startAt = std::move(startAt), done = std::move(done)] {
         CountResult result;
+        waitForOwnWrites(path, [this] { return !closing_.load(); });
         if (hasUnconfirmedWriteNear(path)) {
             // This client's own writes count at once: the node is read whole and counted here.
             Read read = readFromServer(treeTarget(path), false);

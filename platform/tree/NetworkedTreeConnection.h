@@ -85,8 +85,8 @@ private:
     bool coveredLocked(const TreePath& path) const;
     bool hasUnconfirmedWriteNear(const TreePath& path) const;
     bool unconfirmedWriteNearLocked(const TreePath& path) const;
-    /// Before a stream opens: this client's writes near `path` are confirmed first, or a
-    /// short while passes, or the server is away, or `going` turns false.
+    /// Before a read, a count or a stream goes to the server: this client's writes near `path`
+    /// are confirmed first, or a short while passes, or the server is away, or `going` turns false.
     void waitForOwnWrites(const TreePath& path, const std::function<bool()>& going);
     /// A write the server now holds: every listener's copy takes it.
     void applyConfirmedLocked(const TreePath& path, const TreeValue& value);
