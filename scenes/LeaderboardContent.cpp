@@ -116,8 +116,9 @@ void buildUserProfile(GameObject& root) {
 
     auto& box = root.addComponent<LeaderboardDetailBox>();
     box.Name = &rowText(root, "Name", {134, 14, 290, 54}, 34, true, engine::TextAlign::Left);
-    rowText(root, "LevelLabel", {134, 70, 84, 44}, 26, false, engine::TextAlign::Left, engine::english("Level")).color =
-        kMuted;
+    box.RankLabel =
+        &rowText(root, "LevelLabel", {134, 70, 84, 44}, 26, false, engine::TextAlign::Left, engine::english("Level"));
+    box.RankLabel->color = kMuted;
     box.Rank = &rowText(root, "Rank", {218, 70, 120, 44}, 26, true, engine::TextAlign::Left);
     box.Score = &rowText(root, "Score", {424, 25, 156, 80}, 44, true, engine::TextAlign::Right);
     box.ProfilePic = &picture;
