@@ -5,6 +5,8 @@
 //   ServerTopFiveOverHttp          the leaderboard's query (ordered by "Score", last five) over
 //                                  100 000 children, one keep-alive connection; its floor is
 //                                  RedisTopFive (TreeBench.cpp) on the same scores
+//   ServerTopFiveOverHttpNothingKept  the same with the server keeping no answers in memory
+//                                  (queryCacheEntries 0): each query goes to PostgreSQL
 //   ServerWriteToEventOnSecondServer  writes at 1 000 a second on one server, each to one of
 //                                  1 000 streams held by a second server: the write answered
 //                                  and the event arriving, p50 and p99, from the moment the
@@ -31,6 +33,7 @@
 
 #include "EventStreamSockets.h"
 #include "HttpConnection.h"
+#include "support/TempFolder.h"
 #include "support/server/PostgresCluster.h"
 #include "support/server/ServerProcess.h"
 
@@ -61,16 +64,25 @@ void raiseFileLimit() {
     setrlimit(RLIMIT_NOFILE, &limit);
 }
 
-std::unique_ptr<testsupport::ServerProcess> startServer(const std::string& database) {
+std::unique_ptr<testsupport::ServerProcess> startServer(const std::string& database,
+                                                        const std::vector<std::string>& extraOptions = {}) {
     raiseFileLimit();
     // As a deployment runs it: a request thread per core (answering blocks on PostgreSQL).
-    const std::vector<std::string> options = {
+    std::vector<std::string> options = {
         "--threads",
         std::to_string(std::thread::hardware_concurrency()),
     };
+    options.insert(options.end(), extraOptions.begin(), extraOptions.end());
     auto server = std::make_unique<testsupport::ServerProcess>(LUMAPIP_SERVER_EXECUTABLE, database, options);
     if (!server->start()) return nullptr;
     return server;
+}
+
+/// A settings file holding `json` for the servers of this process, removed when it ends.
+std::string settingsFile(const std::string& name, const std::string& json) {
+    static testsupport::TempFolder folder("bench-settings");
+    std::ofstream(folder / name) << json;
+    return (folder / name).string();
 }
 
 double percentile(std::vector<double> values, double fraction) {
@@ -105,7 +117,8 @@ struct BoardServer {
     std::unique_ptr<testsupport::ServerProcess> server;
     bool written = false;
 
-    explicit BoardServer(int players) : server(startServer(testsupport::PostgresCluster::shared().freshDatabase())) {
+    BoardServer(int players, const std::vector<std::string>& options)
+        : server(startServer(testsupport::PostgresCluster::shared().freshDatabase(), options)) {
         if (!server) return;
         std::string board = "{";
         for (int i = 0; i < players; ++i) {
@@ -121,8 +134,7 @@ struct BoardServer {
     }
 };
 
-void ServerTopFiveOverHttp(benchmark::State& state) {
-    static BoardServer board(100000);
+void topFiveOverHttp(benchmark::State& state, BoardServer& board) {
     if (state.range(0) != 100000) return state.SkipWithError("the board holds 100 000 children");
     if (!board.server) return state.SkipWithError("lumapip-server did not start");
     if (!board.written) return state.SkipWithError("the board was not written");
@@ -137,7 +149,18 @@ void ServerTopFiveOverHttp(benchmark::State& state) {
         benchmark::DoNotOptimize(answer.body.data());
     }
 }
+
+void ServerTopFiveOverHttp(benchmark::State& state) {
+    static BoardServer board(100000, {});
+    topFiveOverHttp(state, board);
+}
 BENCHMARK(ServerTopFiveOverHttp)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void ServerTopFiveOverHttpNothingKept(benchmark::State& state) {
+    static BoardServer board(100000, {"--settings", settingsFile("nothing-kept.json", R"({"queryCacheEntries": 0})")});
+    topFiveOverHttp(state, board);
+}
+BENCHMARK(ServerTopFiveOverHttpNothingKept)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void ServerWriteToEventOnSecondServer(benchmark::State& state) {
     constexpr std::size_t streamCount = 1000;

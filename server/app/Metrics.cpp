@@ -43,6 +43,15 @@ std::string Metrics::render() const {
           gauges_.poolInUse ? static_cast<double>(gauges_.poolInUse()) : 0);
     gauge("lumapip_pool_idle", "Database connections open and waiting.",
           gauges_.poolIdle ? static_cast<double>(gauges_.poolIdle()) : 0);
+    auto counter = [&](const char* name, const char* help, double value) {
+        text += fmt::format("# HELP {0} {1}\n# TYPE {0} counter\n{0} {2}\n", name, help, value);
+    };
+    counter("lumapip_query_cache_hits_total", "Ordered queries answered from the answers kept in memory.",
+            gauges_.queryCacheHits ? static_cast<double>(gauges_.queryCacheHits()) : 0);
+    counter("lumapip_query_cache_misses_total", "Ordered queries that went to the database.",
+            gauges_.queryCacheMisses ? static_cast<double>(gauges_.queryCacheMisses()) : 0);
+    gauge("lumapip_query_cache_entries", "Ordered queries' answers kept in memory.",
+          gauges_.queryCacheEntries ? static_cast<double>(gauges_.queryCacheEntries()) : 0);
     return text;
 }
 

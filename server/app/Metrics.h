@@ -20,6 +20,10 @@ public:
         std::function<std::size_t()> openStreams;
         std::function<std::size_t()> poolInUse;
         std::function<std::size_t()> poolIdle;
+        /// Ordered queries answered from memory, and those that went to the database.
+        std::function<std::uint64_t()> queryCacheHits;
+        std::function<std::uint64_t()> queryCacheMisses;
+        std::function<std::size_t()> queryCacheEntries;
     };
 
     void setGauges(Gauges gauges) { gauges_ = std::move(gauges); }

@@ -4,14 +4,15 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
@@ -28,6 +29,7 @@
 #include "server/events/EventStream.h"
 #include "server/events/StreamHub.h"
 #include "server/http/Responses.h"
+#include "server/tree/TreeQueryCache.h"
 #include "server/tree/TreeRoutes.h"
 #include "server/tree/TreeStore.h"
 
@@ -84,8 +86,16 @@ void closeGracefully(beast::ssl_stream<beast::tcp_stream>& stream) {
 
 // The parts that carry Asio's types, kept out of the header.
 struct Server::Impl {
-    asio::io_context context;
-    tcp::acceptor acceptor{context};
+    // One io_context per request thread, each run by its thread alone: a connection's reads,
+    // its answers and its writes all happen on the thread it was given when accepted, never
+    // handed from one thread to another (with one context shared by every thread, waking
+    // threads for each other took half the server's time).
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> running;
+    std::unique_ptr<tcp::acceptor> acceptor;
+    std::size_t nextContext = 0;
+    // Where requests that write are answered: see serve().
+    std::unique_ptr<asio::thread_pool> writers;
     std::unique_ptr<asio::ssl::context> tls;
 
     // Connections waiting for their next request, which a stop closes at once.
@@ -144,24 +154,33 @@ void Server::addRoute(std::string prefix, Route route) {
 // ---- starting and stopping ----
 
 void Server::start() {
-    routes_ = std::make_unique<tree::TreeRoutes>(*pool_, *store_, *access_, verifier_, log_);
+    queryCache_ = std::make_unique<tree::TreeQueryCache>(settings_.queryCacheEntries);
+    routes_ = std::make_unique<tree::TreeRoutes>(*pool_, *store_, *access_, verifier_, log_, queryCache_.get());
     hub_ = std::make_unique<events::StreamHub>(*routes_);
-    listener_ = std::make_unique<events::ChangeListener>(*pool_, *hub_, log_,
-                                                         [this](double lag) { metrics_.noteNotifyLag(lag); });
-    metrics_.setGauges(
-        {[this] { return hub_->openStreams(); }, [this] { return pool_->inUse(); }, [this] { return pool_->idle(); }});
-
-    tcp::endpoint endpoint(asio::ip::make_address(settings_.address), settings_.port);
-    impl_->acceptor.open(endpoint.protocol());
-    impl_->acceptor.set_option(asio::socket_base::reuse_address(true));
-    impl_->acceptor.bind(endpoint);
-    impl_->acceptor.listen(asio::socket_base::max_listen_connections);
-    port_ = impl_->acceptor.local_endpoint().port();
-    listener_->start();
-    asio::co_spawn(impl_->context, impl_->acceptLoop(*this), asio::detached);
+    listener_ = std::make_unique<events::ChangeListener>(
+        *pool_, *hub_, log_, [this](double lag) { metrics_.noteNotifyLag(lag); }, queryCache_.get());
+    metrics_.setGauges({[this] { return hub_->openStreams(); }, [this] { return pool_->inUse(); },
+                        [this] { return pool_->idle(); }, [this] { return queryCache_->counts().hits; },
+                        [this] { return queryCache_->counts().misses; },
+                        [this] { return queryCache_->counts().entries; }});
 
     unsigned threads = settings_.threads ? settings_.threads : std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { impl_->context.run(); });
+    for (unsigned i = 0; i < threads; ++i) {
+        impl_->contexts.push_back(std::make_unique<asio::io_context>(1));
+        impl_->running.push_back(asio::make_work_guard(*impl_->contexts.back()));
+    }
+    tcp::endpoint endpoint(asio::ip::make_address(settings_.address), settings_.port);
+    impl_->acceptor = std::make_unique<tcp::acceptor>(*impl_->contexts.front());
+    impl_->acceptor->open(endpoint.protocol());
+    impl_->acceptor->set_option(asio::socket_base::reuse_address(true));
+    impl_->acceptor->bind(endpoint);
+    impl_->acceptor->listen(asio::socket_base::max_listen_connections);
+    port_ = impl_->acceptor->local_endpoint().port();
+    listener_->start();
+    asio::co_spawn(*impl_->contexts.front(), impl_->acceptLoop(*this), asio::detached);
+    // Half the database connections at most, so that reads always find one free.
+    impl_->writers = std::make_unique<asio::thread_pool>(std::max<std::size_t>(1, settings_.poolSize / 2));
+    for (auto& context : impl_->contexts) threads_.emplace_back([&context] { context->run(); });
     log_.info("server: serving {} on {}:{} with {} threads", impl_->tls ? "HTTPS" : "HTTP", settings_.address, port_,
               threads);
 }
@@ -169,10 +188,11 @@ void Server::start() {
 void Server::beginStop() {
     if (stopping_.exchange(true)) return;
     log_.info("server: stopping");
-    asio::post(impl_->context, [this] {
-        beast::error_code ignored;
-        impl_->acceptor.close(ignored);
-    });
+    if (impl_->acceptor)
+        asio::post(impl_->acceptor->get_executor(), [this] {
+            beast::error_code ignored;
+            impl_->acceptor->close(ignored);
+        });
     {
         std::lock_guard lock(impl_->idleMutex);
         for (auto& [id, idle] : impl_->idle)
@@ -182,11 +202,14 @@ void Server::beginStop() {
         impl_->idle.clear();
     }
     if (hub_) hub_->cancelAll();
+    // Each thread ends once the connections it serves have ended.
+    for (auto& guard : impl_->running) guard.reset();
 }
 
 void Server::wait() {
     for (auto& thread : threads_) thread.join();
     threads_.clear();
+    if (impl_->writers) impl_->writers->join();
     if (listener_) listener_->stop();
     log_.info("server: stopped");
 }
@@ -248,8 +271,9 @@ static http::Response answer(Server& server, db::ConnectionPool& pool, tree::Tre
 awaitable<void> Server::Impl::acceptLoop(Server& server) {
     while (!server.stopping_) {
         boost::system::error_code failed;
-        tcp::socket socket =
-            co_await acceptor.async_accept(asio::make_strand(context), asio::redirect_error(use_awaitable, failed));
+        // Connections are dealt to the threads in turn.
+        auto& owner = *contexts[nextContext++ % contexts.size()];
+        tcp::socket socket = co_await acceptor->async_accept(owner, asio::redirect_error(use_awaitable, failed));
         if (failed) {
             if (server.stopping_ || failed == asio::error::operation_aborted) co_return;
             continue;
@@ -304,7 +328,8 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
         bh::request_parser<bh::string_body> parser;
         parser.body_limit(tree::maxTreeBodyBytes);
         parser.header_limit(64 * 1024);
-        // Checked on the strand after the stop's closer may have run: a stop never waits on an idle client.
+        // Checked on the connection's thread after the stop's closer may have run: a stop
+        // never waits on an idle client.
         if (server.stopping_) break;
         waiting = true;
         lowest.expires_after(seconds(server.settings_.idleConnectionSeconds));
@@ -339,9 +364,18 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
             break;
         }
         auto started = Clock::now();
-        // The answer blocks this thread on the database; the other request threads go on.
-        http::Response response =
-            answer(server, *server.pool_, *server.routes_, server.extraRoutes_, request, server.log_);
+        // A read is answered on this thread, blocking it on the database for the time of one
+        // indexed read. A write may wait for the one write lock behind other writes, so it
+        // waits on a writer thread instead, and the other connections of this thread go on.
+        const auto respond = [&] {
+            return answer(server, *server.pool_, *server.routes_, server.extraRoutes_, request, server.log_);
+        };
+        http::Response response;
+        if (request.method() == bh::verb::get)
+            response = respond();
+        else
+            response = co_await asio::co_spawn(
+                *writers, [&]() -> awaitable<http::Response> { co_return respond(); }, use_awaitable);
         if (server.stopping_) response.keep_alive(false);
         server.metrics_.countRequest(routeOf(std::string_view(request.target().data(), request.target().size())),
                                      response.result_int(),

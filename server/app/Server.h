@@ -25,6 +25,7 @@ class ConnectionPool;
 namespace server::tree {
 class TreeRoutes;
 class TreeStore;
+class TreeQueryCache;
 }  // namespace server::tree
 namespace server::events {
 class StreamHub;
@@ -76,6 +77,7 @@ private:
     Metrics metrics_;
     std::unique_ptr<db::ConnectionPool> pool_;
     std::unique_ptr<tree::TreeStore> store_;
+    std::unique_ptr<tree::TreeQueryCache> queryCache_;
     std::unique_ptr<tree::TreeAccess> access_;
     tree::TokenVerifier verifier_;
     std::unique_ptr<tree::TreeRoutes> routes_;

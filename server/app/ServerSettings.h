@@ -27,6 +27,8 @@ struct ServerSettings {
     double streamWriteTimeoutSeconds = 10;
     double idleConnectionSeconds = 60;
     long long changeLogWindow = 100000;
+    /// Ordered queries' answers kept in memory (0: none kept).
+    std::size_t queryCacheEntries = 1000;
     /// Serve the development identity provider and trust its tokens: anyone can sign in as
     /// anyone through it, so a deployment leaves it off.
     bool devIdentityProvider = false;

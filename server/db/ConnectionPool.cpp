@@ -1,6 +1,7 @@
 #include "server/db/ConnectionPool.h"
 
 #include "server/db/DatabaseUnavailable.h"
+#include "server/db/PreparedStatements.h"
 
 namespace server::db {
 
@@ -26,6 +27,12 @@ PGconn* ConnectionPool::connectAlone() const {
     // Notices (e.g. "relation already exists, skipping") are not the server's log lines.
     PQsetNoticeProcessor(
         connection, [](void*, const char*) {}, nullptr);
+    // A prepared statement is planned once for any values (PostgreSQL's generic plan): the
+    // statements read by index whatever the path, and planning the top-five query anew for
+    // each request cost more than running it. Left at its default, PostgreSQL keeps re-planning
+    // it, since the generic plan's estimate comes out a hair above the specific one's.
+    PQclear(PQexec(connection, "SET plan_cache_mode = force_generic_plan"));
+    PreparedStatements::attachTo(connection);
     return connection;
 }
 

@@ -3,8 +3,40 @@
 #include <stdexcept>
 
 #include "server/db/DatabaseUnavailable.h"
+#include "server/db/PreparedStatements.h"
 
 namespace server::db {
+
+namespace {
+
+// The result when the statement ran; otherwise throws as execute() says.
+PgResult checked(PGconn* connection, PgResult result) {
+    auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
+    std::string message = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection);
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    if (PQstatus(connection) != CONNECTION_OK) throw DatabaseUnavailable(message);
+    // A server shutting down or a backend killed answers an error first, then drops the line.
+    const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+    std::string sqlState = state ? state : "";
+    if (sqlState.starts_with("57P") || sqlState.starts_with("08")) throw DatabaseUnavailable(message);
+    throw std::runtime_error(message);
+}
+
+// The name `sql` is prepared under on the connection, preparing it the first time; null when
+// the connection keeps no prepared statements (one made outside the pool) or has no room.
+const std::string* preparedName(PGconn* connection, const std::string& sql, int parameterCount) {
+    PreparedStatements* statements = PreparedStatements::of(connection);
+    if (!statements) return nullptr;
+    if (const std::string* name = statements->nameOf(sql)) return name;
+    if (!statements->hasRoom()) return nullptr;
+    std::string name = statements->nextName();
+    checked(connection, PgResult(PQprepare(connection, name.c_str(), sql.c_str(), parameterCount, nullptr)));
+    statements->remember(sql, std::move(name));
+    return statements->nameOf(sql);
+}
+
+}  // namespace
 
 PgResult execute(PGconn* connection, const std::string& sql, const std::vector<std::optional<std::string>>& parameters,
                  const std::vector<bool>& binary) {
@@ -16,20 +48,16 @@ PgResult execute(PGconn* connection, const std::string& sql, const std::vector<s
         lengths.push_back(parameters[i] ? static_cast<int>(parameters[i]->size()) : 0);
         formats.push_back(i < binary.size() && binary[i] ? 1 : 0);
     }
-    // Without parameters several statements may go at once (the schema).
-    PgResult result(parameters.empty() ? PQexec(connection, sql.c_str())
-                                       : PQexecParams(connection, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                                      values.data(), lengths.data(), formats.data(), 0));
-    auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
-    std::string message = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection);
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-    if (PQstatus(connection) != CONNECTION_OK) throw DatabaseUnavailable(message);
-    // A server shutting down or a backend killed answers an error first, then drops the line.
-    const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
-    std::string sqlState = state ? state : "";
-    if (sqlState.starts_with("57P") || sqlState.starts_with("08")) throw DatabaseUnavailable(message);
-    throw std::runtime_error(message);
+    const int count = static_cast<int>(values.size());
+    if (const std::string* name = preparedName(connection, sql, count))
+        return checked(connection, PgResult(PQexecPrepared(connection, name->c_str(), count, values.data(),
+                                                           lengths.data(), formats.data(), 0)));
+    return checked(connection, PgResult(PQexecParams(connection, sql.c_str(), count, nullptr, values.data(),
+                                                     lengths.data(), formats.data(), 0)));
+}
+
+PgResult executeScript(PGconn* connection, const std::string& sql) {
+    return checked(connection, PgResult(PQexec(connection, sql.c_str())));
 }
 
 std::string field(const PgResult& result, int row, int column) {

@@ -11,8 +11,8 @@
 namespace server::events {
 
 ChangeListener::ChangeListener(db::ConnectionPool& pool, StreamHub& hub, engine::Log& log,
-                               std::function<void(double)> lagSeen)
-    : pool_(pool), hub_(hub), log_(log), lagSeen_(std::move(lagSeen)) {}
+                               std::function<void(double)> lagSeen, tree::TreeQueryCache* queryCache)
+    : pool_(pool), hub_(hub), log_(log), lagSeen_(std::move(lagSeen)), queryCache_(queryCache) {}
 
 ChangeListener::~ChangeListener() { stop(); }
 
@@ -22,7 +22,7 @@ void ChangeListener::start() {
     // while the LISTEN connection is still being made is not taken for an old one.
     try {
         auto lease = pool_.borrow();
-        lastHandled_ = tree::TreeStore::lastSequence(lease.get());
+        startAt(tree::TreeStore::lastSequence(lease.get()));
     } catch (const std::exception& failure) {
         log_.warning("events: the change log's end is not known yet: {}", engine::quote(failure.what()));
     }
@@ -34,12 +34,19 @@ void ChangeListener::stop() {
     if (thread_.joinable()) thread_.join();
 }
 
+// Takes every change up to `sequence` as handled without seeing them, so no answer read
+// before them may be kept.
+void ChangeListener::startAt(std::int64_t sequence) {
+    if (queryCache_) queryCache_->restartAt(sequence);
+    lastHandled_ = sequence;
+}
+
 // Hands every logged change after the last handled one to the streams; false when the
 // database could not be read.
 bool ChangeListener::catchUp() {
     try {
         auto lease = pool_.borrow();
-        if (lastHandled_ < 0) lastHandled_ = tree::TreeStore::lastSequence(lease.get());
+        if (lastHandled_ < 0) startAt(tree::TreeStore::lastSequence(lease.get()));
         while (true) {
             auto changes = tree::TreeStore::changesAfter(lease.get(), lastHandled_, 500);
             if (changes.empty()) return true;
@@ -47,8 +54,10 @@ bool ChangeListener::catchUp() {
                 log_.warning("events: changes {}..{} are no longer in the log; every stream is reopened",
                              lastHandled_.load() + 1, changes.front().sequence - 1);
                 hub_.cancelAll();
+                startAt(changes.front().sequence - 1);
             }
             for (const auto& change : changes) {
+                if (queryCache_) queryCache_->changed(change);
                 hub_.deliver(lease.get(), change);
                 lastHandled_ = change.sequence;
                 if (lagSeen_) lagSeen_(change.ageSeconds);

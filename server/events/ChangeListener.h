@@ -13,13 +13,16 @@
 #include "engine/Log.h"
 #include "server/db/ConnectionPool.h"
 #include "server/events/StreamHub.h"
+#include "server/tree/TreeQueryCache.h"
 
 namespace server::events {
 
 class ChangeListener {
 public:
-    /// `lagSeen` gets each change's commit-to-read lag in seconds (for the metrics).
-    ChangeListener(db::ConnectionPool& pool, StreamHub& hub, engine::Log& log, std::function<void(double)> lagSeen);
+    /// `lagSeen` gets each change's commit-to-read lag in seconds (for the metrics). Every
+    /// change also goes to `queryCache` when there is one, before the streams are told.
+    ChangeListener(db::ConnectionPool& pool, StreamHub& hub, engine::Log& log, std::function<void(double)> lagSeen,
+                   tree::TreeQueryCache* queryCache = nullptr);
     ~ChangeListener();
     ChangeListener(const ChangeListener&) = delete;
     ChangeListener& operator=(const ChangeListener&) = delete;
@@ -34,11 +37,13 @@ public:
 private:
     void run();
     bool catchUp();
+    void startAt(std::int64_t sequence);
 
     db::ConnectionPool& pool_;
     StreamHub& hub_;
     engine::Log& log_;
     std::function<void(double)> lagSeen_;
+    tree::TreeQueryCache* queryCache_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> listening_{false};
     std::atomic<std::int64_t> lastHandled_{-1};

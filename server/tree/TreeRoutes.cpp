@@ -44,8 +44,8 @@ TreePath joined(const TreePath& base, const TreePath& relative) {
 }  // namespace
 
 TreeRoutes::TreeRoutes(db::ConnectionPool& pool, const TreeStore& store, const TreeAccess& access,
-                       TokenVerifier verifier, engine::Log& log)
-    : pool_(pool), store_(store), access_(access), verifier_(std::move(verifier)), log_(log) {}
+                       TokenVerifier verifier, engine::Log& log, TreeQueryCache* queryCache)
+    : pool_(pool), store_(store), access_(access), verifier_(std::move(verifier)), log_(log), queryCache_(queryCache) {}
 
 std::variant<Caller, http::Response> TreeRoutes::authenticate(const http::Request& request,
                                                               const TreeRequest& tree) const {
@@ -104,13 +104,27 @@ http::Response TreeRoutes::read(const http::Request& request, const TreeRequest&
     if (!allowsRead(connection, tree.path, caller.viewer)) return refusal(request, caller.viewer);
     TreeValue value;
     if (tree.query.isQuery())
-        value = tree.shallow ? store_.queryShallow(connection, tree.path, tree.query)
-                             : store_.query(connection, tree.path, tree.query);
+        value = queryAnswer(connection, tree);
     else
         value = tree.shallow ? store_.readShallow(connection, tree.path) : store_.read(connection, tree.path);
     auto response = jsonResponse(request, Status::ok, value.toJson());
     if (tree.wantsEtag) response.set(boost::beast::http::field::etag, TreeStore::etagOf(value));
     return response;
+}
+
+TreeValue TreeRoutes::queryAnswer(PGconn* connection, const TreeRequest& tree) const {
+    auto ask = [&] {
+        return tree.shallow ? store_.queryShallow(connection, tree.path, tree.query)
+                            : store_.query(connection, tree.path, tree.query);
+    };
+    if (!queryCache_) return ask();
+    const std::string key = TreeQueryCache::keyOf(tree.path, tree.query, tree.shallow);
+    // Read before the query runs, so the answer is at least as new as this sequence.
+    const std::int64_t committed = TreeStore::lastSequence(connection);
+    if (auto kept = queryCache_->find(key, committed)) return std::move(*kept);
+    TreeValue answer = ask();
+    queryCache_->keep(key, tree.path, answer, committed);
+    return answer;
 }
 
 http::Response TreeRoutes::write(const http::Request& request, const TreeRequest& tree, const Caller& caller,

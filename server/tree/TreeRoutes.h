@@ -12,6 +12,7 @@
 #include "server/http/HttpTypes.h"
 #include "server/tree/TokenCheck.h"
 #include "server/tree/TreeAccess.h"
+#include "server/tree/TreeQueryCache.h"
 #include "server/tree/TreeRequest.h"
 #include "server/tree/TreeStore.h"
 
@@ -25,9 +26,10 @@ struct Caller {
 
 class TreeRoutes {
 public:
-    /// All are kept by reference and must outlive the routes.
+    /// All are kept by reference and must outlive the routes; ordered queries' answers are
+    /// kept in `queryCache` (none kept when null).
     TreeRoutes(db::ConnectionPool& pool, const TreeStore& store, const TreeAccess& access, TokenVerifier verifier,
-               engine::Log& log);
+               engine::Log& log, TreeQueryCache* queryCache = nullptr);
 
     /// Answers a request for "/<path>.json" that is not an event stream. Blocks on the
     /// database; any request thread.
@@ -46,6 +48,7 @@ public:
 private:
     http::Response read(const http::Request& request, const TreeRequest& tree, const Caller& caller,
                         PGconn* connection);
+    platform::TreeValue queryAnswer(PGconn* connection, const TreeRequest& tree) const;
     http::Response write(const http::Request& request, const TreeRequest& tree, const Caller& caller,
                          PGconn* connection);
 
@@ -54,6 +57,7 @@ private:
     const TreeAccess& access_;
     TokenVerifier verifier_;
     engine::Log& log_;
+    TreeQueryCache* queryCache_;
 };
 
 }  // namespace server::tree

@@ -99,7 +99,7 @@ void TreeStore::createSchema(PGconn* connection) {
     // Two servers starting together would race on CREATE ... IF NOT EXISTS: one at a time.
     execute(connection, "SELECT pg_advisory_lock(1414)");
     try {
-        execute(connection, R"sql(
+        db::executeScript(connection, R"sql(
 CREATE TABLE IF NOT EXISTS tree_nodes (
     path text COLLATE "C" PRIMARY KEY,
     parent text COLLATE "C" NOT NULL,

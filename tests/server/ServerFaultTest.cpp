@@ -67,6 +67,36 @@ TEST(ServerFaults, ACutListenConnectionCatchesUpWithEveryChangeOnce) {
     EXPECT_EQ(stream.events().size(), 7u);
 }
 
+// While a server's LISTEN connection is down it hears of no change, so it must not answer a
+// query from what it kept; once it has caught up, kept answers are given again.
+TEST(ServerFaults, AKeptAnswerIsNotGivenWhileTheListenConnectionIsCut) {
+    const std::string database = testsupport::PostgresCluster::shared().freshDatabase();
+    TestServer writer(database);
+    TestServer reader(database);
+    const std::string query = reader.url(R"(/Board.json?orderBy="Score"&limitToLast=1)");
+    ASSERT_EQ(request("PUT", writer.url("/Board.json"), R"({"a":{"Score":1}})").status, 200);
+    ASSERT_TRUE(eventually([&] { return reader.server().changeListener().listening(); }));
+    for (int ask = 0; ask < 2; ++ask) EXPECT_EQ(request("GET", query).json(), json::parse(R"({"a":{"Score":1}})"));
+
+    ASSERT_NE(sqlValue(database,
+                       "SELECT count(pg_terminate_backend(pid))::text FROM pg_stat_activity "
+                       "WHERE query LIKE 'LISTEN%' AND datname = current_database()"),
+              "0");
+    for (int score = 2; score <= 6; ++score) {
+        ASSERT_EQ(request("PUT", writer.url("/Board/b" + std::to_string(score) + "/Score.json"), std::to_string(score))
+                      .status,
+                  200);
+        EXPECT_EQ(request("GET", query).json(), json({{"b" + std::to_string(score), {{"Score", score}}}})) << score;
+    }
+    const std::int64_t last = std::stoll(sqlValue(database, "SELECT seq::text FROM tree_sequence"));
+    ASSERT_TRUE(eventually([&] {
+        return reader.server().changeListener().listening() && reader.server().changeListener().lastHandled() == last;
+    }));
+    const double hits = metricOf(reader, "lumapip_query_cache_hits_total");
+    for (int ask = 0; ask < 2; ++ask) EXPECT_EQ(request("GET", query).json(), json::parse(R"({"b6":{"Score":6}})"));
+    EXPECT_GT(metricOf(reader, "lumapip_query_cache_hits_total"), hits);
+}
+
 TEST(ServerFaults, WhileTheDatabaseIsDownRequestsAre503AndAnsweredWritesSurvive) {
     auto& cluster = testsupport::PostgresCluster::shared();
     TestServer server(cluster.freshDatabase());

@@ -165,6 +165,12 @@ std::string TestServer::url(const std::string& path) const {
     return (https_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(server_->port()) + path;
 }
 
+double metricOf(const TestServer& server, const std::string& name) {
+    const std::string text = request("GET", server.url("/metrics")).body;
+    const std::size_t at = text.find("\n" + name + " ");
+    return at == std::string::npos ? -1 : std::stod(text.substr(at + name.size() + 2));
+}
+
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {

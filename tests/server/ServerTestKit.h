@@ -85,6 +85,9 @@ private:
     std::unique_ptr<server::app::Server> server_;
 };
 
+/// The value of an unlabelled line of the server's /metrics ("name value"), -1 when absent.
+double metricOf(const TestServer& server, const std::string& name);
+
 /// Polls `condition` until it holds or the time is up.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

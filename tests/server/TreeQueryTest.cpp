@@ -96,6 +96,54 @@ TEST(TreeQuery, EveryQueryAnswersTheChildrenTheOrderingChooses) {
     EXPECT_EQ(keys.json(), json::parse(R"({"7":true,"ann":true,"bob":true,"eve":true,"gus":true,"ivy":true})"));
 }
 
+// The second server keeps the answers it gave; each write on the first is committed before
+// it is answered, so the very next query on the second must already see it.
+TEST(TreeQuery, AnAnswerKeptOnOneServerNeverHidesAWriteMadeOnAnother) {
+    const std::string database = testsupport::PostgresCluster::shared().freshDatabase();
+    TestServer writer(database);
+    TestServer reader(database);
+    ASSERT_EQ(request("PUT", writer.url("/Board.json"), board).status, 200);
+    const std::vector<std::string> queries = {R"(orderBy="Score"&limitToLast=3)",
+                                              R"(orderBy="Score"&limitToFirst=2&shallow=true)",
+                                              R"(orderBy="Score"&startAt=3&endAt=20)"};
+    struct Write {
+        const char* method;
+        const char* path;
+        std::string body;  // "#" stands for a score of the round
+    };
+    const std::vector<Write> writes = {
+        {"PUT", "/Board/dan/Score.json", "#"},
+        {"DELETE", "/Board/bob/Score.json", ""},
+        {"PATCH", "/Board.json", R"({"cat/Score":#})"},
+        {"PUT", "/Board/zed.json", R"({"Score":#})"},
+        {"DELETE", "/Board/ivy.json", ""},
+        {"PUT", "/Board.json", board},
+    };
+    const double hitsBefore = metricOf(reader, "lumapip_query_cache_hits_total");
+    for (int round = 0; round < 3; ++round) {
+        for (const Write& write : writes) {
+            std::string body = write.body;
+            if (auto at = body.find('#'); at != std::string::npos) body.replace(at, 1, std::to_string(round * 7 - 4));
+            ASSERT_EQ(request(write.method, writer.url(write.path), body).status, 200);
+            const TreeValue node = *TreeValue::parseJson(request("GET", writer.url("/Board.json")).body);
+            for (const std::string& query : queries) {
+                TreeValue expected = expectedFor("/Board.json?" + query, node);
+                if (query.find("shallow") != std::string::npos) {
+                    TreeValue::Children keys;
+                    for (const auto& [key, unused] : expected.children()) keys.emplace(key, TreeValue(true));
+                    expected = TreeValue::record(std::move(keys));
+                }
+                // Asked twice: the second may come from the kept answer.
+                for (int ask = 0; ask < 2; ++ask)
+                    EXPECT_EQ(request("GET", reader.url("/Board.json?" + query)).json(), expected.toJson())
+                        << query << " after " << write.method << " " << write.path << " in round " << round;
+            }
+        }
+    }
+    EXPECT_GT(metricOf(reader, "lumapip_query_cache_hits_total"), hitsBefore);
+    EXPECT_GT(metricOf(reader, "lumapip_query_cache_entries"), 0);
+}
+
 TEST(TreeQuery, TheIndexFollowsWritesBelowTheChildren) {
     TestServer server(testsupport::PostgresCluster::shared().freshDatabase());
     ASSERT_EQ(request("PUT", server.url("/Board.json"), board).status, 200);

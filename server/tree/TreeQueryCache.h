@@ -1,0 +1,84 @@
+#pragma once
+// Answers of ordered queries kept in memory (the leaderboard's top five, asked for by every
+// player), exact at every moment, on every server.
+//
+// Each answer remembers the sequence the database had committed up to when its query began.
+// The change listener hands over every committed change in sequence order and drops the
+// answers at, above or below a place it wrote. A request first reads the sequence committed
+// now (one small statement), and a kept answer is given only when nothing was committed
+// since it was read, or when every change up to now has been handed over. So a write on
+// another server, or one made while the LISTEN connection was down, is never hidden: until
+// the listener has caught up, the query runs as if nothing were kept.
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "platform/tree/TreePath.h"
+#include "platform/tree/TreeValue.h"
+#include "server/tree/TreeQueryTerms.h"
+#include "server/tree/TreeStore.h"
+
+namespace server::tree {
+
+class TreeQueryCache {
+public:
+    struct Counts {
+        std::uint64_t hits = 0;
+        std::uint64_t misses = 0;
+        std::size_t entries = 0;
+    };
+
+    /// Answers whose JSON is longer than this are not kept: memory stays near
+    /// maxEntries × maxAnswerBytes at most.
+    static constexpr std::size_t maxAnswerBytes = 16 * 1024;
+
+    /// Keeps at most `maxEntries` answers, the least recently asked going first.
+    explicit TreeQueryCache(std::size_t maxEntries) : maxEntries_(maxEntries) {}
+
+    /// What tells one question from another: the place, the query's terms, shallow or not.
+    static std::string keyOf(const platform::TreePath& path, const TreeQueryTerms& query, bool shallow);
+
+    /// The answer kept for `key` if it still holds with the database committed up to
+    /// `committed` (read after the request came); counts a hit or a miss. Any thread.
+    std::optional<platform::TreeValue> find(const std::string& key, std::int64_t committed);
+    /// Keeps the answer for `key` at `path`, whose query began after the database had
+    /// committed up to `sequence`. Not kept when a later change has already been handed over.
+    void keep(const std::string& key, const platform::TreePath& path, const platform::TreeValue& answer,
+              std::int64_t sequence);
+
+    /// A committed change, in sequence order (the change listener): the answers it may alter go.
+    void changed(const TreeChange& change);
+    /// Every answer goes, and the changes up to `sequence` count as handed over: the listener
+    /// starts there, or the changes before it are no longer in the log.
+    void restartAt(std::int64_t sequence);
+
+    Counts counts() const;
+
+private:
+    struct Entry {
+        platform::TreeValue answer;
+        std::int64_t sequence = 0;
+        std::list<std::string>::iterator recency;
+        std::multimap<std::string, std::string>::iterator place;
+    };
+
+    void drop(std::unordered_map<std::string, Entry>::iterator entry);
+    void dropAt(const std::string& encodedPlace);
+
+    const std::size_t maxEntries_;
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
+    std::list<std::string> recency_;                  // the most recently asked first
+    std::multimap<std::string, std::string> places_;  // encoded path → key
+    std::int64_t handedOver_ = -1;                    // every change up to here has been seen
+    std::uint64_t hits_ = 0;
+    std::uint64_t misses_ = 0;
+};
+
+}  // namespace server::tree

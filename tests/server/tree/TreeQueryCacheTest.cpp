@@ -1,0 +1,132 @@
+// The answers kept for ordered queries: which changes drop them, when a kept answer may be
+// given (never while a change it may miss has not been handed over), and the bound.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/tree/TreeValue.h"
+#include "server/tree/TreeQueryCache.h"
+
+namespace {
+
+using platform::TreePath;
+using platform::TreeValue;
+using server::tree::TreeChange;
+using server::tree::TreeQueryCache;
+using server::tree::TreeQueryTerms;
+
+TreeQueryTerms topFive() {
+    TreeQueryTerms query;
+    query.order = TreeQueryTerms::Order::Child;
+    query.child = {"Score"};
+    query.limitToLast = 5;
+    return query;
+}
+
+const TreeValue answer = *TreeValue::parseJson(R"({"ann":{"Score":3}})");
+
+TreeChange changeAt(std::int64_t sequence, TreePath path, std::vector<TreePath> written = {{}}) {
+    TreeChange change;
+    change.sequence = sequence;
+    change.path = std::move(path);
+    for (auto& relative : written) change.written.emplace_back(std::move(relative), TreeValue(1));
+    return change;
+}
+
+TEST(TreeQueryCache, AChangeDropsTheAnswersAtAboveAndBelowWhatItWrote) {
+    struct Case {
+        TreePath kept;
+        TreePath changed;
+        std::vector<TreePath> written;
+        bool dropped;
+    };
+    const std::vector<Case> cases = {
+        {{"Board"}, {"Board", "ann", "Score"}, {{}}, true},
+        {{"Board"}, {"Board"}, {{}}, true},
+        {{"Board"}, {}, {{}}, true},
+        {{"Board"}, {}, {{"Board", "ann"}}, true},  // a multi-path update from the root
+        {{"Board", "ann"}, {"Board"}, {{}}, true},
+        {{"Board"}, {"Board2", "ann"}, {{}}, false},
+        {{"Board2"}, {"Board"}, {{}}, false},
+        {{"Board"}, {"Boar"}, {{}}, false},
+        {{"Board"}, {"Other"}, {{"Board"}}, false},
+        {{"Board"}, {"Other"}, {{"x"}, {"y"}}, false},
+        {{"Board", "ann"}, {"Board", "bob"}, {{}}, false},
+        {{"Board"}, {}, {{"Other"}, {"Board", "x", "y"}}, true},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        TreeQueryCache cache(10);
+        cache.restartAt(1);
+        const std::string key = TreeQueryCache::keyOf(c.kept, topFive(), false);
+        cache.keep(key, c.kept, answer, 1);
+        cache.changed(changeAt(2, c.changed, c.written));
+        EXPECT_EQ(!cache.find(key, 2).has_value(), c.dropped) << "case " << i;
+    }
+}
+
+TEST(TreeQueryCache, AKeptAnswerIsGivenOnlyWhenNoChangeCanBeMissing) {
+    TreeQueryCache cache(10);
+    cache.restartAt(4);
+    const std::string key = TreeQueryCache::keyOf({"Board"}, topFive(), false);
+    cache.keep(key, {"Board"}, answer, 5);
+    // Nothing committed since it was read: good, though the listener has not seen change 5.
+    EXPECT_EQ(cache.find(key, 5), answer);
+    // Change 6 is committed but not handed over yet: it may have changed the answer.
+    EXPECT_FALSE(cache.find(key, 6));
+    cache.changed(changeAt(5, {"Other"}));
+    EXPECT_FALSE(cache.find(key, 6));
+    cache.changed(changeAt(6, {"Other"}));
+    EXPECT_EQ(cache.find(key, 6), answer);
+    EXPECT_FALSE(cache.find(key, 7));
+    EXPECT_EQ(cache.counts().hits, 2u);
+    EXPECT_EQ(cache.counts().misses, 3u);
+}
+
+TEST(TreeQueryCache, AnAnswerReadBeforeAChangeAlreadyHandedOverIsNotKept) {
+    TreeQueryCache cache(10);
+    cache.restartAt(4);
+    const std::string key = TreeQueryCache::keyOf({"Board"}, topFive(), false);
+    // The query began at 4; change 5 to the board went by before its answer came back.
+    cache.changed(changeAt(5, {"Board", "ann"}));
+    cache.keep(key, {"Board"}, answer, 4);
+    EXPECT_FALSE(cache.find(key, 5));
+    EXPECT_EQ(cache.counts().entries, 0u);
+    // The listener starting again (changes missed from the log) forgets every answer.
+    cache.keep(key, {"Board"}, answer, 5);
+    EXPECT_EQ(cache.counts().entries, 1u);
+    cache.restartAt(9);
+    EXPECT_FALSE(cache.find(key, 9));
+    cache.keep(key, {"Board"}, answer, 8);
+    EXPECT_EQ(cache.counts().entries, 0u);
+}
+
+TEST(TreeQueryCache, TheLeastRecentlyAskedGoesFirstAndLargeOrDifferentAnswersAreApart) {
+    TreeQueryCache cache(2);
+    cache.restartAt(1);
+    TreeQueryTerms topThree = topFive();
+    topThree.limitToLast = 3;
+    const std::string five = TreeQueryCache::keyOf({"Board"}, topFive(), false);
+    const std::string three = TreeQueryCache::keyOf({"Board"}, topThree, false);
+    const std::string shallow = TreeQueryCache::keyOf({"Board"}, topFive(), true);
+    EXPECT_NE(five, three);
+    EXPECT_NE(five, shallow);
+    cache.keep(five, {"Board"}, answer, 1);
+    cache.keep(three, {"Board"}, answer, 1);
+    EXPECT_TRUE(cache.find(five, 1));
+    cache.keep(shallow, {"Board"}, answer, 1);
+    EXPECT_TRUE(cache.find(five, 1));
+    EXPECT_FALSE(cache.find(three, 1));
+    EXPECT_TRUE(cache.find(shallow, 1));
+
+    const TreeValue large(std::string(TreeQueryCache::maxAnswerBytes, 'x'));
+    cache.keep(three, {"Board"}, large, 1);
+    EXPECT_FALSE(cache.find(three, 1));
+    TreeQueryCache none(0);
+    none.keep(five, {"Board"}, answer, 1);
+    EXPECT_EQ(none.counts().entries, 0u);
+}
+
+}  // namespace
