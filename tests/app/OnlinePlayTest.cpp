@@ -296,6 +296,10 @@ TEST_F(OnlinePlay, ASignInOnALaterStartWithTheServerDownKeepsThePlayerAndTheirWi
 
     ASSERT_TRUE(server->start());
     EXPECT_EQ(awaitOnTheServer(*game, "LeaderBoard/NoTimeLimitMode/" + id, score)["Score"], score);
+    // The records the offline sign-in could not read are loaded once the server answers.
+    Json records;
+    for (int i = 0; i < 50 && (records = game->ask("globals")["UserDataRef"]).empty(); ++i) settle(*game);
+    EXPECT_EQ(records.size(), 3u);
     game->ask("quit");
     EXPECT_EQ(game->finish(), 0);
     expectNoTokenOutsideItsFile();
