@@ -117,9 +117,9 @@ void buildUserProfile(GameObject& root) {
     auto& box = root.addComponent<LeaderboardDetailBox>();
     box.Name = &rowText(root, "Name", {134, 14, 290, 54}, 34, true, engine::TextAlign::Left);
     box.RankLabel =
-        &rowText(root, "LevelLabel", {134, 70, 84, 44}, 26, false, engine::TextAlign::Left, engine::english("Level"));
+        &rowText(root, "LevelLabel", {134, 70, 100, 44}, 26, false, engine::TextAlign::Left, engine::english("Level"));
     box.RankLabel->color = kMuted;
-    box.Rank = &rowText(root, "Rank", {218, 70, 120, 44}, 26, true, engine::TextAlign::Left);
+    box.Rank = &rowText(root, "Rank", {236, 70, 104, 44}, 26, true, engine::TextAlign::Left);
     box.Score = &rowText(root, "Score", {424, 25, 156, 80}, 44, true, engine::TextAlign::Right);
     box.ProfilePic = &picture;
     // The player's own row carries a "You" tag beside the name.
