@@ -124,7 +124,7 @@ void buildUserProfile(GameObject& root) {
     box.ProfilePic = &picture;
     // The player's own row carries a "You" tag beside the name.
     GameObject& ownMark = kit::panel(root, "OwnMark", {344, 74, 72, 36}, kRing, 18);
-    kit::text(ownMark, "Text", {4, 2, 64, 32}, "You", 22, true).color = kit::kCard;
+    kit::text(ownMark, "Text", {4, 2, 64, 32}, engine::english("You"), 22, true).color = kit::kCard;
     ownMark.setActive(false);
     box.OwnMark = &ownMark;
     box.placeholder = placeholderPicture();
