@@ -41,10 +41,22 @@ void DataController::awake() {
     if (auto* tree = platform::services().tree) {
         playerInfoRef = tree->root();
         leaderboardRef = tree->root();
+        // A player who signed in while the server was away has no records loaded yet.
+        recordsAwaitServer_ = !Globals::id.empty() && Globals::UserDataRef.empty() && !tree->reachable();
     } else {
         engine().log().warning("no tree database: player data stays on this device only");
     }
     leaderBoard = {"Top scores"};
+}
+
+void DataController::update() {
+    // Records that could not be read while the server was away are loaded once it answers
+    // again, so that the star marks and boosts of the player hold from then on.
+    if (!recordsAwaitServer_) return;
+    const auto* tree = platform::services().tree;
+    if (!tree || !tree->reachable()) return;
+    recordsAwaitServer_ = false;
+    GetPlayerInfo();
 }
 
 platform::TreeRef DataController::playerNode(const platform::TreeRef& base) const {
@@ -166,6 +178,8 @@ void DataController::GetPlayerInfo() {
         if (!controller) return;
         if (result.faulted) {
             controller->engine().log().error("GetPlayerInfo-ERROR----------> {}", result.error);
+            const auto* tree = platform::services().tree;
+            if (tree && !tree->reachable()) controller->recordsAwaitServer_ = true;
             return;
         }
         if (!result.completed) return;

@@ -102,6 +102,7 @@ public:
 
 protected:
     void awake() override;
+    void update() override;
     /// Follow "Leaders", best first, into leaderBoard.
     void StartListener();
 
@@ -121,4 +122,6 @@ private:
     void readModeRecord(const GameMode& mode, int DataController::*level, int DataController::*score, bool withStars);
 
     platform::TreeListener leadersListener_;
+    // The player's records could not be read while the server was away: read them once it is back.
+    bool recordsAwaitServer_ = false;
 };

@@ -202,6 +202,7 @@ void LeaderBoardHandller::showNewRecords() {
         y += row->rect.h + kRowGap;
         box->PlayerName(entry.UID);
         box->PlayerRank(entry.Rank);
+        box->PlayerRankLabel(shownPlace_.rankLabel);
         box->PlayerScore(entry.Score);
         box->ProfilePictureURL(entry.PicUrl);
         box->MarkOwn(!Globals::id.empty() && entry.Key == Globals::id);

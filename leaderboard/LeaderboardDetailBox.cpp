@@ -32,6 +32,12 @@ void LeaderboardDetailBox::PlayerRank(const std::string& value) {
     if (Rank) Rank->text = value;
 }
 
+void LeaderboardDetailBox::PlayerRankLabel(const std::string& english) {
+    if (!RankLabel || RankLabel->source == english) return;
+    RankLabel->source = english;
+    RankLabel->text = engine().translate(english);
+}
+
 void LeaderboardDetailBox::PlayerScore(const std::string& value) {
     if (Score) Score->text = value;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// One row of a mode leaderboard ("Prefabs/UserProfile"): the player's name, level, score
-// and picture. The row fetches its own picture; the address was written into the tree by
+// One row of a leaderboard ("Prefabs/UserProfile"): the player's name, level (or moves on a
+// day's board), score and picture. The row fetches its own picture; the address was written into the tree by
 // another player's device, so only http(s) is fetched, within the download limits, and
 // anything that does not arrive as a picture leaves the neutral placeholder in its place.
 
@@ -23,6 +23,8 @@ public:
     // Set by the template.
     engine::Handle<engine::Text> Name;
     engine::Handle<engine::Text> Rank;
+    /// The rank column's label.
+    engine::Handle<engine::Text> RankLabel;
     engine::Handle<engine::Text> Score;
     engine::Handle<engine::PictureDisplay> ProfilePic;
     /// Shown on the signed-in player's own row only.
@@ -35,6 +37,8 @@ public:
     void PlayerName(const std::string& value);
     /// The rank column; the leaderboard puts the player's level there.
     void PlayerRank(const std::string& value);
+    /// What the rank column holds, in English ("Level", "Moves"); shown in the player's language.
+    void PlayerRankLabel(const std::string& english);
     void PlayerScore(const std::string& value);
     /// Marks the row as the signed-in player's own, or not.
     void MarkOwn(bool own);

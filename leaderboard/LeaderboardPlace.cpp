@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "engine/English.h"
 #include "state/GameMode.h"
 
 namespace {
@@ -23,11 +24,18 @@ int compareNumbers(std::optional<double> a, std::optional<double> b, bool higher
 }  // namespace
 
 LeaderboardPlace LeaderboardPlace::ofMode(const GameMode& mode) {
-    return {{"LeaderBoard", std::string(mode.treeNode)}, "Score", "Name", "Level", "PicUrl", {}};
+    return {
+        {"LeaderBoard", std::string(mode.treeNode)}, "Score", "Name", "Level", engine::english("Level"), "PicUrl", {}};
 }
 
 LeaderboardPlace LeaderboardPlace::ofDay(const std::string& date, const GameMode& mode) {
-    return {{"Daily", date, std::string(mode.name)}, "score", "name", "moves", "picture", {"moves", "seconds"}};
+    return {{"Daily", date, std::string(mode.name)},
+            "score",
+            "name",
+            "moves",
+            engine::english("Moves"),
+            "picture",
+            {"moves", "seconds"}};
 }
 
 std::string LeaderboardPlace::date() const { return path.size() == 3 && path.front() == "Daily" ? path[1] : ""; }

@@ -16,16 +16,17 @@ public:
     std::vector<std::string> path;
     std::string scoreField;
     std::string nameField;
-    /// Shown in the rank column.
+    /// Shown in the rank column, under the label `rankLabel` (English).
     std::string rankField;
+    std::string rankLabel;
     std::string pictureField;
     /// Between equal scores, the entry with the lower value of the first of these fields that
     /// differs ranks above (fewer moves, then fewer seconds on a day's board).
     std::vector<std::string> tieFields;
 
-    /// "LeaderBoard/{mode}": Score, Name, Level (in the rank column), PicUrl.
+    /// "LeaderBoard/{mode}": Score, Name, Level (in the rank column, as "Level"), PicUrl.
     static LeaderboardPlace ofMode(const GameMode& mode);
-    /// "Daily/{date}/{mode}": score, name, moves (in the rank column), picture; ties go to the
+    /// "Daily/{date}/{mode}": score, name, moves (in the rank column, as "Moves"), picture; ties go to the
     /// fewer moves, then the fewer seconds.
     static LeaderboardPlace ofDay(const std::string& date, const GameMode& mode);
 

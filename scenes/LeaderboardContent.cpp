@@ -116,14 +116,15 @@ void buildUserProfile(GameObject& root) {
 
     auto& box = root.addComponent<LeaderboardDetailBox>();
     box.Name = &rowText(root, "Name", {134, 14, 290, 54}, 34, true, engine::TextAlign::Left);
-    rowText(root, "LevelLabel", {134, 70, 84, 44}, 26, false, engine::TextAlign::Left, engine::english("Level")).color =
-        kMuted;
-    box.Rank = &rowText(root, "Rank", {218, 70, 120, 44}, 26, true, engine::TextAlign::Left);
+    box.RankLabel =
+        &rowText(root, "LevelLabel", {134, 70, 100, 44}, 26, false, engine::TextAlign::Left, engine::english("Level"));
+    box.RankLabel->color = kMuted;
+    box.Rank = &rowText(root, "Rank", {236, 70, 104, 44}, 26, true, engine::TextAlign::Left);
     box.Score = &rowText(root, "Score", {424, 25, 156, 80}, 44, true, engine::TextAlign::Right);
     box.ProfilePic = &picture;
     // The player's own row carries a "You" tag beside the name.
     GameObject& ownMark = kit::panel(root, "OwnMark", {344, 74, 72, 36}, kRing, 18);
-    kit::text(ownMark, "Text", {4, 2, 64, 32}, "You", 22, true).color = kit::kCard;
+    kit::text(ownMark, "Text", {4, 2, 64, 32}, engine::english("You"), 22, true).color = kit::kCard;
     ownMark.setActive(false);
     box.OwnMark = &ownMark;
     box.placeholder = placeholderPicture();

@@ -113,17 +113,23 @@ const std::shared_ptr<engine::Picture>& logoOf(ModeSign sign) {
 }
 
 // Shows the carousel's mode in words under its picture; the carousel itself only swaps pictures.
-// While the panel shows a day's board instead, the caption names that day and its mode.
+// While the panel shows a day's board instead, the picture and caption are that board's mode
+// and the caption names its day; the arrows go on from where the carousel stood.
 class ModeCaption : public engine::Component {
 public:
     engine::Handle<engine::Image> image;
     engine::Handle<engine::Text> caption;
     engine::Handle<LeaderBoardHandller> board;
+    engine::Handle<UIHandller> screen;  // its carousel's pictures
 
 protected:
     void update() override {
         if (!caption) return;
         if (const GameMode* dayMode = board ? board->shownPlace().dayMode() : nullptr) {
+            if (image && screen) {
+                const auto picture = screen->dict.find(std::string(dayMode->carouselPicture));
+                if (picture != screen->dict.end()) image->picture = picture->second;
+            }
             // TRANSLATORS: the leaderboard's caption over a day's board: its date (YYYY-MM-DD), then its mode.
             const std::string line = engine().translate("Daily board {}: {}");
             caption->text = engine::fillIn(line, {board->shownPlace().date(), engine().translate(dayMode->title)});
@@ -571,6 +577,7 @@ void buildMenuScene(GameObject& root) {
         carouselPicture(kModes[2]), carouselPicture(kModes[0]), carouselPicture(kModes[1])};
     ui._mode = carousel;
     ui.GameModeImage = &modeImage;
+    caption.screen = &ui;
     modeImage.picture = ui._mode[1];
     // Coming back from a board hides the loading screen before its image check is created.
     loading.addComponent<LoadingActivation>();

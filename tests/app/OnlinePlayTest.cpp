@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/tree/TreeHttp.h"
+#include "support/BoardMoves.h"
 #include "support/GameProcess.h"
 #include "support/TempFolder.h"
 
@@ -295,9 +296,47 @@ TEST_F(OnlinePlay, ASignInOnALaterStartWithTheServerDownKeepsThePlayerAndTheirWi
 
     ASSERT_TRUE(server->start());
     EXPECT_EQ(awaitOnTheServer(*game, "LeaderBoard/NoTimeLimitMode/" + id, score)["Score"], score);
+    // The records the offline sign-in could not read are loaded once the server answers.
+    Json records;
+    for (int i = 0; i < 50 && (records = game->ask("globals")["UserDataRef"]).empty(); ++i) settle(*game);
+    EXPECT_EQ(records.size(), 3u);
     game->ask("quit");
     EXPECT_EQ(game->finish(), 0);
     expectNoTokenOutsideItsFile();
+}
+
+TEST_F(OnlinePlay, ABetterWinOfTheDaysBoardReplacesThePlayersEntryOnTheServerAndAWorseOneDoesNot) {
+    Conversation game(device("ada"), {"--settings", settingsFile.string(), "--date", "2026-12-25"});
+    const std::string id = signIn(game, "Ada", "ada@example.org");
+    ASSERT_FALSE(id.empty());
+    const std::string place = "Daily/2026-12-25/NoTimeLimit/" + id;
+    // The server's entry once it holds what the game's own tree holds after the win.
+    const auto entryAfter = [&](bool afterAMiss) {
+        EXPECT_EQ(game.ask("daily NoTimeLimit")["scene"], "GameScene");
+        if (afterAMiss) {
+            testsupport::winAfterAMiss(game);
+        } else {
+            testsupport::winBoard(game);
+        }
+        const Json held = game.ask("tree " + place);
+        Json entry;
+        for (int i = 0; i < 150 && entry != held; ++i) {
+            entry = onTheServer(place);
+            if (entry != held) settle(game);
+        }
+        game.ask("press Close");
+        game.ask("press Home");
+        game.ask("frames 30");
+        return entry;
+    };
+    const Json first = entryAfter(true);
+    ASSERT_TRUE(first.contains("moves")) << first.dump();
+    const Json better = entryAfter(false);
+    EXPECT_EQ(better["score"], first["score"]);
+    EXPECT_LT(better["moves"], first["moves"]) << "fewer presses replace the entry";
+    EXPECT_EQ(entryAfter(true), better) << "more presses leave it";
+    game.ask("quit");
+    EXPECT_EQ(game.finish(), 0);
 }
 
 TEST_F(OnlinePlay, AKilledServerLeavesTheGamePlayingOfflineUntilAServerIsBack) {

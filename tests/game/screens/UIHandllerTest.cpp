@@ -12,7 +12,9 @@
 #include "engine/Picture.h"
 #include "engine/ui/Image.h"
 #include "leaderboard/LeaderBoardHandller.h"
+#include "leaderboard/LeaderboardDetailBox.h"
 #include "platform/share/ShareRecord.h"
+#include "platform/tree/TreeValue.h"
 #include "screens/Language.h"
 #include "state/GameMode.h"
 #include "tests/game/screens/MenuFixture.h"
@@ -330,7 +332,11 @@ TEST_F(UIHandllerTest, TheCarouselStepsRoundItsThreePicturesAndShowsEachModesLea
     EXPECT_EQ(leaderboard(), "LimitedMovesMode");
 }
 
-TEST_F(UIHandllerTest, TheCaptionNamesTheDaysBoardWhileItIsShownAndTheCarouselsModeAgainAfter) {
+TEST_F(UIHandllerTest, ADaysBoardShowsItsModeAndDayOverItsRowsAndTheCarouselBringsItsOwnModeBack) {
+    const auto entry =
+        platform::TreeValue::parseJson(R"({"score": 64, "moves": 20, "seconds": 31.5, "name": "Ada", "picture": ""})");
+    ASSERT_TRUE(entry);
+    tree->root().child("Daily").child("2026-12-25").child("LimitedTries").child("p1").setValue(*entry);
     openMenu();
     showOnly({"MenuPanel"});
     press("MenuPanel/Leaderboard");
@@ -342,19 +348,27 @@ TEST_F(UIHandllerTest, TheCaptionNamesTheDaysBoardWhileItIsShownAndTheCarouselsM
     struct Case {
         const char* language;
         const char* daily;
+        const char* rankLabel;
         const char* carouselNext;  // the carousel's mode one step right of where it stood
     };
-    for (const Case& c : {Case{"en", "Daily board 2026-12-25: Count your moves", "Beat the clock"},
-                          Case{"de", "Tag 2026-12-25: Zähl deine Züge", "Gegen die Uhr"},
-                          Case{"es", "Tablero del 2026-12-25: Cuenta tus jugadas", "Contra el reloj"}}) {
+    for (const Case& c : {Case{"en", "Daily board 2026-12-25: Count your moves", "Moves", "Beat the clock"},
+                          Case{"de", "Tag 2026-12-25: Zähl deine Züge", "Züge", "Gegen die Uhr"},
+                          Case{"es", "Tablero del 2026-12-25: Cuenta tus jugadas", "Jugadas", "Contra el reloj"}}) {
         SCOPED_TRACE(c.language);
         ASSERT_TRUE(language::choose(engine, c.language));
         handler->showDailyLeaderboard("2026-12-25", GameMode::LimitedTries);
-        engine.runFrame();
+        engine.runFrames(2);
         EXPECT_EQ(caption->text, c.daily);
+        EXPECT_EQ(ui().GameModeImage->picture->name(), "LimitedTriesMode");
+        const auto rows = handler->shownRows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]->RankLabel->text, c.rankLabel);
+        EXPECT_EQ(rows[0]->Rank->text, "20");
+
         press("LeaderBoardPanel/NavRight");
         EXPECT_EQ(leaderboard(), "TimeLimitMode");
         EXPECT_EQ(caption->text, c.carouselNext);
+        EXPECT_EQ(ui().GameModeImage->picture->name(), "TimeChallengeMode");
         press("LeaderBoardPanel/NavLeft");
     }
 }
