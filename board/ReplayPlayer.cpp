@@ -18,7 +18,7 @@ void ReplayPlayer::start() {
 }
 
 void ReplayPlayer::update() {
-    if (!board_) return;
+    if (!board_ || broken_) return;
     if (board_->levelOver()) {
         // The end cards come at the normal pace, whatever the replay's speed was.
         restoreTimeScale();
@@ -37,7 +37,6 @@ void ReplayPlayer::update() {
             engine().log().error("replay: press {} of {} is on tile {}, which cannot take it; the replay stops there",
                                  next_ + 1, presses_.size(), press.tile);
             broken_ = true;
-            presses_.clear();
             restoreTimeScale();
             return;
         }

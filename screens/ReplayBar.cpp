@@ -5,9 +5,9 @@
 #include "engine/Engine.h"
 #include "engine/English.h"
 
-ReplayPlayer* ReplayBar::player() const { return engine().findComponent<ReplayPlayer>(); }
-
 void ReplayBar::start() {
+    // The board's ReplayPlayer shows the bar, so it is there by now.
+    player_ = engine().findComponent<ReplayPlayer>();
     for (const auto& object : replaced) {
         if (object) object->setActive(false);
     }
@@ -15,8 +15,7 @@ void ReplayBar::start() {
 }
 
 void ReplayBar::update() {
-    const ReplayPlayer* replay = player();
-    const auto* board = replay ? replay->gameObject().getComponent<GridHandller>() : nullptr;
+    const auto* board = player_ ? player_->gameObject().getComponent<GridHandller>() : nullptr;
     // Over: the end card has the last word.
     if (!board || board->levelOver()) {
         gameObject().setActive(false);
@@ -26,19 +25,20 @@ void ReplayBar::update() {
 }
 
 void ReplayBar::togglePause() {
-    if (ReplayPlayer* replay = player()) replay->setPaused(!replay->paused());
+    if (player_) player_->setPaused(!player_->paused());
     showState();
 }
 
 void ReplayBar::chooseSpeed(std::size_t index) {
-    ReplayPlayer* replay = player();
-    if (replay && index < ReplayPlayer::kSpeeds.size()) replay->setSpeed(ReplayPlayer::kSpeeds[index]);
+    if (player_ && index < ReplayPlayer::kSpeeds.size()) player_->setSpeed(ReplayPlayer::kSpeeds[index]);
     showState();
 }
 
 void ReplayBar::showState() {
-    const ReplayPlayer* replay = player();
-    if (!replay) return;
+    const ReplayPlayer* replay = player_.get();
+    if (!replay || (replay->paused() == shownPaused_ && replay->speed() == shownSpeed_)) return;
+    shownPaused_ = replay->paused();
+    shownSpeed_ = replay->speed();
     if (pauseLabel) {
         pauseLabel->source = replay->paused() ? engine::english("Play") : engine::english("Pause");
         pauseLabel->text = engine().translate(pauseLabel->source);

@@ -12,7 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 
-class ReplayPlayer;
+#include "board/ReplayPlayer.h"
 
 class ReplayBar : public engine::Component {
 public:
@@ -34,6 +34,10 @@ protected:
     void update() override;
 
 private:
-    ReplayPlayer* player() const;
     void showState();
+
+    engine::Handle<ReplayPlayer> player_;
+    /// What the bar shows now, so that it is written again only when it changes.
+    bool shownPaused_ = false;
+    float shownSpeed_ = 0;
 };
