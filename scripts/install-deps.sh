@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git ccache
   # libraries
   libsqlite3-dev sqlite3 libpng-dev libcurl4-openssl-dev nlohmann-json3-dev libfmt-dev
   libcli11-dev libssl-dev libspdlog-dev
