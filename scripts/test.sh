@@ -2,6 +2,7 @@
 # Installs what is missing, builds, and runs every test.
 #   scripts/test.sh          the normal build (build/)
 #   scripts/test.sh --asan   the AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)
+#   JOBS=N scripts/test.sh   N parallel compiles and tests instead of one per core
 #   scripts/test.sh --tsan   the ThreadSanitizer build (build-tsan/; tests/tsan.supp hides only
 #                            reports raised inside the GL driver and system libraries)
 set -euo pipefail
@@ -12,7 +13,7 @@ if [ "${1:-}" = "--asan" ]; then preset=asan; fi
 if [ "${1:-}" = "--tsan" ]; then preset=tsan; fi
 
 bash scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$jobs"
 if [ "$preset" = asan ]; then
