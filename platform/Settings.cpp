@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include <fmt/format.h>
@@ -208,20 +209,28 @@ SettingsLoad parseSettings(std::string_view text) {
             return failed(fmt::format("settings: \"{}\" must be {}, not {}", key, expectation(*field), shown));
         }
     }
-    if (auto refusal = serverUrlRefusal(settings)) return failed(*refusal);
+    if (auto refusal = serviceAddressRefusal(settings)) return failed(*refusal);
     return {std::move(settings), {}};
 }
 
-std::optional<std::string> serverUrlRefusal(const Settings& settings) {
+std::optional<std::string> serviceAddressRefusal(const Settings& settings) {
+    // Only the address itself: a user or a query could carry a secret into every log line
+    // and request, and is never needed to reach a service.
+    const std::pair<std::string_view, const std::string*> addresses[] = {
+        {"serverUrl", &settings.serverUrl},
+        {"storageHttpBase", &settings.storageHttpBase},
+        {"treeDatabaseUrl", &settings.treeDatabaseUrl},
+    };
+    for (const auto& [key, address] : addresses) {
+        if (address->find_first_of("@?#") != std::string::npos)
+            return fmt::format("settings: \"{}\" must be a plain address, without a user, a query or a fragment", key);
+    }
+
     const std::string& url = settings.serverUrl;
     if (url.empty()) return std::nullopt;
     const bool plain = url.starts_with("http://");
     const std::string_view rest = std::string_view(url).substr(plain ? 7 : 8);
     const std::string_view authority = rest.substr(0, rest.find('/'));
-    // Only the address itself: a user or a query could carry a secret into every log line
-    // and request, and is never needed to reach the server.
-    if (url.find_first_of("@?#") != std::string::npos)
-        return "settings: \"serverUrl\" must be a plain address, without a user, a query or a fragment";
     std::string_view host = authority;
     if (host.starts_with("[")) {
         host = host.substr(0, host.find(']') == std::string_view::npos ? host.size() : host.find(']') + 1);
