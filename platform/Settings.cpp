@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
+#include "engine/KeptFile.h"
 #include "engine/Log.h"
 
 // Index
@@ -32,6 +33,9 @@ using Member = std::variant<std::string Settings::*, int Settings::*, double Set
 
 // A signing key shorter than this is guessed too easily (the HMAC's own block of SHA-256).
 constexpr std::size_t kShortestSigningKey = 32;
+// A settings file of every key is about a kilobyte; the key file is 64 hexadecimal digits.
+constexpr std::uint64_t kMaxSettingsFileBytes = 1 << 20;
+constexpr std::uint64_t kMaxKeyFileBytes = 4096;
 // Limits that keep every number meaningful once it is turned into milliseconds or added to
 // a clock: an hour for a download, a minute for a banner, thirty days for a token.
 constexpr double kLongestDownloadSeconds = 3600;
@@ -250,7 +254,7 @@ std::optional<std::string> serviceAddressRefusal(const Settings& settings) {
 
 SettingsLoad loadSettings(const std::filesystem::path& file) {
     std::string error;
-    auto bytes = engine::readFile(file, &error);
+    auto bytes = engine::readFile(file, kMaxSettingsFileBytes, &error);
     if (!bytes) return failed("settings: " + error);
     return parseSettings(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
@@ -288,7 +292,7 @@ bool resolveSignInTokenKey(Settings& settings, const std::filesystem::path& keyF
                            std::string* error) {
     if (!settings.signInTokenKey.empty()) return true;
 
-    if (auto bytes = engine::readFile(keyFile)) {
+    if (auto bytes = engine::readKeptFile(keyFile, kMaxKeyFileBytes, log, "settings")) {
         std::string text(bytes->begin(), bytes->end());
         if (isKeyText(text)) {
             settings.signInTokenKey = std::move(text);

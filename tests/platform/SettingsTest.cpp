@@ -62,7 +62,7 @@ TEST(SettingsTest, TheExampleFileListsEveryKeyAtItsDefault) {
         for (const auto& [key, value] : object.items()) keys.insert(key);
         return keys;
     };
-    auto example = engine::readFile(fs::path(LUMAPIP_SOURCE_DIR) / "settings/lumapip.example.json");
+    auto example = engine::readFile(fs::path(LUMAPIP_SOURCE_DIR) / "settings/lumapip.example.json", 64 << 20);
     ASSERT_TRUE(example.has_value());
     EXPECT_EQ(keysOf(nlohmann::json::parse(*example)),
               keysOf(nlohmann::json::parse(platform::describeSettings(platform::Settings{}))));
