@@ -334,6 +334,8 @@ void GridHandller::judgePress(GameObject& tile) {
         for (const auto& each : imageButton) {
             if (Tile* t = each ? each->getComponent<Tile>() : nullptr) t->isClicked = false;
         }
+        // This press is the first pick of the new attempt, marked as every pick is.
+        pressed->isClicked = true;
     }
 
     if (!previouslySlctdTile) {
