@@ -19,8 +19,8 @@
 #include "engine/headless/HeadlessBackend.h"
 #include "scenes/Scenes.h"
 #include "state/Globals.h"
-#include "tests/support/ShippedAssets.h"
-#include "tests/support/TempFolder.h"
+#include "support/ShippedAssets.h"
+#include "support/TempFolder.h"
 
 namespace {
 

@@ -30,9 +30,9 @@
 #include "platform/Settings.h"
 #include "platform/filestore/FileStores.h"
 #include "state/Globals.h"
-#include "tests/support/LocalHttpServer.h"
-#include "tests/support/ShippedAssets.h"
-#include "tests/support/TempFolder.h"
+#include "support/LocalHttpServer.h"
+#include "support/ShippedAssets.h"
+#include "support/TempFolder.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "engine/WebRequest.h"
 #include "engine/ui/AudioSource.h"
 #include "engine/ui/Image.h"
+#include "platform/ServiceAddresses.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 #include "platform/filestore/FileStore.h"
@@ -71,7 +72,9 @@ void FirebaseHandler::awake() {
             }
         }
     }
-    if (settings) engine().log().info("player data at {}", engine::quote(settings->treeDatabaseUrl));
+    // A server holds the tree in place of the database the settings name on their own.
+    if (settings)
+        engine().log().info("player data at {}", engine::quote(platform::ServiceAddresses::from(*settings).tree));
 }
 
 void FirebaseHandler::InitializeFirebase() {

@@ -115,6 +115,25 @@ TEST_F(PictureHandlerTest, ALocationGoesToTheStoreItNames) {
     }
 }
 
+TEST_F(PictureHandlerTest, TheLogSaysWhereThePlayerDataIsKept) {
+    struct Case {
+        std::string serverUrl;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"", R"([info] player data at "embedded:")"},
+        {"https://game.example.org:8443/", R"([info] player data at "https://game.example.org:8443")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serverUrl);
+        settings.serverUrl = c.serverUrl;
+        log.takeNew();
+        startBare();
+        const auto lines = log.takeNew();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << ::testing::PrintToString(lines);
+    }
+}
+
 TEST_F(PictureHandlerTest, SavingWritesWholePicturesAndKeepsTheOldFileOtherwise) {
     startBare();
     const auto target = textures() / "deeper" / "1.png";
