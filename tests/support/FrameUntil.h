@@ -16,7 +16,6 @@ struct FrameBound {
 };
 
 /// Runs `frame` until `done` holds; false when it still does not after `bound.frames` frames.
-bool frameUntil(const std::function<bool()>& done, const std::function<void()>& frame,
-                FrameBound bound = {});
+bool frameUntil(const std::function<bool()>& done, const std::function<void()>& frame, FrameBound bound = {});
 
 }  // namespace testsupport
