@@ -332,7 +332,7 @@ std::optional<std::vector<std::uint8_t>> FirebaseHandler::loadImage(const std::s
         return std::nullopt;
     }
     std::string error;
-    auto bytes = engine::readFile(file, &error);
+    auto bytes = engine::readFile(file, kMaxCachedPictureBytes, &error);
     if (!bytes) {
         engine().log().warning("Failed To Load Data from: " + backslashed(path));
         engine().log().warning("Error: " + error);

@@ -48,7 +48,7 @@ engine::Rect firstTileRect(const std::string& gridName) {
 
 // Pixels of `area` whose colour differs between the two screenshots.
 int differingPixels(const std::filesystem::path& a, const std::filesystem::path& b, engine::Rect area) {
-    auto first = engine::readFile(a), second = engine::readFile(b);
+    auto first = engine::readFile(a, 64 << 20), second = engine::readFile(b, 64 << 20);
     if (!first || !second) {
         ADD_FAILURE() << "no screenshot " << a << " or " << b;
         return -1;

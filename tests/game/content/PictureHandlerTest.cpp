@@ -144,9 +144,9 @@ TEST_F(PictureHandlerTest, SavingWritesWholePicturesAndKeepsTheOldFileOtherwise)
 
     // The folder is made on the way; a second save replaces the first.
     EXPECT_TRUE(pictures().saveImage(target.string(), *download(shippedPictures() / "1.png")));
-    EXPECT_EQ(engine::readFile(target), shippedBytes(1));
+    EXPECT_EQ(engine::readFile(target, 64 << 20), shippedBytes(1));
     EXPECT_TRUE(pictures().saveImage(target.string(), *download(shippedPictures() / "2.png")));
-    EXPECT_EQ(engine::readFile(target), shippedBytes(2));
+    EXPECT_EQ(engine::readFile(target, 64 << 20), shippedBytes(2));
     EXPECT_EQ(Globals::downloadedImgList.size(), 2u);
 
     const auto notAPicture = download(folder / "note.txt");
@@ -154,7 +154,7 @@ TEST_F(PictureHandlerTest, SavingWritesWholePicturesAndKeepsTheOldFileOtherwise)
     EXPECT_FALSE(pictures().saveImage(target.string(), *notAPicture));
     EXPECT_EQ(log.takeNew(), (std::vector<std::string>{"[warning] Failed To Save Data to: " + shown,
                                                        "[warning] Error: the download is not a PNG picture"}));
-    EXPECT_EQ(engine::readFile(target), shippedBytes(2));
+    EXPECT_EQ(engine::readFile(target, 64 << 20), shippedBytes(2));
 
     const auto blocked = paths.persistentData / "blocker" / "1.png";
     EXPECT_FALSE(pictures().saveImage(blocked.string(), *download(shippedPictures() / "3.png")));
