@@ -229,7 +229,7 @@ struct CacheFolder {
     CacheFolder() {
         for (int n = 1; n <= kPictures; ++n) {
             const auto file = kAssets / "Images" / (std::to_string(n) + ".png");
-            pictures.push_back(engine::readFile(file).value_or(std::vector<std::uint8_t>{}));
+            pictures.push_back(engine::readFile(file, 64 << 20).value_or(std::vector<std::uint8_t>{}));
         }
     }
     bool writeAll() const {
