@@ -117,8 +117,8 @@ struct LoadResult {
 
 /// h2load over HTTP/1.1: `requests` in all, `clients` connections, the targets in turn.
 LoadResult h2load(unsigned port, int clients, long requests, const std::vector<std::string>& targets) {
-    std::string command = "h2load --h1 -c " + std::to_string(clients) + " -t " +
-                          std::to_string(std::min(clients, 4)) + " -n " + std::to_string(requests);
+    std::string command = "h2load --h1 -c " + std::to_string(clients) + " -t " + std::to_string(std::min(clients, 4)) +
+                          " -n " + std::to_string(requests);
     for (const auto& target : targets) command += " http://127.0.0.1:" + std::to_string(port) + target;
     command += " 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -131,7 +131,8 @@ LoadResult h2load(unsigned port, int clients, long requests, const std::vector<s
     if (std::regex_search(output, found, std::regex(R"(finished in [0-9.]+m?s, ([0-9.]+) req/s)")))
         result.requestsPerSecond = std::stod(found[1]);
     if (std::regex_search(output, found, std::regex(R"(([0-9]+) succeeded)"))) result.succeeded = std::stol(found[1]);
-    if (std::regex_search(output, found, std::regex(R"(status codes: ([0-9]+) 2xx)")) && std::stol(found[1]) != requests)
+    if (std::regex_search(output, found, std::regex(R"(status codes: ([0-9]+) 2xx)")) &&
+        std::stol(found[1]) != requests)
         result.problem = "not every answer was a 2xx";
     if (result.requestsPerSecond <= 0 || result.succeeded != requests)
         result.problem = "h2load did not finish every request: " + output.substr(0, 300);
