@@ -245,29 +245,33 @@ void TreeDurableFiles::readJournal(Contents& contents, std::size_t& keepBytes, b
         // A kill between a new snapshot and its journal's reset leaves the journal of the
         // snapshot before, all of it already in the new one: nothing of it is replayed.
         const bool folded = replayed == 0 && continues->second <= snapshotSequence_ && haveSnapshot;
-        if (!folded) {
-            contents = {};
+        if (folded) {
+            // Started again naming the snapshot, so the writes that follow are read on it.
             fresh = true;
             keepBytes = 0;
-            std::string aside = "left as they are";
-            if (locked_) {
-                const auto journalAside = setAside(journal, false);
-                const auto snapshotAside = haveSnapshot ? setAside(file_, false) : fs::path();
-                aside = "the journal set aside as " + journalAside.string() +
-                        (haveSnapshot ? " and the saved tree as " + snapshotAside.string() : std::string());
-                snapshotSequence_ = 0;
-                snapshotId_ = 0;
-                snapshotBytes_ = 0;
-            }
-            log_.error(
-                "tree: the journal {} continues a saved tree that is not there (it continues tree {} at write {}; {}); "
-                "{}, and the tree starts empty",
-                journal.string(), continues->first, continues->second,
-                haveSnapshot ? fmt::format("{} holds tree {} at write {}", file_.string(), found.first, found.second)
-                             : file_.string() + " is missing",
-                aside);
             return;
         }
+        contents = {};
+        fresh = true;
+        keepBytes = 0;
+        std::string aside = "left as they are";
+        if (locked_) {
+            const auto journalAside = setAside(journal, false);
+            const auto snapshotAside = haveSnapshot ? setAside(file_, false) : fs::path();
+            aside = "the journal set aside as " + journalAside.string() +
+                    (haveSnapshot ? " and the saved tree as " + snapshotAside.string() : std::string());
+            snapshotSequence_ = 0;
+            snapshotId_ = 0;
+            snapshotBytes_ = 0;
+        }
+        log_.error(
+            "tree: the journal {} continues a saved tree that is not there (it continues tree {} at write {}; {}); "
+            "{}, and the tree starts empty",
+            journal.string(), continues->first, continues->second,
+            haveSnapshot ? fmt::format("{} holds tree {} at write {}", file_.string(), found.first, found.second)
+                         : file_.string() + " is missing",
+            aside);
+        return;
     }
     keepBytes = journalMagic.size() + goodBytes;
     if (scan.end == TreeFrameScan::End::TornTail) {
@@ -323,19 +327,24 @@ TreeDurableFiles::Contents TreeDurableFiles::open() {
     if (!locked) return contents;
 
     auto journal = journalPath();
+    // A journal started afresh replaces the old one whole, so a kill never leaves an empty
+    // journal beside a snapshot; one kept is cut after its last good record.
+    if (fresh) keepBytes = 0;
+    const auto start = journalStart();
     std::string journalError;
-    journalFd_ = engine::openRegularFile(journal, O_RDWR | O_CREAT | O_APPEND, 0600, &journalError);
+    if (keepBytes == 0 && !engine::writeFileAtomically(journal, start, &journalError, engine::FileAccess::OwnerOnly)) {
+        log_.error("tree: cannot start the journal {} ({}); this run keeps its changes in memory only",
+                   journal.string(), journalError);
+        return contents;
+    }
+    journalFd_ = engine::openRegularFile(journal, O_RDWR | O_APPEND, 0, &journalError);
     if (journalFd_ < 0) {
         log_.error("tree: cannot open the journal {} ({}); this run keeps its changes in memory only", journal.string(),
                    journalError);
         return contents;
     }
-    // Cut an unfinished or damaged tail, so new records follow the last good one.
-    if (fresh) keepBytes = 0;
-    const auto start = journalStart();
-    bool ready = ::ftruncate(journalFd_, static_cast<off_t>(keepBytes)) == 0 &&
-                 (keepBytes > 0 || engine::writeAll(journalFd_, start)) && ::fdatasync(journalFd_) == 0;
-    if (!ready) {
+    if (keepBytes > 0 &&
+        (::ftruncate(journalFd_, static_cast<off_t>(keepBytes)) != 0 || ::fdatasync(journalFd_) != 0)) {
         log_.error("tree: cannot prepare the journal {} ({}); this run keeps its changes in memory only",
                    journal.string(), lastSystemError());
         ::close(journalFd_);
