@@ -31,7 +31,8 @@ TreePath joined(const TreePath& base, const TreePath& relative) {
 
 // -1, 0 or 1; both numbers.
 int compareNumbers(const TreeValue& a, const TreeValue& b) {
-    if (a.isInteger() && b.isInteger()) return a.integerValue() < b.integerValue() ? -1 : a.integerValue() > b.integerValue();
+    if (a.isInteger() && b.isInteger())
+        return a.integerValue() < b.integerValue() ? -1 : a.integerValue() > b.integerValue();
     const double x = a.isInteger() ? static_cast<double>(a.integerValue()) : a.doubleValue();
     const double y = b.isInteger() ? static_cast<double>(b.integerValue()) : b.doubleValue();
     return x < y ? -1 : x > y;
@@ -114,7 +115,7 @@ std::variant<TreeMergeChange, std::string> treeMergeChangeFromJson(TreePath path
     auto joinedValue = TreeValue::fromJson(value[".value"], &problem);
     if (!joinedValue) return "a merge's value " + problem;
     change.value = std::move(*joinedValue);
-    const bool fits = *rule == TreeMergeRule::Highest   ? change.value.isNumber()
+    const bool fits = *rule == TreeMergeRule::Highest ? change.value.isNumber()
                       : *rule == TreeMergeRule::Stars ? change.value.isText()
                                                       : change.value.isRecord();
     if (!fits) return std::string("a merge's value does not suit its rule (a number, a text, a record)");

@@ -39,9 +39,9 @@ enum class TreeMergeRule { Replace, Highest, Stars, Better, SameAs };
 struct TreeMergeChange {
     TreePath path;  // below the update's base
     TreeMergeRule rule = TreeMergeRule::Replace;
-    TreeValue value;                 // every rule but sameAs
-    TreePath from;                   // sameAs: below the update's base
-    std::vector<std::string> by;     // better: the fields, most important first
+    TreeValue value;              // every rule but sameAs
+    TreePath from;                // sameAs: below the update's base
+    std::vector<std::string> by;  // better: the fields, most important first
     friend bool operator==(const TreeMergeChange&, const TreeMergeChange&) = default;
 };
 

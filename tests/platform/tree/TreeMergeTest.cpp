@@ -78,10 +78,10 @@ TEST(TreeMergeRules, WireFormRoundTripsAndNamesWhatIsWrong) {
     };
     EXPECT_EQ(sorted(std::get<TreeMergeUpdate>(back)), sorted(update));
 
-    for (const char* bad : {R"({".merge": "biggest", ".value": 1})", R"({".merge": "highest", ".value": "3"})",
-                            R"({".merge": "highest"})", R"({".merge": "sameAs", ".from": "a/$b"})",
-                            R"({".merge": "better", ".value": {"score": 1}})",
-                            R"({".merge": "highest", ".value": 1, ".extra": 2})"}) {
+    for (const char* bad :
+         {R"({".merge": "biggest", ".value": 1})", R"({".merge": "highest", ".value": "3"})",
+          R"({".merge": "highest"})", R"({".merge": "sameAs", ".from": "a/$b"})",
+          R"({".merge": "better", ".value": {"score": 1}})", R"({".merge": "highest", ".value": 1, ".extra": 2})"}) {
         SCOPED_TRACE(bad);
         auto parsed = treeMergeChangeFromJson({"x"}, nlohmann::json::parse(bad));
         EXPECT_TRUE(std::holds_alternative<std::string>(parsed));
