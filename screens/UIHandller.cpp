@@ -12,7 +12,6 @@
 #include "engine/Picture.h"
 #include "leaderboard/LeaderBoardHandller.h"
 #include "screens/LevelSelectionInfo.h"
-#include "screens/LevelTable.h"
 #include "screens/ParentalGate.h"
 #include "screens/SoundManager.h"
 #include "services/AdManager.h"
@@ -20,6 +19,7 @@
 #include "services/SendNotification.h"
 #include "state/GameMode.h"
 #include "state/Globals.h"
+#include "state/LevelTable.h"
 
 namespace {
 
@@ -205,6 +205,9 @@ void UIHandller::GoToBack(engine::GameObject& btn) {
 // ---------------------------------------------------------------- pause and resume
 
 void UIHandller::GamePause(engine::GameObject& /*btn*/) {
+    // A won or lost board is only waiting for its card: a pause screen then would bring the
+    // banner back over the card on resume.
+    if (gridHandler && gridHandler->levelOver()) return;
     if (AdManager* ads = adManager(engine())) ads->HideAd();
     PausePopUp = engine().instantiate("Prefabs/PauseScreen", engine().find("Canvas"));
     // A replay holds still as a whole: its next press waits on the board's time, which a
