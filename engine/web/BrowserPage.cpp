@@ -3,10 +3,10 @@
 #include <emscripten.h>
 #include <emscripten/threading.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <algorithm>
 #include <utility>
 
 namespace engine::web {
@@ -78,9 +78,7 @@ void sayAloud(const std::string& text, const std::string& language) {
 
 std::string pageFragment() {
     // A pointer is 32 bits in this module's memory.
-    char* text = reinterpret_cast<char*>(MAIN_THREAD_EM_ASM_INT({
-        return allocateUTF8(location.hash.substring(1));
-    }));
+    char* text = reinterpret_cast<char*>(MAIN_THREAD_EM_ASM_INT({ return allocateUTF8(location.hash.substring(1)); }));
     std::string fragment = text ? text : "";
     std::free(text);
     return fragment;
