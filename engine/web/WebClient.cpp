@@ -5,6 +5,7 @@
 
 #include "engine/WebClient.h"
 
+#include <cstdint>
 #include <mutex>
 #include <set>
 
@@ -129,12 +130,14 @@ bool WebClient::perform(WebRequest& request, const std::shared_ptr<WebRequest>& 
     if (auto refusal = webUrlRefusal(request); !refusal.empty()) return finish({}, std::move(refusal), 0);
     if (webUrlScheme(request.url()) == "file") {
         const std::string path = filePath(request.url());
+        const std::uint64_t limit = request.options().maxBytes > 0 ? request.options().maxBytes : UINT64_MAX;
         std::string error;
-        auto bytes = path.empty() ? std::nullopt : readFile(path, &error);
-        if (!bytes) return finish({}, "file not found or unreadable", 0);
-        if (request.options().maxBytes > 0 && bytes->size() > request.options().maxBytes) {
+        ReadFailure failure = ReadFailure::Missing;
+        auto bytes = path.empty() ? std::nullopt : readFile(path, limit, &error, &failure);
+        if (!bytes && failure == ReadFailure::TooLarge) {
             return finish({}, fmt::format("body larger than the limit of {} bytes", request.options().maxBytes), 0);
         }
+        if (!bytes) return finish({}, "file not found or unreadable", 0);
         return finish(std::move(*bytes), {}, 0);
     }
     auto worker = std::make_shared<Worker>();
