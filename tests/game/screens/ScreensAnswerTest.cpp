@@ -89,7 +89,7 @@ TEST_F(ScreensAnswerTest, AnEmptyLeaderboardSaysSoAndANoteGoesOnceAPlayerHasScor
 }
 
 TEST_F(ScreensAnswerTest, NotSignedInTheLeaderboardSaysThatSigningInPutsThePlayerOnIt) {
-    const std::string signIn = "Sign in to put your wins on the leaderboard";
+    const std::string signIn = "Sign in to be on the leaderboard";
     struct Case {
         const char* player;  // "" for nobody signed in
         bool rows;
@@ -97,7 +97,7 @@ TEST_F(ScreensAnswerTest, NotSignedInTheLeaderboardSaysThatSigningInPutsThePlaye
         std::string ownRank;
     };
     const Case cases[] = {
-        {"", false, "Sign in to put your wins on the leaderboard", ""},
+        {"", false, "Sign in to be on the leaderboard", ""},
         {"", true, "", signIn},
         {"p9", false, "Win a level of this mode to be the first here", ""},
         {"p9", true, "", ""},
