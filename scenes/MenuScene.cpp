@@ -46,6 +46,7 @@
 #include "scenes/PadlockWhileLocked.h"
 #include "scenes/SceneKit.h"
 #include "scenes/SignInLockReason.h"
+#include "scenes/SignedInLine.h"
 #include "scenes/Toast.h"
 #include "screens/Language.h"
 #include "screens/LevelInfo.h"
@@ -419,6 +420,9 @@ void buildMenuScene(GameObject& root) {
     menuEmblem.rect = {310, 80, 100, 100};
     menuEmblem.addComponent<engine::Image>().picture = emblem;
     text(menu, "Title", {0, 200, 720, 130}, english("Lumapip"), 110, true);
+    engine::Text& signedIn = text(menu, "SignedIn", {60, 360, 600, 50}, "", 30);
+    signedIn.color = kNote;
+    menu.addComponent<SignedInLine>().line = &signedIn;
     const char* menuButtons[][2] = {{"Play", english("Play")},
                                     {"Settings", english("Settings")},
                                     {"Shop", english("Shop")},

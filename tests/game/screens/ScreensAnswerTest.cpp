@@ -1,7 +1,8 @@
 // Screens that answer the player: a bought boost shows as owned, a share says "Shared", an
-// empty leaderboard says so, a greyed sign-in button says why, every menu and pop-up button
-// clicks while sound is on, the timed loading bar gives way to a press, the text size is a
-// setting that stays, and a picked tile carries a mark that a hint's reveal does not.
+// empty leaderboard says so, the menu says who is signed in, a greyed sign-in button says
+// why, every menu and pop-up button clicks while sound is on, the timed loading bar gives way
+// to a press and says so, the text size is a setting that stays, and a picked tile carries a
+// mark that a hint's reveal does not.
 
 #include <map>
 #include <string>
@@ -127,6 +128,32 @@ TEST_F(ScreensAnswerTest, NotSignedInTheLeaderboardSaysThatSigningInPutsThePlaye
         }
         EXPECT_EQ(textOf("LeaderBoardPanel/OwnRank"), c.ownRank);
     }
+}
+
+TEST_F(ScreensAnswerTest, TheMenuSaysWhoIsSignedIn) {
+    struct Case {
+        const char* id;
+        const char* name;
+        const char* email;
+        const char* line;
+    };
+    for (const Case& c : {Case{"", "", "", "Not signed in"}, Case{"p1", "Ada", "ada@example.org", "Signed in as Ada"},
+                          Case{"p2", "", "bo@example.org", "Signed in as bo@example.org"}}) {
+        SCOPED_TRACE(c.line);
+        Globals::id = c.id;
+        Globals::logedInUsername = c.name;
+        Globals::logedInUserid = c.email;
+        openMenu();
+        showOnly({"MenuPanel"});
+        engine.runFrame();
+        EXPECT_TRUE(shown("MenuPanel/SignedIn"));
+        EXPECT_EQ(textOf("MenuPanel/SignedIn"), c.line);
+    }
+    // A sign-in while the menu is up shows at once.
+    Globals::id = "p3";
+    Globals::logedInUsername = "Cy";
+    engine.runFrame();
+    EXPECT_EQ(textOf("MenuPanel/SignedIn"), "Signed in as Cy");
 }
 
 TEST_F(ScreensAnswerTest, AGreyedSignInButtonSaysWhyUnderIt) {
