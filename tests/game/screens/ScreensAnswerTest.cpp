@@ -209,7 +209,10 @@ TEST_F(ScreensAnswerTest, APressSkipsTheTimedLoadingBarOnceThePicturesAreIn) {
     const float fill = object("LoadingBar/fill").getComponent<engine::Image>()->fillAmount;
     EXPECT_GT(fill, 0);
     EXPECT_LT(fill, 0.1f) << "half a second into about ten";
+    EXPECT_TRUE(shown("LoadingPanel/SkipHint")) << "the bar says it can be skipped";
+    EXPECT_EQ(textOf("LoadingPanel/SkipHint"), "Tap to skip");
     press(*ui().loadingPanel);
+    EXPECT_FALSE(object("LoadingPanel/SkipHint").activeSelf());
     EXPECT_FALSE(panels().at("loadingPanel"));
     EXPECT_TRUE(panels().at("SignInPanel"));
     engine.runFrames(700);
@@ -220,6 +223,7 @@ TEST_F(ScreensAnswerTest, APressSkipsTheTimedLoadingBarOnceThePicturesAreIn) {
 TEST_F(ScreensAnswerTest, TheLoadingScreenTakesNoSkipWhileThePicturesDownload) {
     openMenu();  // no "DownloadStatus": the start-up download runs
     EXPECT_FALSE(ui().loadingPanel->getComponent<engine::Button>()->pressable);
+    EXPECT_FALSE(shown("LoadingPanel/SkipHint"));
 }
 
 TEST_F(ScreensAnswerTest, TheTextSizeIsASwitchThatIsKeptAndScalesEveryText) {
