@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "leaderboard/LeaderboardEntry.h"
+#include "state/LeaderboardEntry.h"
 #include "tests/game/leaderboard/LeaderboardFixture.h"
 
 namespace leaderboardtest {
