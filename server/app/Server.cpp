@@ -2,6 +2,8 @@
 
 #include <openssl/ssl.h>
 
+#include <fmt/format.h>
+#include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -18,8 +20,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-#include <fmt/format.h>
-#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <map>
@@ -404,13 +404,13 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
         if (failed == bh::error::body_limit || failed == bh::error::header_limit) {
             http::Request head = parser.get();
             head.keep_alive(false);
-            auto response = failed == bh::error::body_limit
-                                ? http::errorResponse(head, http::Status::payload_too_large,
-                                                      fmt::format("the body is larger than the {} bytes this "
-                                                                  "request may carry",
-                                                                  bodyLimit))
-                                : http::errorResponse(head, http::Status::bad_request,
-                                                      "the headers are larger than 64 KB");
+            auto response =
+                failed == bh::error::body_limit
+                    ? http::errorResponse(head, http::Status::payload_too_large,
+                                          fmt::format("the body is larger than the {} bytes this "
+                                                      "request may carry",
+                                                      bodyLimit))
+                    : http::errorResponse(head, http::Status::bad_request, "the headers are larger than 64 KB");
             co_await bh::async_write(stream, response, asio::redirect_error(use_awaitable, failed));
             break;
         }
@@ -419,9 +419,8 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
                 failed != bh::error::end_of_stream && failed != bh::error::partial_message) {
                 http::Request none;
                 none.keep_alive(false);
-                auto response =
-                    http::errorResponse(none, http::Status::bad_request,
-                                        "the request is not well-formed HTTP/1.1: " + failed.message());
+                auto response = http::errorResponse(none, http::Status::bad_request,
+                                                    "the request is not well-formed HTTP/1.1: " + failed.message());
                 co_await bh::async_write(stream, response, asio::redirect_error(use_awaitable, failed));
             }
             break;

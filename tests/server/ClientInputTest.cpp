@@ -80,24 +80,26 @@ TEST(ClientInput, MalformedRequestsAre4xxNamingTheFault) {
         {"a text that is not UTF-8", withBody("PUT /a.json", "\"\xed\xa0\x80\""), 400, "JSON"},
         {"a query bound that is not UTF-8",
          "GET /a.json?orderBy=%22Score%22&startAt=%22%FF%22 HTTP/1.1\r\n" + host + "\r\n", 400, "startAt"},
-        {"an order key that is not UTF-8", "GET /a.json?orderBy=%22%FF%22 HTTP/1.1\r\n" + host + "\r\n", 400, "orderBy"},
+        {"an order key that is not UTF-8", "GET /a.json?orderBy=%22%FF%22 HTTP/1.1\r\n" + host + "\r\n", 400,
+         "orderBy"},
         {"both lengths: an unknown coding",
          "PUT /a.json HTTP/1.1\r\n" + host + "Content-Length: 1\r\nTransfer-Encoding: gzip\r\n\r\n1", 400,
          "Transfer-Encoding"},
-        {"both lengths: chunked", "PUT /a.json HTTP/1.1\r\n" + host +
-                                      "Content-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n1\r\n0\r\n\r\n",
+        {"both lengths: chunked",
+         "PUT /a.json HTTP/1.1\r\n" + host +
+             "Content-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n1\r\n0\r\n\r\n",
          400, ""},
         {"a coding other than chunked", "PUT /a.json HTTP/1.1\r\n" + host + "Transfer-Encoding: gzip\r\n\r\n1", 400,
          "chunked"},
         {"two codings", "PUT /a.json HTTP/1.1\r\n" + host + "Transfer-Encoding: gzip, chunked\r\n\r\n1", 400,
          "chunked"},
-        {"two lengths that differ", "PUT /a.json HTTP/1.1\r\n" + host + "Content-Length: 1\r\nContent-Length: 2\r\n\r\n12",
-         400, "well-formed"},
+        {"two lengths that differ",
+         "PUT /a.json HTTP/1.1\r\n" + host + "Content-Length: 1\r\nContent-Length: 2\r\n\r\n12", 400, "well-formed"},
         {"not HTTP", "HELLO THERE\r\n\r\n", 400, "well-formed"},
         {"a bad chunk", "PUT /a.json HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\nzz\r\n1\r\n0\r\n\r\n",
          400, "well-formed"},
-        {"a body longer than the tree takes",
-         "PUT /a.json HTTP/1.1\r\n" + host + "Content-Length: 104857600\r\n\r\n", 413, "104857600"},
+        {"a body longer than the tree takes", "PUT /a.json HTTP/1.1\r\n" + host + "Content-Length: 104857600\r\n\r\n",
+         413, "104857600"},
         {"a sign-in body longer than a sign-in takes",
          "POST /auth/v1/signIn HTTP/1.1\r\n" + host + "Content-Length: 1048576\r\n\r\n", 413, "1048576"},
     };
@@ -128,8 +130,7 @@ TEST(ClientInput, AWriteIsRefusedFromItsHeaderBeforeItsBodyIsRead) {
              "Authorization: Bearer e30.e30.AAAA\r\nTransfer-Encoding: chunked\r\n\r\n",
          401, "refused"},
         {"a small length, no token",
-         "PATCH /LeaderBoard/NoTimeLimitMode.json HTTP/1.1\r\n" + host + "Content-Length: 10\r\n\r\n", 401,
-         "sign in"},
+         "PATCH /LeaderBoard/NoTimeLimitMode.json HTTP/1.1\r\n" + host + "Content-Length: 10\r\n\r\n", 401, "sign in"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -52,9 +52,10 @@ TEST(ServerTls, TlsTwelveIsSpokenOnlyWithEcdheAndAnAeadCipher) {
     testsupport::TempFolder folder("tls-rsa");
     const std::string certificate = (folder / "cert.pem").string();
     const std::string key = (folder / "key.pem").string();
-    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                             "-addext subjectAltName=IP:127.0.0.1 -keyout " +
-                             key + " -out " + certificate + " 2>/dev/null";
+    const std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+        "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+        key + " -out " + certificate + " 2>/dev/null";
     ASSERT_EQ(std::system(make.c_str()), 0);
     server::app::ServerSettings settings;
     settings.tlsCert = certificate;
@@ -66,13 +67,11 @@ TEST(ServerTls, TlsTwelveIsSpokenOnlyWithEcdheAndAnAeadCipher) {
         bool spoken;
     };
     const std::vector<Offer> offers = {
-        {"ECDHE-RSA-AES128-GCM-SHA256", true},
-        {"ECDHE-RSA-AES256-GCM-SHA384", true},
-        {"ECDHE-RSA-CHACHA20-POLY1305", true},
-        {"AES128-SHA", false},              // RSA key exchange, CBC
-        {"AES128-GCM-SHA256", false},       // RSA key exchange: no forward secrecy
-        {"ECDHE-RSA-AES128-SHA", false},    // CBC
-        {"ECDHE-RSA-AES256-SHA384", false}, // CBC
+        {"ECDHE-RSA-AES128-GCM-SHA256", true}, {"ECDHE-RSA-AES256-GCM-SHA384", true},
+        {"ECDHE-RSA-CHACHA20-POLY1305", true}, {"AES128-SHA", false},  // RSA key exchange, CBC
+        {"AES128-GCM-SHA256", false},                                  // RSA key exchange: no forward secrecy
+        {"ECDHE-RSA-AES128-SHA", false},                               // CBC
+        {"ECDHE-RSA-AES256-SHA384", false},                            // CBC
         {"DHE-RSA-AES128-GCM-SHA256", false},
     };
     const std::string url = server.url("/Secure.json");
