@@ -1,5 +1,7 @@
 #include "server/tree/TreeRoutes.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -115,6 +117,7 @@ http::Response TreeRoutes::write(const http::Request& request, const TreeRequest
     auto read = readWriteBody(request, tree);
     if (auto* refused = std::get_if<http::Response>(&read)) return std::move(*refused);
     const auto& changes = std::get<WriteBody>(read).changes;
+    const auto& merge = std::get<WriteBody>(read).merge;
     const auto& body = std::get<WriteBody>(read).json;
     auto allowed = [&](const ValueAt& dataAt, const ValueAt& newDataAt) {
         for (const auto& [relative, unused] : changes)
@@ -123,8 +126,13 @@ http::Response TreeRoutes::write(const http::Request& request, const TreeRequest
                 return false;
         return true;
     };
-    WriteOutcome outcome =
-        store_.write(connection, tree.path, changes, tree.method == TreeRequest::Method::Patch, tree.ifMatch, allowed);
+    const bool merging = std::any_of(merge.begin(), merge.end(), [](const platform::TreeMergeChange& change) {
+        return change.rule != platform::TreeMergeRule::Replace;
+    });
+    if (merging && tree.ifMatch)
+        return errorResponse(request, Status::bad_request, "a merging update carries no If-Match: it joins as it is");
+    WriteOutcome outcome = store_.write(connection, tree.path, changes, tree.method == TreeRequest::Method::Patch,
+                                        tree.ifMatch, allowed, merging ? &merge : nullptr);
     if (outcome.kind == WriteOutcome::Kind::Refused) return refusal(request, caller.viewer);
     if (outcome.kind == WriteOutcome::Kind::Conflict) {
         auto response = jsonResponse(request, Status::precondition_failed, outcome.value.toJson());

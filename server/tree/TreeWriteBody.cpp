@@ -33,12 +33,30 @@ std::variant<TreeValue, std::string> storableValue(const nlohmann::json& json, i
     return *value;
 }
 
+// A merge named in an update at `below`: its value must be storable there, and the node it
+// copies from must be a path the tree may hold.
+std::variant<platform::TreeMergeChange, std::string> mergeChange(const TreePath& below, const nlohmann::json& json,
+                                                                 int levelsLeft, std::size_t baseDepth) {
+    auto change = platform::treeMergeChangeFromJson(below, json);
+    if (auto* why = std::get_if<std::string>(&change)) return *why;
+    auto& made = std::get<platform::TreeMergeChange>(change);
+    if (made.rule == platform::TreeMergeRule::SameAs) {
+        auto from = parseTreePath(platform::toSlashPath(made.from), baseDepth);
+        if (auto* why = std::get_if<std::string>(&from)) return *why;
+        return change;
+    }
+    if (auto problem = made.value.problemForStoring(levelsLeft - static_cast<int>(below.size()))) return *problem;
+    if (holdsNulCharacter(made.value)) return std::string("a text may not hold the character U+0000");
+    return change;
+}
+
 }  // namespace
 
 std::variant<WriteBody, http::Response> readWriteBody(const http::Request& request, const TreeRequest& tree) {
     const int levelsLeft = platform::maxTreeDepth - static_cast<int>(tree.path.size());
     WriteBody read;
     auto& changes = read.changes;
+    auto& merge = read.merge;
     auto& body = read.json;
     if (tree.method != TreeRequest::Method::Delete) {
         body = nlohmann::json::parse(request.body(), nullptr, false);
@@ -59,9 +77,19 @@ std::variant<WriteBody, http::Response> readWriteBody(const http::Request& reque
                                          fmt::format("the update names {} and {}, one inside the other",
                                                      engine::quote(platform::toSlashPath(earlier)),
                                                      engine::quote(platform::toSlashPath(below))));
+            if (platform::isTreeMergeJson(json)) {
+                auto change = mergeChange(below, json, levelsLeft, tree.path.size());
+                if (auto* why = std::get_if<std::string>(&change))
+                    return errorResponse(request, Status::bad_request, *why);
+                merge.push_back(std::get<platform::TreeMergeChange>(std::move(change)));
+                changes.emplace_back(below, merge.back().value);
+                continue;
+            }
             auto value = storableValue(json, levelsLeft - static_cast<int>(below.size()));
             if (auto* why = std::get_if<std::string>(&value)) return errorResponse(request, Status::bad_request, *why);
-            changes.emplace_back(below, std::get<TreeValue>(std::move(value)));
+            changes.emplace_back(below, std::get<TreeValue>(value));
+            merge.push_back(platform::TreeMergeChange{
+                below, platform::TreeMergeRule::Replace, std::get<TreeValue>(std::move(value)), {}, {}});
         }
     } else {
         auto value = tree.method == TreeRequest::Method::Delete ? std::variant<TreeValue, std::string>(TreeValue())

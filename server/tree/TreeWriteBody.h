@@ -1,7 +1,7 @@
 #pragma once
 // A tree write's body read into the changes it asks for: the value of a replace, or the
-// relative paths and values of a multi-path update, each checked as the tree stores it
-// (keys, depth, no U+0000). Nothing here touches the database.
+// relative paths and values (or merges) of a multi-path update, each checked as the tree
+// stores it (keys, depth, no U+0000). Nothing here touches the database.
 
 #include <utility>
 #include <variant>
@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/tree/TreeMerge.h"
 #include "platform/tree/TreePath.h"
 #include "platform/tree/TreeValue.h"
 #include "server/http/HttpTypes.h"
@@ -19,6 +20,9 @@ namespace server::tree {
 struct WriteBody {
     /// (path relative to the request's, value) pairs; one at {} for a replace or a delete.
     std::vector<std::pair<platform::TreePath, platform::TreeValue>> changes;
+    /// Each change of an update as the merge it names (Replace for a plain value), joined
+    /// inside the commit.
+    platform::TreeMergeUpdate merge;
     /// The body as JSON (null for a delete), answered back by an update.
     nlohmann::json json;
 };
