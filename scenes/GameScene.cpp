@@ -323,11 +323,17 @@ void buildGameScene(GameObject& root) {
 
     // --- answers to presses -------------------------------------------------------------
     kit::addShareToast(canvas, *root.findChild("NativeShare")->getComponent<NativeShareHandler>(), 1040);
+    kit::addDeviceFullNote(canvas);
     kit::clickOnPress(canvas);
     textsize::apply(root.engine());
 }
 
 }  // namespace
+
+void paintGamePictures() {
+    scenePictures();
+    paintBoardPictures();
+}
 
 void registerGameScene(engine::Engine& engine) {
     engine.registerScene("GameScene", buildGameScene);
