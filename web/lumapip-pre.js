@@ -2,9 +2,27 @@
 // browser's fetch, speech and the automation console (window.lumapip.console). The Web
 // Workers that run the game's threads load this file too; only the page's thread sets up.
 if (typeof window !== 'undefined') {
+  // Served by the game's own server (at /play/), the game uses that server for the tree, the
+  // sign-in and the pictures: the page's own origin. A page served over plain http already
+  // travels unprotected, so the game may talk to its server the same way.
+  var servedByOurServer = /\/play\/(index\.html)?$/.test(location.pathname);
+  Module.arguments = Module.arguments || [];
+  if (servedByOurServer) Module.arguments.push('--settings', '/lumapip-settings.json');
+
+  // A shared day's board: /play/#daily/YYYY-MM-DD/MODE deals that date's board of that mode,
+  // which opens once the menu is up (after the first start's sign-in question).
+  var sharedDaily = /^#daily\/(\d{4}-\d{2}-\d{2})\/(NoTimeLimit|TimeChallenge|LimitedTries)$/.exec(location.hash);
+  if (sharedDaily) Module.arguments.push('--date', sharedDaily[1]);
+
   // The data folder comes back from IndexedDB before main() runs.
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
+    if (servedByOurServer) {
+      FS.writeFile('/lumapip-settings.json', JSON.stringify({
+        serverUrl: location.origin,
+        allowInsecureServer: location.protocol === 'http:',
+      }));
+    }
     FS.mkdir('/data');
     FS.mount(IDBFS, {}, '/data');
     addRunDependency('lumapip-data');
@@ -20,6 +38,15 @@ if (typeof window !== 'undefined') {
     running: false,
     again: false,
     wanted: 0,
+    waiting: [],
+    // A promise of the end of a copy that begins after this call.
+    flushed: function () {
+      var storage = this;
+      return new Promise(function (resolve) {
+        storage.waiting.push(resolve);
+        storage.flush(0);
+      });
+    },
     flush: function (ticket) {
       if (ticket > this.wanted) this.wanted = ticket;
       if (this.running) {
@@ -31,11 +58,14 @@ if (typeof window !== 'undefined') {
     run: function () {
       var storage = this;
       var covers = storage.wanted;
+      var waiting = storage.waiting;
+      storage.waiting = [];
       storage.running = true;
       FS.syncfs(false, function (error) {
         if (error) console.error('lumapip: the data could not be written to IndexedDB: ' + error);
         storage.running = false;
         Module._lumapip_storage_flushed(covers);
+        waiting.forEach(function (resolve) { resolve(); });
         if (storage.again) {
           storage.again = false;
           storage.run();
@@ -153,8 +183,18 @@ if (typeof window !== 'undefined') {
   var consoleReady;
   var ready = new Promise(function (resolve) { consoleReady = resolve; });
   Module.lumapipConsoleReady = function () { consoleReady(); };
+  if (sharedDaily) {
+    ready.then(function openSharedDaily() {
+      return window.lumapip.console('panels').then(function (panels) {
+        if (!panels.MenuPanel || panels.SignInPanel) return setTimeout(openSharedDaily, 200);
+        return window.lumapip.console('daily ' + sharedDaily[2]);
+      });
+    });
+  }
   window.lumapip = {
     ready: ready,
+    // Resolves once everything written so far is in IndexedDB.
+    flushed: function () { return Module.lumapipStorage.flushed(); },
     console: function (line) {
       return ready.then(function () {
         var answer = withText(String(line), function (pointer) { return Module._lumapip_console(pointer); });
