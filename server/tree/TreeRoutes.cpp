@@ -1,11 +1,14 @@
 #include "server/tree/TreeRoutes.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/tree/TreeKey.h"
 #include "server/db/DatabaseUnavailable.h"
 #include "server/http/Responses.h"
+#include "server/tree/TreeWriteBody.h"
 
 namespace server::tree {
 
@@ -16,24 +19,6 @@ using platform::TreePath;
 using platform::TreeValue;
 
 namespace {
-
-// PostgreSQL's jsonb holds no U+0000, so such a text is refused before it reaches it.
-bool holdsNulCharacter(const TreeValue& value) {
-    if (value.isText()) return value.text().find('\0') != std::string::npos;
-    for (const auto& [key, child] : value.children())
-        if (holdsNulCharacter(child)) return true;
-    return false;
-}
-
-// The value of a written body at `levelsLeft` levels below its place, or why not.
-std::variant<TreeValue, std::string> storableValue(const nlohmann::json& json, int levelsLeft) {
-    std::string error;
-    auto value = TreeValue::fromJson(json, &error);
-    if (!value) return "the body " + error;
-    if (auto problem = value->problemForStoring(levelsLeft)) return *problem;
-    if (holdsNulCharacter(*value)) return std::string("a text may not hold the character U+0000");
-    return *value;
-}
 
 TreePath joined(const TreePath& base, const TreePath& relative) {
     TreePath path = base;
@@ -129,42 +114,11 @@ TreeValue TreeRoutes::queryAnswer(PGconn* connection, const TreeRequest& tree) c
 
 http::Response TreeRoutes::write(const http::Request& request, const TreeRequest& tree, const Caller& caller,
                                  PGconn* connection) {
-    const int levelsLeft = platform::maxTreeDepth - static_cast<int>(tree.path.size());
-    std::vector<std::pair<TreePath, TreeValue>> changes;
-    nlohmann::json body;
-    if (tree.method != TreeRequest::Method::Delete) {
-        body = nlohmann::json::parse(request.body(), nullptr, false);
-        if (body.is_discarded()) return errorResponse(request, Status::bad_request, "the body is not JSON");
-    }
-    if (tree.method == TreeRequest::Method::Patch) {
-        if (!body.is_object())
-            return errorResponse(request, Status::bad_request, "an update's body must be a JSON object");
-        for (const auto& [key, json] : body.items()) {
-            auto relative = parseTreePath(key, tree.path.size());
-            if (auto* why = std::get_if<std::string>(&relative))
-                return errorResponse(request, Status::bad_request, *why);
-            const TreePath& below = std::get<TreePath>(relative);
-            if (below.empty()) return errorResponse(request, Status::bad_request, "an update's key may not be empty");
-            for (const auto& [earlier, unused] : changes)
-                if (platform::treePathsOverlap(earlier, below))
-                    return errorResponse(request, Status::bad_request,
-                                         fmt::format("the update names {} and {}, one inside the other",
-                                                     engine::quote(platform::toSlashPath(earlier)),
-                                                     engine::quote(platform::toSlashPath(below))));
-            auto value = storableValue(json, levelsLeft - static_cast<int>(below.size()));
-            if (auto* why = std::get_if<std::string>(&value)) return errorResponse(request, Status::bad_request, *why);
-            changes.emplace_back(below, std::get<TreeValue>(std::move(value)));
-        }
-    } else {
-        auto value = tree.method == TreeRequest::Method::Delete ? std::variant<TreeValue, std::string>(TreeValue())
-                                                                : storableValue(body, levelsLeft);
-        if (auto* why = std::get_if<std::string>(&value)) return errorResponse(request, Status::bad_request, *why);
-        changes.emplace_back(TreePath{}, std::get<TreeValue>(std::move(value)));
-    }
-    if (tree.path.empty() && !changes.front().second.isRecord() && !changes.front().second.isNull() &&
-        tree.method == TreeRequest::Method::Put)
-        return errorResponse(request, Status::bad_request, "the root holds only records");
-
+    auto read = readWriteBody(request, tree);
+    if (auto* refused = std::get_if<http::Response>(&read)) return std::move(*refused);
+    const auto& changes = std::get<WriteBody>(read).changes;
+    const auto& merge = std::get<WriteBody>(read).merge;
+    const auto& body = std::get<WriteBody>(read).json;
     auto allowed = [&](const ValueAt& dataAt, const ValueAt& newDataAt) {
         for (const auto& [relative, unused] : changes)
             if (!access_.allowsWrite(joined(tree.path, relative), caller.viewer, dataAt, newDataAt,
@@ -172,8 +126,13 @@ http::Response TreeRoutes::write(const http::Request& request, const TreeRequest
                 return false;
         return true;
     };
-    WriteOutcome outcome =
-        store_.write(connection, tree.path, changes, tree.method == TreeRequest::Method::Patch, tree.ifMatch, allowed);
+    const bool merging = std::any_of(merge.begin(), merge.end(), [](const platform::TreeMergeChange& change) {
+        return change.rule != platform::TreeMergeRule::Replace;
+    });
+    if (merging && tree.ifMatch)
+        return errorResponse(request, Status::bad_request, "a merging update carries no If-Match: it joins as it is");
+    WriteOutcome outcome = store_.write(connection, tree.path, changes, tree.method == TreeRequest::Method::Patch,
+                                        tree.ifMatch, allowed, merging ? &merge : nullptr);
     if (outcome.kind == WriteOutcome::Kind::Refused) return refusal(request, caller.viewer);
     if (outcome.kind == WriteOutcome::Kind::Conflict) {
         auto response = jsonResponse(request, Status::precondition_failed, outcome.value.toJson());
