@@ -23,10 +23,14 @@ bash scripts/install-deps.sh
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   say "adding the arm64 architecture to dpkg"
   "${sudo_cmd[@]}" dpkg --add-architecture arm64
-  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
 fi
-wanted=(crossbuild-essential-arm64 qemu-user-static)
+# Left out: the fuzzing runtime and the benchmark libraries (the arm64 preset builds neither),
+# and libpq-dev, which cannot sit beside the native one: the build takes the native libpq
+# headers with libpq5:arm64 (cmake/aarch64-linux-gnu.cmake says why that is sound).
+wanted=(crossbuild-essential-arm64 qemu-user-static libpq5:arm64)
 for p in $(grep -oE '\blib[a-z0-9.+-]+-dev\b' scripts/install-deps.sh | sort -u); do
+  case "$p" in libpq-dev | libclang-rt-14-dev | libbenchmark-dev | libstb-dev | libspng-dev) continue ;; esac
   arch=$(apt-cache show --no-all-versions "$p" 2>/dev/null | sed -n 's/^Architecture: //p' | head -1)
   if [ "$arch" = all ]; then
     wanted+=("$p")
@@ -44,8 +48,8 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   say "installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # Step 3: the emulator for arm64 programs. CTest starts the test programs through qemu itself,
