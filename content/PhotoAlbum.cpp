@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <fstream>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 
+#include "engine/AtomicFile.h"
 #include "engine/Jpeg.h"
 #include "engine/Log.h"
 
@@ -94,18 +94,14 @@ OneFile readPhoto(const std::filesystem::path& path) {
         result.whySkipped = "skipping photo " + engine::quote(path.filename().string()) + ": " + why;
         return result;
     };
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) return skip("cannot be read (" + error.message() + ")");
-    if (size == 0) return skip("the file is empty");
-    if (size > PhotoAlbum::kMaxFileBytes) {
+    std::string readError;
+    engine::ReadFailure failure = engine::ReadFailure::Unreadable;
+    const auto read = engine::readFile(path, PhotoAlbum::kMaxFileBytes, &readError, &failure);
+    if (!read && failure == engine::ReadFailure::TooLarge)
         return skip("the file is over " + std::to_string(PhotoAlbum::kMaxFileBytes >> 20) + " MB");
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        return skip("cannot be read");
-    }
+    if (!read) return skip(readError);
+    const std::vector<std::uint8_t>& bytes = *read;
+    if (bytes.empty()) return skip("the file is empty");
 
     std::optional<engine::DecodedImage> decoded;
     if (looksLikePng(bytes)) {

@@ -130,7 +130,7 @@ TEST_F(PictureSetsTest, EachShippedSetDealsPairsOfItsOwnPictures) {
         for (const auto& [id, tiles] : groups) EXPECT_EQ(tiles.size(), 2u);
         EXPECT_FALSE(log.contains("numbered face"));
         // And no two sets share a picture: the food is not the animals again.
-        const auto cached = engine::readFile(folders.textures() / "1.png");
+        const auto cached = engine::readFile(folders.textures() / "1.png", 64 << 20);
         ASSERT_TRUE(cached);
         EXPECT_NE(engine::decodePng(*cached)->rgba, shipped[0]);
     }

@@ -3,9 +3,12 @@
 // clicks while sound is on, the timed loading bar gives way to a press, the text size is a
 // setting that stays, and a picked tile carries a mark that a hint's reveal does not.
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "board/GridHandller.h"
+#include "board/Tile.h"
 #include "engine/Preferences.h"
 #include "engine/ui/Text.h"
 #include "tests/game/screens/MenuFixture.h"
@@ -182,6 +185,39 @@ TEST_F(ScreensAnswerTest, APickedTileIsMarkedAndATileTheHintShowsIsNot) {
     EXPECT_TRUE(other.findChild("Picture")->activeSelf()) << "the hint shows every face";
     EXPECT_FALSE(other.findChild("PickedMark")->activeSelf());
     EXPECT_TRUE(picked.findChild("PickedMark")->activeSelf());
+}
+
+TEST_F(ScreensAnswerTest, EveryPickedTileIsMarkedTheOneAfterAMissedPairToo) {
+    openGame("NoTimeLimit", 2);
+    GridHandller& grid = *engine.findComponent<GridHandller>();
+    std::map<int, std::vector<engine::GameObject*>> byPicture;
+    for (const auto& tile : grid.imageButton) byPicture[tile->getComponent<Tile>()->instanceId].push_back(tile.get());
+    auto it = byPicture.begin();
+    engine::GameObject& a = *it->second[0];
+    engine::GameObject& b = *(++it)->second[0];
+    engine::GameObject& c = *(++it)->second[0];
+    engine::GameObject& d = *it->second[1];  // c's pair
+    auto marked = [](engine::GameObject& tile) { return tile.findChild("PickedMark")->activeSelf(); };
+    struct Step {
+        const char* what;
+        engine::GameObject* pressed;
+        std::vector<engine::GameObject*> markedAfter, unmarkedAfter;
+    };
+    const Step steps[] = {
+        {"the first pick", &a, {&a}, {&b, &c}},
+        {"a miss", &b, {&a, &b}, {&c}},
+        {"the pick that turns the miss back", &c, {&c}, {&a, &b}},
+        {"its match", &d, {&c, &d}, {&a, &b}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        press(*step.pressed);
+        engine.runFrame();
+        for (engine::GameObject* tile : step.markedAfter) EXPECT_TRUE(marked(*tile)) << tile->name();
+        for (engine::GameObject* tile : step.unmarkedAfter) EXPECT_FALSE(marked(*tile)) << tile->name();
+    }
+    seconds(1);
+    EXPECT_FALSE(marked(c) || marked(d)) << "a matched pair, gone, shows no mark";
 }
 
 }  // namespace
