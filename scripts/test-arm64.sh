@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds the game for 64-bit ARM and runs every test under emulation (qemu-user through
 # binfmt_misc), then prints how many passed and how long they took. Installs what is missing.
-# Not run by CI: the build and the emulated tests take many minutes.
-#   scripts/test-arm64.sh            build-arm64/, -j6
-#   JOBS=N scripts/test-arm64.sh     another number of parallel jobs
+#   scripts/test-arm64.sh                 build-arm64/, -j6, every test
+#   JOBS=N scripts/test-arm64.sh          another number of parallel compiles and tests
+#   TEST_JOBS=N                           another number of parallel tests (default: JOBS)
+#   scripts/test-arm64.sh CTEST-ARGS...   a choice of tests, e.g. -LE app leaves the app's out
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-6}
+test_jobs=${TEST_JOBS:-$jobs}
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -93,12 +95,16 @@ cmake --build --preset arm64 -j "$jobs"
 built=$(date +%s)
 log="build-arm64/ctest-arm64.log"
 status=0
-ctest --preset arm64 -j "$jobs" 2>&1 | tee "$log" || status=$?
+ctest --preset arm64 -j "$test_jobs" --no-tests=error "$@" 2>&1 | tee "$log" || status=$?
 ended=$(date +%s)
 
-summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
-test_time=$(sed -n 's/^Total Test time (real) = *//p' "$log" | tail -1)
+counts=$(sed -nE 's/.* ([0-9]+) tests? failed out of ([0-9]+)$/\1 \2/p' "$log" | tail -1)
 echo
-echo "arm64 under emulation: ${summary:-no test summary (see $log)}; tests ${test_time:-?}," \
-  "build $((built - start)) s, all $((ended - start)) s"
+if [ -n "$counts" ]; then
+  read -r failed total <<<"$counts"
+  echo "arm64 under emulation: $((total - failed)) of $total tests passed in $((ended - built)) s," \
+    "after a $((built - start)) s build"
+else
+  echo "arm64 under emulation: no test summary (see $log)"
+fi
 exit "$status"
