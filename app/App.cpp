@@ -18,9 +18,9 @@
 #include <CLI/CLI.hpp>
 
 #include "app/DataFolderLock.h"
+#include "app/GameWarmUp.h"
 #include "app/WindowAccountChooser.h"
 #include "app/console/Console.h"
-#include "board/DailyDate.h"
 #include "engine/AtomicFile.h"
 #include "engine/Engine.h"
 #include "engine/FolderAssetReader.h"
@@ -49,6 +49,7 @@
 #include "platform/tree/TreeDatabase.h"
 #include "scenes/AllScenes.h"
 #include "screens/Announcer.h"
+#include "state/DailyDate.h"
 #include "state/Globals.h"
 
 namespace app {
@@ -243,6 +244,10 @@ int runMain(int argc, char** argv) {
         }
         settings = *loaded.settings;
     }
+
+    // The first board's one-time work, made on another core while the game starts.
+    GameWarmUp warmUp;
+    warmUp.start();
 
     const engine::Paths paths = choosePaths(options);
     DataFolderLock folderLock;

@@ -44,7 +44,8 @@ TreeOutbox::~TreeOutbox() {
 void TreeOutbox::load() {
     auto bytes = engine::readKeptFile(file_, kMaxOutboxBytes, log_, "tree outbox");
     if (!bytes) return;  // no outbox yet: nothing waits
-    const TreeFrameScan scan = scanTreeFrames(*bytes);
+    // Every write after a damaged record is still one the game made and said it had kept.
+    const TreeFrameScan scan = scanTreeFrames(*bytes, AfterDamage::Resynchronise);
     for (const auto& payload : scan.payloads) {
         const json record = json::parse(payload.begin(), payload.end(), nullptr, false);
         const auto id = record.is_object() ? record.value("id", std::uint64_t{0}) : 0;
@@ -58,10 +59,17 @@ void TreeOutbox::load() {
             ++doneRecords_;
             continue;
         }
-        Entry entry{id, {}, {}};
+        Entry entry{id, {}, {}, {}};
         std::string problem;
         const auto& keys = record.contains("path") ? record["path"] : json();
         auto value = record.contains("value") ? TreeValue::fromJson(record["value"], &problem) : std::nullopt;
+        if (record.value("op", "") == "merge" && record.contains("update")) {
+            auto update = treeMergeUpdateFromJson(record["update"]);
+            if (auto* merge = std::get_if<TreeMergeUpdate>(&update)) {
+                entry.merge = std::move(*merge);
+                value = TreeValue();
+            }
+        }
         if (!keys.is_array() || !value) {
             log_.error("tree outbox: a write that cannot be read in {}; it is passed over",
                        engine::quote(file_.string()));
@@ -71,14 +79,25 @@ void TreeOutbox::load() {
         entry.value = std::move(*value);
         pending_.push_back(std::move(entry));
     }
-    if (scan.end != TreeFrameScan::End::Clean) {
-        // Whatever follows the good records was never a made write (its append did not end)
-        // or is damage: the good ones are kept and the file is rewritten with them alone.
+    if (scan.end == TreeFrameScan::End::Clean) return;
+    if (scan.end == TreeFrameScan::End::Damaged) {
+        std::string why;
+        const auto aside = engine::setAside(file_, true, &why);
+        log_.error("tree outbox: {} damaged bytes in {} are passed over and the {} whole records around them kept; {}",
+                   scan.damagedBytes, engine::quote(file_.string()), scan.payloads.size(),
+                   aside.empty() ? "no copy could be set aside (" + why + ")"
+                                 : "set a copy aside as " + engine::quote(aside.string()));
+    } else {
+        // What follows the good records was never a made write: its append did not end.
         log_.warning("tree outbox: {} bytes after the last good record of {} are dropped",
                      bytes->size() - scan.goodBytes, engine::quote(file_.string()));
-        std::vector<std::uint8_t> kept(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(scan.goodBytes));
-        engine::writeFileAtomically(file_, kept, nullptr, engine::FileAccess::OwnerOnly);
     }
+    // The file is rewritten with the whole records alone, so new ones follow a good one.
+    std::vector<std::uint8_t> kept;
+    for (const auto& payload : scan.payloads) appendTreeFrame(kept, payload);
+    std::string error;
+    if (!engine::writeFileAtomically(file_, kept, &error, engine::FileAccess::OwnerOnly))
+        log_.error("tree outbox: {} cannot be rewritten without its damage: {}", engine::quote(file_.string()), error);
 }
 
 bool TreeOutbox::appendRecordLocked(const std::string& text) {
@@ -89,16 +108,29 @@ bool TreeOutbox::appendRecordLocked(const std::string& text) {
 }
 
 std::optional<std::uint64_t> TreeOutbox::append(const TreePath& path, const TreeValue& value) {
+    return appendEntry(Entry{0, path, value, std::nullopt});
+}
+
+std::optional<std::uint64_t> TreeOutbox::appendMerge(const TreePath& base, const TreeMergeUpdate& update) {
+    return appendEntry(Entry{0, base, TreeValue(), update});
+}
+
+std::optional<std::uint64_t> TreeOutbox::appendEntry(Entry entry) {
     std::lock_guard lock(mutex_);
-    const std::uint64_t id = nextId_;
-    const json record = {{"op", "put"}, {"id", id}, {"path", path}, {"value", value.toJson()}};
+    entry.id = nextId_;
+    json record = {{"op", "put"}, {"id", entry.id}, {"path", entry.path}, {"value", entry.value.toJson()}};
+    if (entry.merge) {
+        record["op"] = "merge";
+        record.erase("value");
+        record["update"] = treeMergeUpdateJson(*entry.merge);
+    }
     if (!appendRecordLocked(record.dump(-1, ' ', false, json::error_handler_t::replace))) {
-        log_.error("tree outbox: a write at {} could not be kept on the disk; it is not made", toSlashPath(path));
+        log_.error("tree outbox: a write at {} could not be kept on the disk; it is not made", toSlashPath(entry.path));
         return std::nullopt;
     }
     ++nextId_;
-    pending_.push_back(Entry{id, path, value});
-    return id;
+    pending_.push_back(std::move(entry));
+    return pending_.back().id;
 }
 
 void TreeOutbox::confirm(std::uint64_t id) {

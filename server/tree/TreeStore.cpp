@@ -295,7 +295,8 @@ ON CONFLICT (path) DO UPDATE SET value = EXCLUDED.value, value_order = EXCLUDED.
 WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
                               const std::vector<std::pair<TreePath, TreeValue>>& changes, bool patch,
                               const std::optional<std::string>& ifMatch,
-                              const std::function<bool(const ValueAt&, const ValueAt&)>& allowed) const {
+                              const std::function<bool(const ValueAt&, const ValueAt&)>& allowed,
+                              const platform::TreeMergeUpdate* merge) const {
     struct Rollback {
         PGconn* connection;
         bool done = false;
@@ -335,9 +336,17 @@ WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
         }
     }
     ValueAt dataAt = [&](const TreePath& at) { return read(connection, at); };
+    // A merge is joined here, under the lock, with what the tree holds now: no write can come
+    // between the values it read and the ones it stores.
+    std::vector<std::pair<TreePath, TreeValue>> joined;
+    if (merge)
+        for (auto& [at, value] : platform::resolveTreeMerge(base, *merge, dataAt))
+            joined.emplace_back(TreePath(at.begin() + static_cast<std::ptrdiff_t>(base.size()), at.end()),
+                                std::move(value));
+    const auto& made = merge ? joined : changes;
     ValueAt newDataAt = [&](const TreePath& at) {
         TreeValue value = read(connection, at);
-        for (const auto& [relative, newValue] : changes) {
+        for (const auto& [relative, newValue] : made) {
             TreePath written = base;
             written.insert(written.end(), relative.begin(), relative.end());
             if (!platform::treePathsOverlap(written, at)) continue;
@@ -352,8 +361,13 @@ WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
         outcome.kind = WriteOutcome::Kind::Refused;
         return outcome;
     }
+    if (made.empty()) {
+        // The tree already holds everything the update joins: it is answered as made.
+        outcome.sequence = 0;
+        return outcome;
+    }
     nlohmann::json logged = nlohmann::json::array();
-    for (const auto& [relative, value] : changes) {
+    for (const auto& [relative, value] : made) {
         TreePath written = base;
         written.insert(written.end(), relative.begin(), relative.end());
         applyChange(connection, written, value);

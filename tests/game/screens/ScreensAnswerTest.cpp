@@ -11,6 +11,7 @@
 #include "board/Tile.h"
 #include "engine/Preferences.h"
 #include "engine/ui/Text.h"
+#include "leaderboard/LeaderBoardHandller.h"
 #include "tests/game/screens/MenuFixture.h"
 
 namespace {
@@ -85,6 +86,47 @@ TEST_F(ScreensAnswerTest, AnEmptyLeaderboardSaysSoAndANoteGoesOnceAPlayerHasScor
         .child("p1")
         .setRawJson(R"({"Name":"Ada","PicUrl":"","Level":2,"Score":40})");
     ASSERT_TRUE(frameUntil([&] { return !shown("LeaderBoardPanel/NoScores"); }));
+}
+
+TEST_F(ScreensAnswerTest, NotSignedInTheLeaderboardSaysThatSigningInPutsThePlayerOnIt) {
+    const std::string signIn = "Sign in to put your wins on the leaderboard";
+    struct Case {
+        const char* player;  // "" for nobody signed in
+        bool rows;
+        const char* hint;  // under "No scores yet"; "" when the board has rows
+        std::string ownRank;
+    };
+    const Case cases[] = {
+        {"", false, "Sign in to put your wins on the leaderboard", ""},
+        {"", true, "", signIn},
+        {"p9", false, "Win a level of this mode to be the first here", ""},
+        {"p9", true, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.player) + (c.rows ? " with rows" : " on an empty board"));
+        tree->root().child("LeaderBoard").setRawJson("null");
+        if (c.rows) {
+            tree->root()
+                .child("LeaderBoard")
+                .child("NoTimeLimitMode")
+                .child("p1")
+                .setRawJson(R"({"Name":"Ada","PicUrl":"","Level":2,"Score":40})");
+        }
+        Globals::id = c.player;
+        openMenu();
+        showOnly({"MenuPanel"});
+        press("MenuPanel/Leaderboard");
+        ASSERT_TRUE(frameUntil([&] {
+            return c.rows ? !engine.findComponent<LeaderBoardHandller>()->shownRows().empty()
+                          : shown("LeaderBoardPanel/NoScores");
+        }));
+        engine.runFrames(2);
+        EXPECT_EQ(shown("LeaderBoardPanel/NoScores"), !c.rows);
+        if (!c.rows) {
+            EXPECT_EQ(textOf("NoScores/Hint"), c.hint);
+        }
+        EXPECT_EQ(textOf("LeaderBoardPanel/OwnRank"), c.ownRank);
+    }
 }
 
 TEST_F(ScreensAnswerTest, AGreyedSignInButtonSaysWhyUnderIt) {
