@@ -1,5 +1,5 @@
 // Makes the web app's icons (web/icon-192.png, web/icon-512.png) from the game's own emblem,
-// the tile back the loading screen shows, as the web build draws it:
+// the tile back at the top of the menu, as the web build draws it:
 //   node tools/make-web-icons.js      (after scripts/build-web.sh; uses tests/web's puppeteer-core)
 // The page is served from build-web/play by a small loopback server of this script's own.
 'use strict';
@@ -27,20 +27,29 @@ const server = http.createServer((request, response) => {
   // A large icon is a large frame for the software renderer: give it time.
   const browser = await launch({ protocolTimeout: 600000 });
   try {
-    for (const side of [192, 512]) {
+    // The large icon is drawn at 192 pixels and enlarged: a whole screen at its own size is
+    // more than headless Chromium's software renderer draws (the page gives up).
+    for (const [side, drawn] of [[192, 192], [512, 192]]) {
       const page = await browser.newPage();
-      // The emblem is 120 of the screen's 720 units wide: a viewport of the screen's size in
-      // CSS pixels, at the scale that makes 120 of them `side` device pixels.
-      await page.setViewport({ width: 720, height: 1280, deviceScaleFactor: side / 120 });
+      // The emblem is 100 of the screen's 720 units wide: a viewport of the screen's size in
+      // CSS pixels, at the scale that makes 100 of them `drawn` device pixels.
+      await page.setViewport({ width: 720, height: 1280, deviceScaleFactor: drawn / 100 });
       await page.goto(`http://127.0.0.1:${server.address().port}/`, { waitUntil: 'load' });
       await page.waitForFunction(() => window.lumapip);
       const emblem = await page.evaluate(async () => {
         await window.lumapip.ready;
-        await window.lumapip.console('frames 5');
-        return (await window.lumapip.console('object LoadingPanel/Emblem')).rect;
+        const shown = async (name) => {
+          while (!(await window.lumapip.console('panels'))[name]) await new Promise((r) => setTimeout(r, 100));
+        };
+        await shown('SignInPanel');
+        await window.lumapip.console('press Continue');
+        await shown('MenuPanel');
+        await window.lumapip.console('frames 2');
+        return (await window.lumapip.console('object MenuPanel/Emblem')).rect;
       });
       const out = path.join(root, 'web', `icon-${side}.png`);
-      await page.screenshot({ path: out, clip: { x: emblem.x, y: emblem.y, width: emblem.w, height: emblem.h } });
+      await page.screenshot({ path: out, clip: { x: emblem.x, y: emblem.y, width: emblem.w, height: emblem.h,
+        scale: side / drawn } });
       console.log(`make-web-icons: ${path.relative(root, out)}`);
       await page.close();
     }
