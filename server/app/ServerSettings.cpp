@@ -53,7 +53,6 @@ const std::map<std::string, Reader>& readers() {
         {"streamQueueBytes", number(&ServerSettings::streamQueueBytes, 1024)},
         {"streamWriteTimeoutSeconds", number(&ServerSettings::streamWriteTimeoutSeconds, 0.01)},
         {"idleConnectionSeconds", number(&ServerSettings::idleConnectionSeconds, 0.01)},
-        {"changeLogWindow", number(&ServerSettings::changeLogWindow, 1000)},
         {"queryCacheEntries", number(&ServerSettings::queryCacheEntries, 0)},
         {"devIdentityProvider",
          [](const nlohmann::json& value, ServerSettings& settings) {

@@ -26,9 +26,8 @@ struct ServerSettings {
     std::size_t streamQueueBytes = 4 * 1024 * 1024;
     double streamWriteTimeoutSeconds = 10;
     double idleConnectionSeconds = 60;
-    long long changeLogWindow = 100000;
     /// Ordered queries' answers kept in memory (0: none kept, and no query asks for the
-    /// committed sequence first).
+    /// log's end first).
     std::size_t queryCacheEntries = 1000;
     /// Serve the development identity provider and trust its tokens: anyone can sign in as
     /// anyone through it, so a deployment leaves it off.

@@ -119,11 +119,12 @@ TreeValue TreeRoutes::queryAnswer(PGconn* connection, const TreeRequest& tree) c
     };
     if (!queryCache_) return ask();
     const std::string key = TreeQueryCache::keyOf(tree.path, tree.query, tree.shallow);
-    // Read before the query runs, so the answer is at least as new as this sequence.
-    const std::int64_t committed = TreeStore::lastSequence(connection);
+    // Read before the query runs: every write answered before this request ends by here.
+    const std::int64_t committed = TreeStore::logEnd(connection);
     if (auto kept = queryCache_->find(key, committed)) return std::move(*kept);
+    const std::uint64_t mark = queryCache_->mark();
     TreeValue answer = ask();
-    queryCache_->keep(key, tree.path, answer, committed);
+    queryCache_->keep(key, tree.path, answer, mark);
     return answer;
 }
 
