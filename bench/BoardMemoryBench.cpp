@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/GameProcess.h"
-#include "tests/support/TempFolder.h"
+#include "support/GameProcess.h"
+#include "support/TempFolder.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "bench/ProcessCpu.h"
-#include "tests/support/ShippedAssets.h"
-#include "tests/support/TempFolder.h"
+#include "support/ShippedAssets.h"
+#include "support/TempFolder.h"
 
 namespace {
 

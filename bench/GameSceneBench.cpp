@@ -19,8 +19,8 @@
 #include "engine/headless/HeadlessBackend.h"
 #include "scenes/Scenes.h"
 #include "state/Globals.h"
-#include "tests/support/ShippedAssets.h"
-#include "tests/support/TempFolder.h"
+#include "support/ShippedAssets.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ void BM_ReadAndDecode32Pictures(benchmark::State& state) {
         std::vector<std::vector<std::uint8_t>> files;
         files.reserve(32);
         for (int n = 1; n <= 32; ++n)
-            files.push_back(engine::readFile(cache.file(n)).value_or(std::vector<std::uint8_t>{}));
+            files.push_back(engine::readFile(cache.file(n), 64 << 20).value_or(std::vector<std::uint8_t>{}));
         auto decoded = engine::decodePngsInParallel(files);
         benchmark::DoNotOptimize(decoded.data());
     }

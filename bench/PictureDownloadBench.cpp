@@ -30,9 +30,9 @@
 #include "platform/Settings.h"
 #include "platform/filestore/FileStores.h"
 #include "state/Globals.h"
-#include "tests/support/LocalHttpServer.h"
-#include "tests/support/ShippedAssets.h"
-#include "tests/support/TempFolder.h"
+#include "support/LocalHttpServer.h"
+#include "support/ShippedAssets.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -229,7 +229,7 @@ struct CacheFolder {
     CacheFolder() {
         for (int n = 1; n <= kPictures; ++n) {
             const auto file = kAssets / "Images" / (std::to_string(n) + ".png");
-            pictures.push_back(engine::readFile(file).value_or(std::vector<std::uint8_t>{}));
+            pictures.push_back(engine::readFile(file, 64 << 20).value_or(std::vector<std::uint8_t>{}));
         }
     }
     bool writeAll() const {

@@ -17,9 +17,9 @@
 
 #include "engine/Log.h"
 #include "engine/Preferences.h"
-#include "tests/support/GameProcess.h"
-#include "tests/support/ShippedAssets.h"
-#include "tests/support/TempFolder.h"
+#include "support/GameProcess.h"
+#include "support/ShippedAssets.h"
+#include "support/TempFolder.h"
 
 extern char** environ;
 

@@ -47,7 +47,7 @@ std::vector<std::shared_ptr<engine::Picture>> tilePictures(bool* shipped) {
     for (int n = 1; n <= 32; ++n) {
         auto picture = engine::Picture::create(290, 290, std::to_string(n) + ".png");
         const auto file = std::filesystem::path(LUMAPIP_SOURCE_DIR) / "assets/Images" / (std::to_string(n) + ".png");
-        auto bytes = engine::readFile(file);
+        auto bytes = engine::readFile(file, 64 << 20);
         if (!bytes || !picture->loadPng(*bytes)) {
             *shipped = false;
             auto px = picture->rgba();

@@ -16,8 +16,8 @@
 
 #include "engine/Log.h"
 #include "engine/WebClient.h"
+#include "support/LocalHttpServer.h"
 #include "support/TempFolder.h"
-#include "tests/support/LocalHttpServer.h"
 
 namespace {
 

@@ -334,6 +334,8 @@ void GridHandller::judgePress(GameObject& tile) {
         for (const auto& each : imageButton) {
             if (Tile* t = each ? each->getComponent<Tile>() : nullptr) t->isClicked = false;
         }
+        // This press is the first pick of the new attempt, marked as every pick is.
+        pressed->isClicked = true;
     }
 
     if (!previouslySlctdTile) {
@@ -377,8 +379,14 @@ void GridHandller::judgePress(GameObject& tile) {
 // ---------------------------------------------------------------- match effect and hint
 
 engine::Routine GridHandller::AfterEffects(Handle<GameObject> P1, Handle<GameObject> P2) {
-    // The pair hops together from the match on, while the second tile still turns, so the
-    // match keeps its pace: the burst 0.1 s after the match, the pair gone 0.1 s later.
+    // A burst over a face still turning up would hide the picture that made the match, so
+    // the effect counts from the moment both faces are whole on screen (at once with motion
+    // reduced): the pair hops together, bursts 0.1 s later and is gone 0.1 s after that.
+    float turning = 0;
+    for (const Handle<GameObject>& tile : {P1, P2}) {
+        if (Tile* t = tile ? tile->getComponent<Tile>() : nullptr) turning = std::max(turning, t->flipSecondsLeft());
+    }
+    if (turning > 0) co_await engine::WaitForSeconds{turning};
     for (const Handle<GameObject>& tile : {P1, P2}) {
         if (Tile* t = tile ? tile->getComponent<Tile>() : nullptr) t->Bounce();
     }

@@ -16,6 +16,7 @@
 #include "engine/WebRequest.h"
 #include "engine/ui/AudioSource.h"
 #include "engine/ui/Image.h"
+#include "platform/ServiceAddresses.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
 #include "platform/filestore/FileStore.h"
@@ -71,7 +72,9 @@ void FirebaseHandler::awake() {
             }
         }
     }
-    if (settings) engine().log().info("player data at {}", engine::quote(settings->treeDatabaseUrl));
+    // A server holds the tree in place of the database the settings name on their own.
+    if (settings)
+        engine().log().info("player data at {}", engine::quote(platform::ServiceAddresses::from(*settings).tree));
 }
 
 void FirebaseHandler::InitializeFirebase() {
@@ -329,7 +332,7 @@ std::optional<std::vector<std::uint8_t>> FirebaseHandler::loadImage(const std::s
         return std::nullopt;
     }
     std::string error;
-    auto bytes = engine::readFile(file, &error);
+    auto bytes = engine::readFile(file, kMaxCachedPictureBytes, &error);
     if (!bytes) {
         engine().log().warning("Failed To Load Data from: " + backslashed(path));
         engine().log().warning("Error: " + error);

@@ -9,13 +9,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <fstream>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
+#include "engine/AtomicFile.h"
 #include "engine/Jpeg.h"
 #include "engine/Log.h"
 
@@ -94,18 +96,14 @@ OneFile readPhoto(const std::filesystem::path& path) {
         result.whySkipped = "skipping photo " + engine::quote(path.filename().string()) + ": " + why;
         return result;
     };
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) return skip("cannot be read (" + error.message() + ")");
-    if (size == 0) return skip("the file is empty");
-    if (size > PhotoAlbum::kMaxFileBytes) {
+    std::string readError;
+    engine::ReadFailure failure = engine::ReadFailure::Unreadable;
+    const auto read = engine::readFile(path, PhotoAlbum::kMaxFileBytes, &readError, &failure);
+    if (!read && failure == engine::ReadFailure::TooLarge)
         return skip("the file is over " + std::to_string(PhotoAlbum::kMaxFileBytes >> 20) + " MB");
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        return skip("cannot be read");
-    }
+    if (!read) return skip(readError);
+    const std::vector<std::uint8_t>& bytes = *read;
+    if (bytes.empty()) return skip("the file is empty");
 
     std::optional<engine::DecodedImage> decoded;
     if (looksLikePng(bytes)) {
@@ -125,6 +123,11 @@ OneFile readPhoto(const std::filesystem::path& path) {
     if (!decoded) return skip("does not decode (damaged, cut short or over the size limits)");
     result.photo = AlbumPhoto{path.stem().string(), squareTile(*decoded, PhotoAlbum::kTileSide)};
     return result;
+}
+
+std::size_t hashOfPixels(const engine::DecodedImage& image) {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(image.rgba.data()), image.rgba.size()));
 }
 
 // Runs work(i) for every i below count on the cores, the caller waiting.
@@ -162,19 +165,36 @@ AlbumRead PhotoAlbum::read(const std::filesystem::path& folder) {
     }
     if (error) album.skipped.push_back("the photo folder could not be listed whole: " + error.message());
     std::sort(files.begin(), files.end());
+    std::vector<std::string> fileNames;  // of the photos kept, for the log
 
-    // In file-name order, a batch at a time, until the board's most pairs are in.
+    // In file-name order, a batch at a time, until the board's most pairs are in. Two tiles
+    // that look the same must be a pair, so a photo whose tile picture is one already kept
+    // (a copy, or the same photo saved again) is skipped.
+    std::unordered_multimap<std::size_t, std::size_t> keptByHash;
     std::size_t next = 0;
     while (album.photos.size() < kMaxPhotos && next < files.size()) {
         const std::size_t batch = std::min(kMaxPhotos - album.photos.size(), files.size() - next);
         std::vector<OneFile> read(batch);
         onEveryCore(batch, [&](std::size_t i) { read[i] = readPhoto(files[next + i]); });
-        for (auto& one : read) {
-            if (one.photo) {
-                album.photos.push_back(std::move(*one.photo));
-            } else {
+        for (std::size_t i = 0; i < batch; ++i) {
+            OneFile& one = read[i];
+            if (!one.photo) {
                 album.skipped.push_back(std::move(one.whySkipped));
+                continue;
             }
+            const std::size_t hash = hashOfPixels(one.photo->square);
+            const auto [first, last] = keptByHash.equal_range(hash);
+            const auto same = std::find_if(first, last, [&](const auto& kept) {
+                return album.photos[kept.second].square.rgba == one.photo->square.rgba;
+            });
+            if (same != last) {
+                album.skipped.push_back("skipping photo " + engine::quote(files[next + i].filename().string()) +
+                                        ": the same picture as " + engine::quote(fileNames[same->second]));
+                continue;
+            }
+            keptByHash.emplace(hash, album.photos.size());
+            fileNames.push_back(files[next + i].filename().string());
+            album.photos.push_back(std::move(*one.photo));
         }
         next += batch;
     }

@@ -8,7 +8,7 @@ std::filesystem::path cachedPicturePath(const std::filesystem::path& dataFolder,
 }
 
 bool isCachedPictureWhole(const std::filesystem::path& dataFolder, int n) {
-    const auto bytes = engine::readFile(cachedPicturePath(dataFolder, n));
+    const auto bytes = engine::readFile(cachedPicturePath(dataFolder, n), kMaxCachedPictureBytes);
     return bytes && engine::isWholePng(*bytes);
 }
 

@@ -19,6 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The shipped store is a few hundred kilobytes of level rows.
+constexpr std::uint64_t kMaxPackagedBytes = 64 << 20;
+
 // The files SQLite keeps beside a database while it works on it. A hot journal left by
 // one database would be replayed into any other file that later takes its name.
 constexpr const char* companionSuffixes[] = {"-wal", "-shm", "-journal"};
@@ -110,6 +113,11 @@ RecordStoreFile::Verdict RecordStoreFile::inspect(sqlite3* connection, std::span
 }
 
 RecordStoreFile::Verdict RecordStoreFile::check(const fs::path& file, std::span<const char* const> tables) {
+    // SQLite's own open would wait for ever on a FIFO put in the store's place.
+    std::string notRegular;
+    const int probe = engine::openRegularFile(file, O_RDONLY, 0, &notRegular);
+    if (probe < 0 && errno == EINVAL) return {Health::Damaged, notRegular, {}};
+    if (probe >= 0) ::close(probe);
     auto look = [&](int flags) {
         sqlite3* connection = nullptr;
         int code = sqlite3_open_v2(file.c_str(), &connection, flags, nullptr);
@@ -216,7 +224,7 @@ bool RecordStoreFile::install(const fs::path& packaged, const fs::path& file, st
         return false;
     };
     std::string readError;
-    auto bytes = engine::readFile(packaged, &readError);
+    auto bytes = engine::readFile(packaged, kMaxPackagedBytes, &readError);
     if (!bytes) return fail(readError);
 
     // Check the bytes in memory before any of them reach the data folder.

@@ -121,27 +121,68 @@ bool writeFileAtomically(const fs::path& file, std::string_view text, std::strin
                                access);
 }
 
-std::optional<std::vector<std::uint8_t>> readFile(const fs::path& file, std::string* error) {
-    auto failed = [&](std::string reason) -> std::optional<std::vector<std::uint8_t>> {
+int openRegularFile(const fs::path& file, int flags, mode_t mode, std::string* error) {
+    const int fd = ::open(file.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0) {
+        // A FIFO opened for writing with no reader fails (ENXIO) rather than waits.
+        struct stat status {};
+        if (const int why = errno; ::stat(file.c_str(), &status) != 0 || S_ISREG(status.st_mode)) {
+            errno = why;
+            fail(error, lastSystemError());
+            errno = why;
+            return -1;
+        }
+        fail(error, "not a regular file");
+        errno = EINVAL;
+        return -1;
+    }
+    struct stat status {};
+    const bool statted = ::fstat(fd, &status) == 0;
+    if (!statted || !S_ISREG(status.st_mode)) {
+        fail(error, statted ? "not a regular file" : lastSystemError());
+        ::close(fd);
+        errno = statted ? EINVAL : EIO;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::optional<std::vector<std::uint8_t>> readFile(const fs::path& file, std::uint64_t maxBytes, std::string* error,
+                                                  ReadFailure* failure) {
+    auto failed = [&](ReadFailure why, std::string reason) -> std::optional<std::vector<std::uint8_t>> {
         if (error) *error = fmt::format("cannot read {}: {}", file.string(), reason);
+        if (failure) *failure = why;
         return std::nullopt;
     };
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return failed(lastSystemError());
+    std::string openError;
+    FileDescriptor fd(openRegularFile(file, O_RDONLY, 0, &openError));
+    if (!fd.valid()) {
+        return failed(errno == ENOENT   ? ReadFailure::Missing
+                      : errno == EINVAL ? ReadFailure::NotRegular
+                                        : ReadFailure::Unreadable,
+                      openError);
+    }
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0) return failed(lastSystemError());
-    if (!S_ISREG(status.st_mode)) return failed("not a regular file");
+    if (::fstat(fd.get(), &status) != 0) return failed(ReadFailure::Unreadable, lastSystemError());
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (size > maxBytes)
+        return failed(ReadFailure::TooLarge,
+                      fmt::format("it is {} bytes, over the {} such a file may be", size, maxBytes));
 
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(status.st_size));
+    bytes.reserve(static_cast<std::size_t>(size));
     std::uint8_t chunk[64 * 1024];
     for (;;) {
         ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR) continue;
-            return failed(lastSystemError());
+            return failed(ReadFailure::Unreadable, lastSystemError());
         }
         if (got == 0) break;
+        // A file that grows while it is read stops at the limit all the same.
+        if (bytes.size() + static_cast<std::size_t>(got) > maxBytes)
+            return failed(ReadFailure::TooLarge, fmt::format("it grew over the {} bytes such a file may be", maxBytes));
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
     return bytes;

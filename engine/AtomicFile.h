@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace engine {
 
 /// Who may read a written file: everyone (the usual 0644 less the umask) or only its owner
@@ -38,9 +40,21 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view tex
 /// already there keeps its permissions. Any thread.
 bool createOwnerOnlyFolders(const std::filesystem::path& folder, std::error_code& ec);
 
-/// The whole content of a regular file; nullopt with the reason in *error when it is
-/// missing, not a regular file, or cannot be read. Any thread.
-std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& file, std::string* error = nullptr);
+/// Why readFile gave no bytes.
+enum class ReadFailure { Missing, NotRegular, TooLarge, Unreadable };
+
+/// The whole content of a regular file of at most maxBytes (the largest file of its kind that
+/// makes sense: a bigger one is refused before a byte is read); nullopt with the reason in
+/// *error and *failure when it is missing, not a regular file (a FIFO in its place is opened
+/// without waiting for a writer), too large, or cannot be read. Any thread.
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& file, std::uint64_t maxBytes,
+                                                  std::string* error = nullptr, ReadFailure* failure = nullptr);
+
+/// open(2) of a file that must be a regular file when it is there: opened without blocking (a
+/// FIFO or a device would otherwise hold the caller until something else opens its other
+/// end), checked, then set back to blocking. -1 with the reason in *error when it cannot be
+/// opened or is not a regular file (errno is then EINVAL). Any thread.
+int openRegularFile(const std::filesystem::path& file, int flags, mode_t mode = 0, std::string* error = nullptr);
 
 /// Write every byte to an open file descriptor, going on after interrupted writes; false on
 /// the first failure (errno tells why).

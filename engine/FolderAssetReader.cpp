@@ -7,6 +7,11 @@
 
 namespace engine {
 
+namespace {
+// The largest shipped asset is a font or the packaged record store, a few megabytes.
+constexpr std::uint64_t kMaxAssetBytes = std::uint64_t{64} << 20;
+}  // namespace
+
 FolderAssetReader::FolderAssetReader(std::filesystem::path folder, Log& log) : folder_(std::move(folder)), log_(log) {}
 
 std::filesystem::path FolderAssetReader::locate(std::string_view name) const {
@@ -24,7 +29,7 @@ std::optional<std::vector<std::uint8_t>> FolderAssetReader::read(std::string_vie
     const std::filesystem::path file = locate(name);
     if (file.empty()) return std::nullopt;
     std::string error;
-    auto bytes = readFile(file, &error);
+    auto bytes = readFile(file, kMaxAssetBytes, &error);
     if (!bytes) log_.error("assets: cannot read {}: {}", quote(name), error);
     return bytes;
 }

@@ -133,7 +133,14 @@ void Log::openFile(const std::filesystem::path& file) {
     createOwnerOnlyFolders(file.parent_path(), ec);
     // The log quotes names and addresses: made readable by its owner only before the
     // sink opens it (which would make it readable by everyone).
-    if (const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
+    std::string refusal;
+    const int fd = openRegularFile(file, O_WRONLY | O_CREAT | O_APPEND, 0600, &refusal);
+    if (fd < 0 && errno == EINVAL) {
+        // A FIFO in its place would hold every line the game writes until something reads it.
+        warning("log file {} is {}; the log is kept in memory only", file.string(), refusal);
+        return;
+    }
+    if (fd >= 0) ::close(fd);
     try {
         auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string(), false);
         std::lock_guard lock(memory_->mutex);

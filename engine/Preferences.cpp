@@ -3,7 +3,6 @@
 #include <cassert>
 #include <climits>
 #include <cstdint>
-#include <ctime>
 #include <optional>
 #include <system_error>
 
@@ -11,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
+#include "engine/KeptFile.h"
 #include "engine/Log.h"
 
 // The file holds one JSON object; text values are JSON strings and integers JSON numbers,
@@ -22,6 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+
+// A store of a few dozen keys is a few kilobytes; anything near this is not ours.
+constexpr std::uint64_t kMaxStoreBytes = 1 << 20;
 
 // Reads the file's object into values; an error text says why the file is not a store.
 std::optional<std::string> parseStore(const std::vector<std::uint8_t>& bytes,
@@ -48,26 +51,6 @@ std::optional<std::string> parseStore(const std::vector<std::uint8_t>& bytes,
     return std::nullopt;
 }
 
-std::string utcStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
-
-// A free name beside the store; a second bad file within the same second gets a number.
-fs::path asideName(const fs::path& file) {
-    std::string base = fmt::format("{}.corrupt-{}", file.string(), utcStamp());
-    fs::path candidate = base;
-    std::error_code ec;
-    for (int n = 2; fs::symlink_status(candidate, ec).type() != fs::file_type::not_found; ++n) {
-        candidate = fmt::format("{}-{}", base, n);
-    }
-    return candidate;
-}
-
 }  // namespace
 
 Preferences::Preferences(fs::path file, Log& log)
@@ -80,7 +63,7 @@ void Preferences::load() {
     if (fs::symlink_status(file_, ec).type() == fs::file_type::not_found) return;
 
     std::string error;
-    auto bytes = readFile(file_, &error);
+    auto bytes = readFile(file_, kMaxStoreBytes, &error);
     if (!bytes) return setAside(error);
     if (auto problem = parseStore(*bytes, values_)) {
         values_.clear();
@@ -89,12 +72,11 @@ void Preferences::load() {
 }
 
 void Preferences::setAside(std::string_view reason) {
-    fs::path aside = asideName(file_);
-    std::error_code ec;
-    fs::rename(file_, aside, ec);
-    if (ec) {
-        log_.warning("preferences: {} is not a readable store ({}) and cannot be set aside as {} ({}); starting empty",
-                     file_.string(), reason, aside.string(), ec.message());
+    std::string why;
+    const fs::path aside = engine::setAside(file_, false, &why);
+    if (aside.empty()) {
+        log_.warning("preferences: {} is not a readable store ({}) and cannot be set aside ({}); starting empty",
+                     file_.string(), reason, why);
     } else {
         log_.warning("preferences: {} is not a readable store ({}); set aside as {}, starting empty", file_.string(),
                      reason, aside.string());

@@ -124,7 +124,16 @@ void LeaderBoardHandller::showOwnRank(const std::string& modeNode) {
     const bool ownRowShown =
         std::any_of(rows.begin(), rows.end(), [](const LeaderboardDetailBox* row) { return row->markedOwn(); });
     auto* tree = platform::services().tree;
-    if (id.empty() || ownRowShown || !tree || !platform::isValidTreeKey(id)) {
+    if (id.empty()) {
+        // Under rows only: an empty board's own note says the same.
+        if (rows.empty()) {
+            setOwnRankLine("");
+        } else {
+            setOwnRankLine(engine().translate(kSignInToBeOnIt), kSignInToBeOnIt);
+        }
+        return;
+    }
+    if (ownRowShown || !tree || !platform::isValidTreeKey(id)) {
         setOwnRankLine("");
         return;
     }
@@ -157,8 +166,10 @@ void LeaderBoardHandller::showOwnRank(const std::string& modeNode) {
     });
 }
 
-void LeaderBoardHandller::setOwnRankLine(const std::string& text) {
-    if (ownRankText) ownRankText->text = text;
+void LeaderBoardHandller::setOwnRankLine(const std::string& text, const std::string& source) {
+    if (!ownRankText) return;
+    ownRankText->text = text;
+    ownRankText->source = source;
 }
 
 void LeaderBoardHandller::update() {

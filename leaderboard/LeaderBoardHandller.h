@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/English.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Text.h"
 #include "leaderboard/LeaderboardEntry.h"
@@ -67,10 +68,13 @@ public:
     std::vector<LeaderboardDetailBox*> shownRows() const;
 
     /// Under the rows: the signed-in player's rank and score when the five best leave them
-    /// out (set in the scene; empty text otherwise).
+    /// out, or, with nobody signed in, that signing in puts the player's wins on the board
+    /// (set in the scene; empty text otherwise).
     engine::Handle<engine::Text> ownRankText;
     /// Shown while the tree cannot reach its server; the rows are then the last ones had.
     engine::Handle<engine::GameObject> offlineNote;
+    /// What the panel says to a player nobody has signed in as: their wins stay on the device.
+    static constexpr const char* kSignInToBeOnIt = engine::english("Sign in to put your wins on the leaderboard");
     /// The text of the own-rank line; "" when there is none.
     std::string ownRankLine() const { return ownRankText ? ownRankText->text : std::string(); }
 
@@ -106,7 +110,8 @@ private:
     void onModeRecords(const std::string& modeNode, const platform::ValueEvent& event);
     void removeRows();
     void showOwnRank(const std::string& modeNode);
-    void setOwnRankLine(const std::string& text);
+    /// `source`: the English line `text` translates, so that it follows a change of language.
+    void setOwnRankLine(const std::string& text, const std::string& source = "");
 
     LeaderboardPlace shownPlace_;
     std::string shownMode_;

@@ -20,7 +20,7 @@ struct ServiceAddresses {
     /// device sign-in stand-ins trade in there; empty without a server.
     std::string identityProvider;
 
-    /// The addresses the settings give; the settings must have passed serverUrlRefusal.
+    /// The addresses the settings give; the settings must have passed serviceAddressRefusal.
     static ServiceAddresses from(const Settings& settings);
 };
 

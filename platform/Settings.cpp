@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include <fmt/format.h>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
+#include "engine/KeptFile.h"
 #include "engine/Log.h"
 
 // Index
@@ -31,6 +33,9 @@ using Member = std::variant<std::string Settings::*, int Settings::*, double Set
 
 // A signing key shorter than this is guessed too easily (the HMAC's own block of SHA-256).
 constexpr std::size_t kShortestSigningKey = 32;
+// A settings file of every key is about a kilobyte; the key file is 64 hexadecimal digits.
+constexpr std::uint64_t kMaxSettingsFileBytes = 1 << 20;
+constexpr std::uint64_t kMaxKeyFileBytes = 4096;
 // Limits that keep every number meaningful once it is turned into milliseconds or added to
 // a clock: an hour for a download, a minute for a banner, thirty days for a token.
 constexpr double kLongestDownloadSeconds = 3600;
@@ -208,20 +213,28 @@ SettingsLoad parseSettings(std::string_view text) {
             return failed(fmt::format("settings: \"{}\" must be {}, not {}", key, expectation(*field), shown));
         }
     }
-    if (auto refusal = serverUrlRefusal(settings)) return failed(*refusal);
+    if (auto refusal = serviceAddressRefusal(settings)) return failed(*refusal);
     return {std::move(settings), {}};
 }
 
-std::optional<std::string> serverUrlRefusal(const Settings& settings) {
+std::optional<std::string> serviceAddressRefusal(const Settings& settings) {
+    // Only the address itself: a user or a query could carry a secret into every log line
+    // and request, and is never needed to reach a service.
+    const std::pair<std::string_view, const std::string*> addresses[] = {
+        {"serverUrl", &settings.serverUrl},
+        {"storageHttpBase", &settings.storageHttpBase},
+        {"treeDatabaseUrl", &settings.treeDatabaseUrl},
+    };
+    for (const auto& [key, address] : addresses) {
+        if (address->find_first_of("@?#") != std::string::npos)
+            return fmt::format("settings: \"{}\" must be a plain address, without a user, a query or a fragment", key);
+    }
+
     const std::string& url = settings.serverUrl;
     if (url.empty()) return std::nullopt;
     const bool plain = url.starts_with("http://");
     const std::string_view rest = std::string_view(url).substr(plain ? 7 : 8);
     const std::string_view authority = rest.substr(0, rest.find('/'));
-    // Only the address itself: a user or a query could carry a secret into every log line
-    // and request, and is never needed to reach the server.
-    if (url.find_first_of("@?#") != std::string::npos)
-        return "settings: \"serverUrl\" must be a plain address, without a user, a query or a fragment";
     std::string_view host = authority;
     if (host.starts_with("[")) {
         host = host.substr(0, host.find(']') == std::string_view::npos ? host.size() : host.find(']') + 1);
@@ -241,7 +254,7 @@ std::optional<std::string> serverUrlRefusal(const Settings& settings) {
 
 SettingsLoad loadSettings(const std::filesystem::path& file) {
     std::string error;
-    auto bytes = engine::readFile(file, &error);
+    auto bytes = engine::readFile(file, kMaxSettingsFileBytes, &error);
     if (!bytes) return failed("settings: " + error);
     return parseSettings(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
@@ -279,7 +292,7 @@ bool resolveSignInTokenKey(Settings& settings, const std::filesystem::path& keyF
                            std::string* error) {
     if (!settings.signInTokenKey.empty()) return true;
 
-    if (auto bytes = engine::readFile(keyFile)) {
+    if (auto bytes = engine::readKeptFile(keyFile, kMaxKeyFileBytes, log, "settings")) {
         std::string text(bytes->begin(), bytes->end());
         if (isKeyText(text)) {
             settings.signInTokenKey = std::move(text);

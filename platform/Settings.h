@@ -63,10 +63,10 @@ struct SettingsLoad {
     std::string error;
 };
 
-/// Why the settings' serverUrl may not be used (an address with a user, a query or a
-/// fragment, or plain http to another machine without allowInsecureServer), or nullopt.
-/// Any thread.
-std::optional<std::string> serverUrlRefusal(const Settings& settings);
+/// Why the settings' service addresses may not be used (serverUrl, storageHttpBase or
+/// treeDatabaseUrl with a user, a query or a fragment, or a serverUrl of plain http to another
+/// machine without allowInsecureServer), or nullopt. Any thread.
+std::optional<std::string> serviceAddressRefusal(const Settings& settings);
 /// Read and check a settings file; a missing or unreadable file is an error too (the
 /// caller decides whether running on the defaults is right). Any thread.
 SettingsLoad loadSettings(const std::filesystem::path& file);

@@ -537,9 +537,9 @@ void buildMenuScene(GameObject& root) {
     board.offlineNote = &offline;
     GameObject& noScores = panel(leaderboard, "NoScores", {110, 520, 500, 200}, kChip, 28);
     text(noScores, "Text", {30, 30, 440, 60}, english("No scores yet"), 40, true);
-    text(noScores, "Hint", {30, 100, 440, 70}, english("Win a level of this mode to be the first here"), 26);
-    noScores.setActive(false);
     auto& emptyNote = leaderboard.addComponent<EmptyLeaderboardNote>();
+    emptyNote.hint = &text(noScores, "Hint", {30, 100, 440, 70}, "", 26);
+    noScores.setActive(false);
     emptyNote.board = &board;
     emptyNote.note = &noScores;
     // The panel's own sign-in controls: they attach a name to an anonymous player's entry.

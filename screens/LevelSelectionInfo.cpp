@@ -6,6 +6,7 @@
 #include "engine/ui/Button.h"
 #include "screens/LevelInfo.h"
 #include "state/GameMode.h"
+#include "state/Globals.h"
 
 void LevelSelectionInfo::awake() {
     dataController = engine().findComponent<DataController>();
@@ -53,8 +54,13 @@ void LevelSelectionInfo::SetStarValues() {
 
 template <class List>
 void LevelSelectionInfo::applyLocalRecords(const List& records) {
+    int highestWon = 0, itsScore = 0;
     for (const auto& record : records) {
         if (!record || record->Star <= 0) continue;
+        if (record->Level > highestWon) {
+            highestWon = record->Level;
+            itsScore = record->Score;
+        }
         // Level numbers beyond the panel's buttons are passed over.
         const int index = record->Key - 1;
         if (index < 0 || index >= static_cast<int>(Levels.size())) continue;
@@ -63,6 +69,13 @@ void LevelSelectionInfo::applyLocalRecords(const List& records) {
         }
         unlock(static_cast<std::size_t>(record->Key));
     }
+    // A signed-in player's level and score come from their remote record; with nobody signed
+    // in there is none, and the device's own records say how far the player has come.
+    if (!Globals::id.empty()) return;
+    _level = highestWon;
+    _score = itsScore;
+    if (level) level->text = std::to_string(highestWon);
+    if (Score) Score->text = std::to_string(itsScore);
 }
 
 void LevelSelectionInfo::SetLevels() {

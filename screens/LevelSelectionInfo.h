@@ -1,6 +1,7 @@
 #pragma once
-// A mode's level panel: the footer picture, the player's level and score in the mode, the
-// stars on each level button, and which buttons can be pressed. Two sources light stars
+// A mode's level panel: the footer picture, the player's level and score in the mode (from
+// the device's records while nobody is signed in), the stars on each level button, and
+// which buttons can be pressed. Two sources light stars
 // and unlock buttons, and both only ever add: the local records, applied whenever the mode
 // is chosen, and the player's remote record, applied once a second after the panel is
 // first shown in the menu scene.

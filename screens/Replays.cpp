@@ -1,11 +1,11 @@
 #include "screens/Replays.h"
 
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include "data/BoardHistory.h"
 #include "data/DatabaseManager.h"
+#include "engine/AtomicFile.h"
 #include "engine/Engine.h"
 #include "engine/FillIn.h"
 #include "screens/LevelTable.h"
@@ -90,21 +90,11 @@ std::optional<Imported> import(engine::Engine& engine, const std::filesystem::pa
         *error = std::move(why);
         return std::nullopt;
     };
-    std::error_code code;
-    if (!std::filesystem::is_regular_file(path, code)) return refuse("it is not a file");
-    const auto size = std::filesystem::file_size(path, code);
-    if (code) return refuse("its size cannot be read: " + code.message());
     // Read no more than a replay can be, whatever the file claims.
-    if (size > ReplayFile::kMaxBytes) {
-        return refuse("it is " + std::to_string(size) + " bytes, over the " + std::to_string(ReplayFile::kMaxBytes) +
-                      " a replay can be");
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes;
-    bytes.resize(ReplayFile::kMaxBytes + 1);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) return refuse("it cannot be read");
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::string readError;
+    const auto read = engine::readFile(path, ReplayFile::kMaxBytes, &readError);
+    if (!read) return refuse(readError);
+    const std::string bytes(read->begin(), read->end());
     std::string why;
     std::optional<ReplayFile> file = ReplayFile::read(bytes, &why);
     if (!file) return refuse(why);

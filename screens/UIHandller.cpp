@@ -205,6 +205,9 @@ void UIHandller::GoToBack(engine::GameObject& btn) {
 // ---------------------------------------------------------------- pause and resume
 
 void UIHandller::GamePause(engine::GameObject& /*btn*/) {
+    // A won or lost board is only waiting for its card: a pause screen then would bring the
+    // banner back over the card on resume.
+    if (gridHandler && gridHandler->levelOver()) return;
     if (AdManager* ads = adManager(engine())) ads->HideAd();
     PausePopUp = engine().instantiate("Prefabs/PauseScreen", engine().find("Canvas"));
     // A replay holds still as a whole: its next press waits on the board's time, which a

@@ -77,6 +77,10 @@ struct SdlBackend::Parts {
     bool quit = false;
 
     bool drawnUnpresented = false;
+    bool presentDue = false;     ///< something was drawn since the last present
+    bool lastPresented = false;  ///< the last frame was shown (and so paced by vsync)
+    bool redrawDue = true;       ///< the window's content was lost or uncovered
+    std::uint64_t presented = 0;
     Engine* lastDrawn = nullptr;
 };
 
@@ -138,6 +142,8 @@ KeyboardFocus& SdlBackend::keyboardFocus() { return parts_->focus; }
 
 bool SdlBackend::quitRequested() const { return parts_->quit; }
 
+std::uint64_t SdlBackend::presentedFrames() const { return parts_->presented; }
+
 // ---------------------------------------------------------------- frame pacing
 
 double SdlBackend::beginFrame() {
@@ -148,9 +154,9 @@ double SdlBackend::beginFrame() {
         p.lastFrame = now;
         return kFrameSeconds;
     }
-    // Vsync paces the frames in present(); without it (or minimised, when presents do not
-    // wait) sleep out the rest of a 60 Hz frame.
-    if (!p.vsync || p.minimised) {
+    // Vsync paces the frames in present(); without it, minimised (presents do not wait) or
+    // after a still frame that was not presented, sleep out the rest of a 60 Hz frame.
+    if (!p.vsync || p.minimised || !p.lastPresented) {
         const auto due =
             p.lastFrame + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
         if (now < due) {
@@ -160,7 +166,7 @@ double SdlBackend::beginFrame() {
     }
     const double seconds = std::chrono::duration<double>(now - p.lastFrame).count();
     p.lastFrame = now;
-    if (p.vsync && p.probedFrames < kVsyncProbeFrames) {
+    if (p.vsync && p.lastPresented && p.probedFrames < kVsyncProbeFrames) {
         p.probedSeconds += seconds;
         if (++p.probedFrames == kVsyncProbeFrames && p.probedSeconds / kVsyncProbeFrames < kShortestVsyncFrame) {
             p.vsync = false;
@@ -218,6 +224,10 @@ void SdlBackend::pollInput(Engine& engine) {
                     case SDL_WINDOWEVENT_LEAVE:
                         p.pointers.clear();
                         break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        p.redrawDue = true;
+                        break;
                     default:
                         break;
                 }
@@ -228,8 +238,12 @@ void SdlBackend::pollInput(Engine& engine) {
             case SDL_APP_DIDENTERFOREGROUND:
                 p.minimised = false;
                 break;
+            case SDL_RENDER_TARGETS_RESET:
+                p.redrawDue = true;
+                break;
             case SDL_RENDER_DEVICE_RESET:
                 p.drawing->dropTextures();
+                p.redrawDue = true;
                 break;
             // With a logical size set, SDL gives mouse positions in the game's screen units.
             case SDL_MOUSEBUTTONDOWN:
@@ -319,15 +333,24 @@ FrameHighlights SdlBackend::highlights(Engine& engine) {
 }
 
 void SdlBackend::draw(Engine& engine) {
-    parts_->drawing->draw(engine, highlights(engine));
-    parts_->drawnUnpresented = true;
-    parts_->lastDrawn = &engine;
+    Parts& p = *parts_;
+    p.lastDrawn = &engine;
+    // A still screen is neither drawn nor presented again: the window keeps showing it.
+    if (p.redrawDue) {
+        p.drawing->draw(engine, highlights(engine));
+    } else if (!p.drawing->drawIfChanged(engine, highlights(engine))) {
+        return;
+    }
+    p.redrawDue = false;
+    p.drawnUnpresented = true;
+    p.presentDue = true;
 }
 
 std::shared_ptr<Picture> SdlBackend::readScreen() {
     // After a present the back buffer's content is undefined: draw the scene again.
     if (!parts_->drawnUnpresented) {
         if (!parts_->lastDrawn) return nullptr;
+        parts_->redrawDue = true;
         draw(*parts_->lastDrawn);
     }
     return parts_->drawing->readPixels();
@@ -339,13 +362,19 @@ std::shared_ptr<Picture> SdlBackend::readSceneOnly() {
     parts_->drawing->draw(engine, {});
     auto scene = parts_->drawing->readPixels();
     // The window still shows the player where the focus is.
+    parts_->redrawDue = true;
     draw(engine);
     return scene;
 }
 
 void SdlBackend::present() {
-    SDL_RenderPresent(parts_->renderer);
-    parts_->drawnUnpresented = false;
+    Parts& p = *parts_;
+    p.lastPresented = p.presentDue;
+    if (!p.presentDue) return;
+    SDL_RenderPresent(p.renderer);
+    ++p.presented;
+    p.presentDue = false;
+    p.drawnUnpresented = false;
 }
 
 AudioOutput& SdlBackend::audio() { return *parts_->audio; }

@@ -1,12 +1,14 @@
 #pragma once
 // The SDL2 backend: a resizable, high-DPI window showing the game's portrait screen,
-// frames paced by the display's refresh (or by sleeping to 60 Hz where vsync is missing),
+// frames paced by the display's refresh (or by sleeping to 60 Hz where vsync is missing, and
+// after a frame that showed nothing new: a still screen is neither drawn nor presented again),
 // mouse and touch presses, keyboard play, sound, and the drawn frame read back.
 // Implements: frame timing, input (presses on release over the same button, like a phone;
 // arrows, Enter/Space and Escape through KeyboardFocus), application pause and focus loss
 // when the window is minimised or loses focus (and their return), drawing, screen read-back, audio (SdlAudio), window
 // close. No SDL header here: the app includes it.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -40,6 +42,9 @@ public:
     void present() override;
     AudioOutput& audio() override;
     bool quitRequested() const override;
+
+    /// Frames shown so far; a frame that looks as the last one did is not shown again.
+    std::uint64_t presentedFrames() const;
 
     /// The focus the arrow keys move; the console's `key` command uses it too.
     KeyboardFocus& keyboardFocus();

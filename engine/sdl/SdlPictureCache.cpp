@@ -100,6 +100,7 @@ PictureTexture SdlPictureCache::lookUp(const std::shared_ptr<Picture>& picture, 
         }
         SDL_SetTextureBlendMode(entry.texture.texture, SDL_BLENDMODE_BLEND);
     }
+    ++uploads_;
     if (ownSize) {
         SDL_UpdateTexture(entry.texture.texture, nullptr, pixels, w * 4);
     } else {

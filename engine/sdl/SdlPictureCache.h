@@ -43,6 +43,9 @@ public:
     /// Free the textures of pictures that are gone or unused for a while; once a frame.
     void sweep();
     void clear();
+    /// How many times a texture's pixels were written so far: a frame that made none shows
+    /// every texture it copies as the frame before did.
+    std::uint64_t uploads() const { return uploads_; }
 
 private:
     struct Entry {
@@ -60,6 +63,7 @@ private:
     SDL_Renderer* renderer_;
     std::map<Key, Entry> entries_;
     std::uint64_t frame_ = 0;
+    std::uint64_t uploads_ = 0;
 };
 
 }  // namespace engine

@@ -44,9 +44,11 @@ Uint8 channel(float value) { return static_cast<Uint8>(std::lround(std::clamp(va
 
 Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
-void modulate(SDL_Texture* texture, Color color) {
-    SDL_SetTextureColorMod(texture, channel(color.r), channel(color.g), channel(color.b));
-    SDL_SetTextureAlphaMod(texture, channel(color.a));
+void fillNow(SDL_Renderer* renderer, const SDL_FRect& rect, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
+    // An opaque fill needs no blending, which the software renderer does pixel by pixel.
+    SDL_SetRenderDrawBlendMode(renderer, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, r, g, b, a);
+    SDL_RenderFillRectF(renderer, &rect);
 }
 
 bool visible(Color color) { return channel(color.a) > 0; }
@@ -69,26 +71,57 @@ void SdlRenderer::dropTextures() {
     texts_.clear();
     pictures_.clear();
     shapes_.clear();
+    everDrawn_ = false;  // what the target shows can no longer be compared
+}
+
+bool SdlRenderer::DrawOp::operator==(const DrawOp& o) const {
+    const auto sameRect = [](const SDL_FRect& x, const SDL_FRect& y) {
+        return x.x == y.x && x.y == y.y && x.w == y.w && x.h == y.h;
+    };
+    return texture == o.texture && hasSource == o.hasSource &&
+           (!hasSource ||
+            (source.x == o.source.x && source.y == o.source.y && source.w == o.source.w && source.h == o.source.h)) &&
+           sameRect(target, o.target) && r == o.r && g == o.g && b == o.b && a == o.a;
 }
 
 void SdlRenderer::fill(const SDL_FRect& rect, Color color) {
-    // An opaque fill needs no blending, which the software renderer does pixel by pixel.
-    const Uint8 alpha = channel(color.a);
-    SDL_SetRenderDrawBlendMode(renderer_, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, channel(color.r), channel(color.g), channel(color.b), alpha);
-    SDL_RenderFillRectF(renderer_, &rect);
+    frame_.ops.push_back(
+        {nullptr, false, {}, rect, channel(color.r), channel(color.g), channel(color.b), channel(color.a)});
+}
+
+void SdlRenderer::copy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& target, Color color) {
+    frame_.ops.push_back({texture, source != nullptr, source ? *source : SDL_Rect{}, target, channel(color.r),
+                          channel(color.g), channel(color.b), channel(color.a)});
 }
 
 void SdlRenderer::draw(Engine& engine, const FrameHighlights& highlights) {
+    record(engine, highlights);
+    replay();
+}
+
+bool SdlRenderer::drawIfChanged(Engine& engine, const FrameHighlights& highlights) {
+    record(engine, highlights);
+    if (everDrawn_ && frame_.outputWidth == drawn_.outputWidth && frame_.outputHeight == drawn_.outputHeight &&
+        frame_.uploads == drawn_.uploads && frame_.ops == drawn_.ops)
+        return false;
+    replay();
+    return true;
+}
+
+void SdlRenderer::record(Engine& engine, const FrameHighlights& highlights) {
     float scaleX = 1;
     float scaleY = 1;
     SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
     scale_ = std::max(0.01f, std::min(scaleX, scaleY));
     textScale_ = engine.textScale();
+    frame_.ops.clear();
+    if (SDL_GetRendererOutputSize(renderer_, &frame_.outputWidth, &frame_.outputHeight) != 0) {
+        frame_.outputWidth = 0;
+        frame_.outputHeight = 0;
+    }
 
     // The software renderer touches every pixel it fills, so each pixel is painted once where
     // it can be: the bars beside the screen, then the base only where the scene leaves it bare.
-    drawLetterbox();
     if (!sceneCoversTheScreen(engine)) fill({0, 0, kScreenWidth, kScreenHeight}, kScreenBase);
 
     for (GameObject* root : {&engine.sceneRoot(), &engine.survivorRoot()}) {
@@ -102,6 +135,22 @@ void SdlRenderer::draw(Engine& engine, const FrameHighlights& highlights) {
     texts_.sweep();
     pictures_.sweep();
     shapes_.sweep();
+    frame_.uploads = pictures_.uploads();
+}
+
+void SdlRenderer::replay() {
+    drawLetterbox();
+    for (const DrawOp& op : frame_.ops) {
+        if (op.texture) {
+            SDL_SetTextureColorMod(op.texture, op.r, op.g, op.b);
+            SDL_SetTextureAlphaMod(op.texture, op.a);
+            SDL_RenderCopyF(renderer_, op.texture, op.hasSource ? &op.source : nullptr, &op.target);
+        } else {
+            fillNow(renderer_, op.target, op.r, op.g, op.b, op.a);
+        }
+    }
+    std::swap(frame_, drawn_);
+    everDrawn_ = true;
 }
 
 void SdlRenderer::drawLetterbox() {
@@ -120,13 +169,16 @@ void SdlRenderer::drawLetterbox() {
     SDL_RenderSetViewport(renderer_, nullptr);
     const float width = static_cast<float>(outputWidth) / scale_ + 2;
     const float height = static_cast<float>(outputHeight) / scale_ + 2;
+    const auto bar = [&](const SDL_FRect& rect) {
+        fillNow(renderer_, rect, channel(kLetterbox.r), channel(kLetterbox.g), channel(kLetterbox.b), 255);
+    };
     if (barX > 0) {
-        fill({0, 0, barX + 1, height}, kLetterbox);
-        fill({barX + kScreenWidth - 1, 0, barX + 2, height}, kLetterbox);
+        bar({0, 0, barX + 1, height});
+        bar({barX + kScreenWidth - 1, 0, barX + 2, height});
     }
     if (barY > 0) {
-        fill({0, 0, width, barY + 1}, kLetterbox);
-        fill({0, barY + kScreenHeight - 1, width, barY + 2}, kLetterbox);
+        bar({0, 0, width, barY + 1});
+        bar({0, barY + kScreenHeight - 1, width, barY + 2});
     }
     // Setting the logical size again puts back the viewport exactly (a viewport read back in
     // screen units and set again could move it by a rounded pixel).
@@ -231,31 +283,28 @@ void SdlRenderer::drawImage(const Image& image, const SDL_FRect& rect, Color tin
     const int height = static_cast<int>(std::lround(rect.h * scale_));
     if (image.picture && image.drawMode == DrawMode::Tiled) {
         if (const PictureTexture tile = pictures_.get(image.picture); tile.texture) {
-            modulate(tile.texture, color);
-            drawTiled(tile, rect, shown.w);
+            drawTiled(tile, rect, shown.w, color);
             return;
         }
     } else if (const PictureTexture picture = pictures_.getForSize(image.picture, width, height); picture.texture) {
-        modulate(picture.texture, color);
         const SDL_Rect source{0, 0,
                               std::max(1, static_cast<int>(std::lround(static_cast<float>(picture.width) * share))),
                               picture.height};
-        SDL_RenderCopyF(renderer_, picture.texture, &source, &shown);
+        copy(picture.texture, &source, shown, color);
         return;
     }
     const int radius = static_cast<int>(std::lround(image.cornerRadius * scale_));
     if (radius > 0) {
         if (SDL_Texture* shape = shapes_.roundedRect(width, height, radius)) {
-            modulate(shape, color);
             const SDL_Rect source{0, 0, std::max(1, static_cast<int>(std::lround(width * share))), height};
-            SDL_RenderCopyF(renderer_, shape, &source, &shown);
+            copy(shape, &source, shown, color);
             return;
         }
     }
     fill(shown, color);
 }
 
-void SdlRenderer::drawTiled(const PictureTexture& tile, const SDL_FRect& rect, float visibleWidth) {
+void SdlRenderer::drawTiled(const PictureTexture& tile, const SDL_FRect& rect, float visibleWidth, Color color) {
     // Each copy keeps the picture's own size in screen units; the last row and column are cut.
     float tileW = static_cast<float>(tile.width);
     float tileH = static_cast<float>(tile.height);
@@ -273,7 +322,7 @@ void SdlRenderer::drawTiled(const PictureTexture& tile, const SDL_FRect& rect, f
                 0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(tile.width) * w / tileW))),
                 std::max(1, static_cast<int>(std::lround(static_cast<float>(tile.height) * h / tileH)))};
             const SDL_FRect target{x, y, w, h};
-            SDL_RenderCopyF(renderer_, tile.texture, &source, &target);
+            copy(tile.texture, &source, target, color);
         }
     }
 }
@@ -284,8 +333,7 @@ void SdlRenderer::drawPictureDisplay(const PictureDisplay& display, const SDL_FR
     const PictureTexture picture = pictures_.getForSize(display.picture, static_cast<int>(std::lround(rect.w * scale_)),
                                                         static_cast<int>(std::lround(rect.h * scale_)));
     if (!picture.texture) return;
-    modulate(picture.texture, color);
-    SDL_RenderCopyF(renderer_, picture.texture, nullptr, &rect);
+    copy(picture.texture, nullptr, rect, color);
 }
 
 void SdlRenderer::drawText(const Text& text, const SDL_FRect& rect) {
@@ -305,8 +353,7 @@ void SdlRenderer::drawText(const Text& text, const SDL_FRect& rect) {
     if (text.align == TextAlign::Left) x = rect.x;
     if (text.align == TextAlign::Right) x = rect.x + rect.w - w;
     const SDL_FRect target{x, rect.y + (rect.h - h) / 2, w, h};
-    modulate(drawn->texture, text.color);
-    SDL_RenderCopyF(renderer_, drawn->texture, nullptr, &target);
+    copy(drawn->texture, nullptr, target, text.color);
 }
 
 // ---------------------------------------------------------------- focus ring, read-back

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
+#include "engine/KeptFile.h"
 #include "platform/JsonText.h"
 
 namespace platform {
@@ -15,7 +16,9 @@ AuthSessionFile::AuthSessionFile(std::filesystem::path dataFolder)
     : path_(std::move(dataFolder) / "auth-session.json") {}
 
 std::optional<AuthSession> AuthSessionFile::load(engine::Log& log) const {
-    auto bytes = engine::readFile(path_);
+    // One player's tokens: a few kilobytes.
+    constexpr std::uint64_t kMaxSessionBytes = 1 << 20;
+    auto bytes = engine::readKeptFile(path_, kMaxSessionBytes, log, "auth");
     if (!bytes) return std::nullopt;  // nobody signed in at the server from this folder yet
     const json document = json::parse(bytes->begin(), bytes->end(), nullptr, false);
     AuthSession session;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
+#include "engine/KeptFile.h"
 #include "engine/Log.h"
 #include "platform/JsonText.h"
 #include "platform/Settings.h"
@@ -48,8 +49,9 @@ LocalAuthService::LocalAuthService(const Settings& settings, std::filesystem::pa
 LocalAuthService::~LocalAuthService() { stopping_ = true; }
 
 void LocalAuthService::load() {
-    std::string error;
-    auto bytes = engine::readFile(file_, &error);
+    // A few hundred bytes a player who signed in on this machine.
+    constexpr std::uint64_t kMaxUsersBytes = 4 << 20;
+    auto bytes = engine::readKeptFile(file_, kMaxUsersBytes, log_, "auth");
     if (!bytes) return;  // a first run: nobody has signed in on this machine
     const json document = json::parse(bytes->begin(), bytes->end(), nullptr, false);
     if (!document.is_object() || !document.contains("users") || !document["users"].is_array()) {

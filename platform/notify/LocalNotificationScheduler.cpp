@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
+#include "engine/KeptFile.h"
 
 namespace platform {
 
@@ -89,14 +90,10 @@ void LocalNotificationScheduler::withdrawOverdue(system_clock::time_point launch
 }
 
 void LocalNotificationScheduler::load() {
-    std::error_code ec;
-    if (!std::filesystem::exists(file(), ec)) return;
-    std::string error;
-    auto bytes = engine::readFile(file(), &error);
-    if (!bytes) {
-        log_.warning("Notifications: {}; starting with none", error);
-        return;
-    }
+    // A handful of channels and reminders.
+    constexpr std::uint64_t kMaxStateBytes = 1 << 20;
+    auto bytes = engine::readKeptFile(file(), kMaxStateBytes, log_, "Notifications");
+    if (!bytes) return;
     try {
         json state = json::parse(bytes->begin(), bytes->end());
         std::vector<NotificationChannel> channels;

@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/AtomicFile.h"
+
 namespace platform {
 
 namespace {
@@ -87,8 +89,12 @@ bool LocalShareSheet::append(const std::string& line, std::string* error) const 
         *error = ec.message();
         return false;
     }
-    int fd = ::open(file().c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return failed("open");
+    std::string refusal;
+    int fd = engine::openRegularFile(file(), O_RDWR | O_APPEND | O_CREAT, 0644, &refusal);
+    if (fd < 0) {
+        *error = "open: " + refusal;
+        return false;
+    }
     std::string text;
     struct stat status {};
     char last = '\n';

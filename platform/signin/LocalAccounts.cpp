@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
+#include "engine/KeptFile.h"
 #include "platform/JsonText.h"
 
 namespace platform {
@@ -19,7 +20,9 @@ LocalAccounts::LocalAccounts(std::filesystem::path dataFolder, engine::Log& log)
 }
 
 void LocalAccounts::load() {
-    auto bytes = engine::readFile(file_);
+    // A few hundred bytes an account of this machine.
+    constexpr std::uint64_t kMaxAccountsBytes = 4 << 20;
+    auto bytes = engine::readKeptFile(file_, kMaxAccountsBytes, log_, "accounts");
     if (!bytes) return;
     const json document = json::parse(bytes->begin(), bytes->end(), nullptr, false);
     if (!document.is_object() || !document.contains("accounts") || !document["accounts"].is_array()) {

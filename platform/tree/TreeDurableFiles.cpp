@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
+#include "engine/KeptFile.h"
 #include "engine/Log.h"
 #include "platform/tree/CborNesting.h"
 #include "platform/tree/TreeFrames.h"
@@ -33,6 +34,8 @@ namespace {
 // The first bytes of each file, so that some other file in its place is not read as ours.
 constexpr std::array<std::uint8_t, 8> snapshotMagic{'L', 'P', 'T', 'R', 'E', 'E', '1', '\n'};
 constexpr std::array<std::uint8_t, 8> journalMagic{'L', 'P', 'J', 'R', 'N', 'L', '1', '\n'};
+// Many times the largest value the tree may hold: a larger file is not a tree of ours.
+constexpr std::uint64_t kMaxTreeFileBytes = std::uint64_t{512} << 20;
 
 std::string lastSystemError() { return std::error_code(errno, std::generic_category()).message(); }
 
@@ -104,26 +107,9 @@ TreeDurableFiles::~TreeDurableFiles() {
 fs::path TreeDurableFiles::journalPath() const { return fs::path(file_.string() + ".journal"); }
 
 fs::path TreeDurableFiles::setAside(const fs::path& file, bool keepOriginal) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    std::array<char, 32> stamp{};
-    std::strftime(stamp.data(), stamp.size(), "%Y%m%dT%H%M%S", &local);
-    fs::path target;
-    std::error_code ec;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        target = fs::path(fmt::format("{}.corrupt-{}{}", file.string(), stamp.data(),
-                                      attempt == 0 ? std::string() : fmt::format("-{}", attempt)));
-        if (!fs::exists(target, ec)) break;
-    }
-    if (keepOriginal)
-        fs::copy_file(file, target, ec);
-    else
-        fs::rename(file, target, ec);
-    if (ec) {
-        log_.error("tree: could not set {} aside as {}: {}", file.string(), target.string(), ec.message());
-        return {};
-    }
+    std::string why;
+    fs::path target = engine::setAside(file, keepOriginal, &why);
+    if (target.empty()) log_.error("tree: could not set {} aside: {}", file.string(), why);
     return target;
 }
 
@@ -131,7 +117,7 @@ bool TreeDurableFiles::readSnapshot(Contents& contents) {
     std::error_code ec;
     if (!fs::exists(file_, ec)) return true;
     std::string problem;
-    auto bytes = engine::readFile(file_, &problem);
+    auto bytes = engine::readFile(file_, kMaxTreeFileBytes, &problem);
     if (bytes) {
         std::span<const std::uint8_t> all(*bytes);
         auto scan =
@@ -164,10 +150,13 @@ void TreeDurableFiles::readJournal(Contents& contents, std::size_t& keepBytes, b
     auto journal = journalPath();
     if (!fs::exists(journal, ec)) return;
     std::string problem;
-    auto bytes = engine::readFile(journal, &problem);
+    engine::ReadFailure failure = engine::ReadFailure::Unreadable;
+    auto bytes = engine::readFile(journal, kMaxTreeFileBytes, &problem, &failure);
     if (!bytes) {
-        log_.error("tree: cannot read the journal {}: {}; its writes are missing from this run", journal.string(),
-                   problem);
+        // Something that cannot be a journal goes, so that a new one can be kept in its place.
+        const bool refused = failure == engine::ReadFailure::NotRegular || failure == engine::ReadFailure::TooLarge;
+        log_.error("tree: cannot read the journal {}: {}; its writes are missing from this run{}", journal.string(),
+                   problem, refused && locked_ ? ", set aside as " + setAside(journal, false).string() : std::string());
         return;
     }
     std::span<const std::uint8_t> all(*bytes);
@@ -254,10 +243,11 @@ TreeDurableFiles::Contents TreeDurableFiles::open() {
     if (!locked) return contents;
 
     auto journal = journalPath();
-    journalFd_ = ::open(journal.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    std::string journalError;
+    journalFd_ = engine::openRegularFile(journal, O_RDWR | O_CREAT | O_APPEND, 0600, &journalError);
     if (journalFd_ < 0) {
         log_.error("tree: cannot open the journal {} ({}); this run keeps its changes in memory only", journal.string(),
-                   lastSystemError());
+                   journalError);
         return contents;
     }
     // Cut an unfinished or damaged tail, so new records follow the last good one.

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
+#include "engine/KeptFile.h"
 #include "engine/Log.h"
 #include "platform/tree/TreeFrames.h"
 
@@ -22,6 +23,8 @@ using nlohmann::json;
 
 // Past this many "done" records with nothing waiting, the file is started afresh.
 constexpr std::uint64_t kDoneRecordsBeforeRestart = 256;
+// Far more waiting writes than a player makes offline, each at most a tree value's size.
+constexpr std::uint64_t kMaxOutboxBytes = std::uint64_t{256} << 20;
 
 }  // namespace
 
@@ -29,8 +32,9 @@ TreeOutbox::TreeOutbox(std::filesystem::path file, engine::Log& log) : file_(std
     std::error_code ec;
     if (file_.has_parent_path()) engine::createOwnerOnlyFolders(file_.parent_path(), ec);
     load();
-    fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd_ < 0) log_.error("tree outbox: cannot open {}: {}", engine::quote(file_.string()), std::strerror(errno));
+    std::string error;
+    fd_ = engine::openRegularFile(file_, O_WRONLY | O_CREAT | O_APPEND, 0600, &error);
+    if (fd_ < 0) log_.error("tree outbox: cannot open {}: {}", engine::quote(file_.string()), error);
 }
 
 TreeOutbox::~TreeOutbox() {
@@ -38,8 +42,7 @@ TreeOutbox::~TreeOutbox() {
 }
 
 void TreeOutbox::load() {
-    std::string error;
-    auto bytes = engine::readFile(file_, &error);
+    auto bytes = engine::readKeptFile(file_, kMaxOutboxBytes, log_, "tree outbox");
     if (!bytes) return;  // no outbox yet: nothing waits
     const TreeFrameScan scan = scanTreeFrames(*bytes);
     for (const auto& payload : scan.payloads) {
@@ -74,7 +77,7 @@ void TreeOutbox::load() {
         log_.warning("tree outbox: {} bytes after the last good record of {} are dropped",
                      bytes->size() - scan.goodBytes, engine::quote(file_.string()));
         std::vector<std::uint8_t> kept(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(scan.goodBytes));
-        engine::writeFileAtomically(file_, kept, &error, engine::FileAccess::OwnerOnly);
+        engine::writeFileAtomically(file_, kept, nullptr, engine::FileAccess::OwnerOnly);
     }
 }
 
@@ -118,7 +121,7 @@ void TreeOutbox::startAfreshLocked() {
         return;
     }
     if (fd_ >= 0) ::close(fd_);
-    fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    fd_ = engine::openRegularFile(file_, O_WRONLY | O_CREAT | O_APPEND, 0600);
     doneRecords_ = 0;
     // The new file opens with the last id's "done", so that ids go on increasing after a
     // restart and an entry is never taken for an older one in a log line.

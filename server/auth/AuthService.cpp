@@ -48,7 +48,9 @@ std::unique_ptr<AuthService> AuthService::open(AuthOptions options, engine::Log&
     TrustedProviders providers;
     const std::filesystem::path providersPath = options.keysFolder / providersFile;
     std::string readError;
-    if (const auto bytes = engine::readFile(providersPath, &readError)) {
+    // A list of a few identity providers and their keys.
+    constexpr std::uint64_t kMaxProvidersBytes = 1 << 20;
+    if (const auto bytes = engine::readFile(providersPath, kMaxProvidersBytes, &readError)) {
         const json configuration =
             json::parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), nullptr, false);
         std::string parseError = "not JSON";

@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::optional<TokenKey> readKey(const fs::path& file, KeyAlgorithm algorithm) {
-    const auto bytes = engine::readFile(file);
+    // A PEM private key is a few hundred bytes.
+    constexpr std::uint64_t kMaxKeyBytes = 64 << 10;
+    const auto bytes = engine::readFile(file, kMaxKeyBytes);
     if (!bytes) return std::nullopt;
     auto key = TokenKey::fromPrivatePem(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     if (!key || key->algorithm() != algorithm) return std::nullopt;

@@ -1,7 +1,7 @@
 // How the board feels, through the console of the real game: a turning tile is drawn mid
 // flip (and not with the reduce-motion setting), losing the window's focus pauses a
-// countdown that then goes on from where it stood, and a lost level shows its last press
-// before a card that says why.
+// countdown that then goes on from where it stood, a lost level shows its last press
+// before a card that says why, and the pause button does nothing once the level is over.
 
 #include <filesystem>
 #include <fstream>
@@ -48,7 +48,7 @@ engine::Rect firstTileRect(const std::string& gridName) {
 
 // Pixels of `area` whose colour differs between the two screenshots.
 int differingPixels(const std::filesystem::path& a, const std::filesystem::path& b, engine::Rect area) {
-    auto first = engine::readFile(a), second = engine::readFile(b);
+    auto first = engine::readFile(a, 64 << 20), second = engine::readFile(b, 64 << 20);
     if (!first || !second) {
         ADD_FAILURE() << "no screenshot " << a << " or " << b;
         return -1;
@@ -159,6 +159,51 @@ TEST(BoardFeel, ALostLevelShowsItsLastPressThenACardThatSaysWhy) {
     EXPECT_EQ(game.ask("object LosePopUp/Reason")["text"], "Out of moves");
     game.ask("quit");
     EXPECT_EQ(game.finish(), 0);
+}
+
+// Whether the object is on the screen; an object that is not there at all is not.
+bool onScreen(Conversation& game, const std::string& name) {
+    return game.ask("object " + name).value("activeInScene", false);
+}
+
+TEST(BoardFeel, PauseDoesNothingOnceTheLevelIsOverSoNoBannerComesBackOverTheCard) {
+    struct Case {
+        const char* how;
+        const char* mode;
+        const char* card;  // shown once the level's end has played out
+    };
+    for (const Case& c : {Case{"lost by moves, in the beat before the card", "LimitedTries", "LoseScreen"},
+                          Case{"won, during the win's effect", "NoTimeLimit", "TriviaScreen"}}) {
+        SCOPED_TRACE(c.how);
+        const testsupport::TempFolder dir("data");
+        Conversation game(dir);
+        ASSERT_EQ(game.ask(std::string("play ") + c.mode + " 1")["scene"], "GameScene");
+        game.ask("step 1");
+        ASSERT_TRUE(onScreen(game, "HouseBanner")) << "the banner is up during play";
+        const Json board = game.ask("board");
+        const auto pairs = pairsOf(board);
+        if (std::string(c.mode) == "LimitedTries") {
+            for (int press = 0; press < board["noOfMoves"].get<int>(); ++press) {
+                game.ask("tile " + std::to_string(pairs[static_cast<std::size_t>(press % 3)][0]));
+            }
+        } else {
+            for (const auto& pair : pairs) {
+                for (int tile : pair) game.ask("tile " + std::to_string(tile));
+            }
+        }
+        ASSERT_EQ(game.ask("board")["active"], true) << "still in the beat before the card";
+        EXPECT_FALSE(onScreen(game, "HouseBanner")) << "the level's end takes the banner away";
+
+        game.ask("press Pause");
+        const bool paused = onScreen(game, "PausePopUp");
+        EXPECT_FALSE(paused) << "no pause screen on a finished level";
+        if (paused) game.ask("press PausePopUp");  // as a player who saw one would
+        game.ask("step 1");
+        EXPECT_TRUE(onScreen(game, c.card));
+        EXPECT_FALSE(onScreen(game, "HouseBanner")) << "no banner over the card";
+        game.ask("quit");
+        game.finish();  // its status counts the asks for objects that are not there
+    }
 }
 
 }  // namespace

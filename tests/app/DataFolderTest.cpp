@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +93,50 @@ TEST(DataFolder, AFolderThatCannotBeUsedIsToldAndEndsTheRun) {
         const Outcome run = runOn(folder);
         EXPECT_NE(run.exitStatus, 0);
         EXPECT_NE(run.errors.find("cannot use the data folder " + folder.string()), std::string::npos) << run.errors;
+    }
+}
+
+// Something in place of a kept file that the game must not read: a FIFO would hold the start
+// for ever waiting for a writer, and a sparse 3 GB file would be read whole into memory. Each
+// is set aside with a line in the log (the log's own file is not needed: it stays in memory),
+// and the game starts as on a fresh folder.
+TEST(DataFolder, AFifoOrAHugeFileInPlaceOfAKeptFileIsSetAsideAndTheGameGoesOn) {
+    const char* kept[] = {"prefs.json",         "signin.key",    "accounts.json",  "auth-users.json",
+                          "notifications.json", "LumoDb.db",     "PlayerTree.dat", "PlayerTree.dat.journal",
+                          "lumapip.log",        "Textures/1.png"};
+    enum class Kind { Fifo, Huge };
+    for (Kind kind : {Kind::Fifo, Kind::Huge}) {
+        SCOPED_TRACE(kind == Kind::Fifo ? "a FIFO" : "a 3 GB file");
+        const testsupport::TempFolder dir{"data"};
+        fs::create_directories(dir / "Textures");
+        for (const char* name : kept) {
+            const fs::path file = dir / name;
+            if (kind == Kind::Fifo) {
+                ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0) << name;
+            } else {
+                std::FILE* made = std::fopen(file.c_str(), "w");
+                ASSERT_NE(made, nullptr) << name;
+                std::fclose(made);
+                fs::resize_file(file, std::uintmax_t{3} << 30);  // sparse: no disk is used
+            }
+        }
+        Conversation game(dir);
+        const auto log = game.ask("log").dump();
+        for (const char* name : kept) {
+            const std::string shown = fs::path(name).filename().string();
+            if (shown == "1.png" || shown == "lumapip.log") continue;  // made again, and kept in memory
+            EXPECT_NE(log.find(shown + ".corrupt-"), std::string::npos) << name << " is not set aside:\n" << log;
+        }
+        EXPECT_EQ(game.ask("tree-set Files/fresh 1")["set"], "Files/fresh");
+        EXPECT_EQ(game.finish(), 0);
+        for (const char* name : kept) {
+            if (std::string_view(name) == "lumapip.log") continue;
+            std::error_code ec;
+            const auto status = fs::status(dir / name, ec);
+            EXPECT_TRUE(status.type() == fs::file_type::not_found ||
+                        (status.type() == fs::file_type::regular && fs::file_size(dir / name) < (1u << 30)))
+                << name << " is still in place";
+        }
     }
 }
 

@@ -34,15 +34,15 @@ std::set<int> cachedAsShipped(const std::filesystem::path& dataDir) {
     std::error_code ec;
     if (std::filesystem::is_directory(textures, ec)) {
         for (const auto& entry : std::filesystem::directory_iterator(textures)) {
-            const auto bytes = engine::readFile(entry.path());
+            const auto bytes = engine::readFile(entry.path(), 64 << 20);
             EXPECT_TRUE(entry.path().extension() == ".png" && bytes && engine::decodePng(*bytes))
                 << entry.path().filename() << " is torn or not a picture";
         }
     }
     std::set<int> same;
     for (int n = 1; n <= 32; ++n) {
-        const auto cached = engine::readFile(textures / pictureName(n));
-        if (cached && cached == engine::readFile(kAssets / "Images" / pictureName(n))) same.insert(n);
+        const auto cached = engine::readFile(textures / pictureName(n), 64 << 20);
+        if (cached && cached == engine::readFile(kAssets / "Images" / pictureName(n), 64 << 20)) same.insert(n);
     }
     return same;
 }

@@ -204,7 +204,7 @@ struct Shot {
 Shot screenshot(WindowGame& game, const std::filesystem::path& file) {
     const Json taken = game.ask("screenshot " + file.string());
     Shot shot;
-    const auto bytes = engine::readFile(file);
+    const auto bytes = engine::readFile(file, 64 << 20);
     if (!bytes) {
         ADD_FAILURE() << "no screenshot " << file << ": " << taken.dump();
         return shot;

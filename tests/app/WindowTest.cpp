@@ -38,7 +38,7 @@ struct Png {
 
 Png readPng(const std::filesystem::path& file) {
     Png png;
-    auto bytes = engine::readFile(file);
+    auto bytes = engine::readFile(file, 64 << 20);
     if (!bytes) {
         ADD_FAILURE() << "no file " << file;
         return png;

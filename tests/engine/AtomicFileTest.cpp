@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -18,7 +20,7 @@ namespace {
 class AtomicFileTest : public ::testing::Test {
 protected:
     std::string readText(const fs::path& file) {
-        auto bytes = engine::readFile(file);
+        auto bytes = engine::readFile(file, 64 << 20);
         return bytes ? std::string(bytes->begin(), bytes->end()) : "<unreadable>";
     }
 
@@ -44,10 +46,10 @@ TEST_F(AtomicFileTest, CreatesFoldersAndReplacesTheWholeContent) {
 
     const std::vector<std::uint8_t> binary{0, 255, 10, 0, 13};
     ASSERT_TRUE(engine::writeFileAtomically(file, std::span(binary), &error)) << error;
-    EXPECT_EQ(engine::readFile(file), binary);
+    EXPECT_EQ(engine::readFile(file, 64 << 20), binary);
 
     ASSERT_TRUE(engine::writeFileAtomically(file, std::string_view(), &error)) << error;
-    auto empty = engine::readFile(file);
+    auto empty = engine::readFile(file, 64 << 20);
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->empty());
     EXPECT_TRUE(temporaries().empty());
@@ -107,14 +109,37 @@ TEST_F(AtomicFileTest, OwnerOnlyFilesAreNotReadableByOthers) {
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
-TEST_F(AtomicFileTest, ReadFileReportsWhatIsNotAReadableFile) {
-    std::string error;
-    EXPECT_FALSE(engine::readFile(folder_ / "missing.txt", &error).has_value());
-    EXPECT_NE(error.find("missing.txt"), std::string::npos) << error;
-
-    error.clear();
-    EXPECT_FALSE(engine::readFile(folder_, &error).has_value());
-    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+// A FIFO is refused at once rather than waited on, and a file over the limit before a byte
+// of it is read; each says which way it failed, so a caller can tell them from a missing file.
+TEST_F(AtomicFileTest, ReadFileRefusesWhatIsMissingNotAFileOrOverItsLimit) {
+    const fs::path fifo = folder_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path big = folder_ / "big.json";
+    std::ofstream(big) << "0123456789";
+    fs::resize_file(big, std::uintmax_t{3} << 30);  // sparse
+    struct Case {
+        fs::path file;
+        engine::ReadFailure failure;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {folder_ / "missing.txt", engine::ReadFailure::Missing, "No such file"},
+        {folder_, engine::ReadFailure::NotRegular, "not a regular file"},
+        {fifo, engine::ReadFailure::NotRegular, "not a regular file"},
+        {big, engine::ReadFailure::TooLarge, "3221225472 bytes, over the 1024"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        std::string error;
+        engine::ReadFailure failure = engine::ReadFailure::Unreadable;
+        EXPECT_FALSE(engine::readFile(c.file, 1024, &error, &failure).has_value());
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_NE(error.find(c.file.filename().string()), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    EXPECT_EQ(engine::openRegularFile(fifo, O_WRONLY), -1) << "no reader: refused, not waited for";
+    fs::resize_file(big, 10);
+    EXPECT_EQ(readText(big), "0123456789");
 }
 
 }  // namespace

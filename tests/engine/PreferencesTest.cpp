@@ -143,7 +143,7 @@ TEST_F(PreferencesTest, AnUnreadableStoreIsSetAsideAndTheGameStartsEmpty) {
         if (folderInPlace) {
             EXPECT_TRUE(fs::is_directory(aside[0] / "inside"));
         } else {
-            auto kept = engine::readFile(aside[0]);
+            auto kept = engine::readFile(aside[0], 64 << 20);
             ASSERT_TRUE(kept.has_value());
             EXPECT_EQ(std::string(kept->begin(), kept->end()), c.content);
         }

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -61,7 +62,7 @@ TEST(SettingsTest, TheExampleFileListsEveryKeyAtItsDefault) {
         for (const auto& [key, value] : object.items()) keys.insert(key);
         return keys;
     };
-    auto example = engine::readFile(fs::path(LUMAPIP_SOURCE_DIR) / "settings/lumapip.example.json");
+    auto example = engine::readFile(fs::path(LUMAPIP_SOURCE_DIR) / "settings/lumapip.example.json", 64 << 20);
     ASSERT_TRUE(example.has_value());
     EXPECT_EQ(keysOf(nlohmann::json::parse(*example)),
               keysOf(nlohmann::json::parse(platform::describeSettings(platform::Settings{}))));
@@ -146,6 +147,36 @@ TEST(SettingsTest, AServerAddressPointsEveryServiceAtOneServerAndPlainHttpStaysO
         EXPECT_EQ(addresses.tree, c.tree);
         EXPECT_EQ(addresses.storageHttpBase, c.storage);
         EXPECT_EQ(addresses.signIn, c.signIn);
+    }
+}
+
+// Every address a service is reached at is a plain address: a user, a password or a query
+// would be written into the log and sent with every request.
+TEST(SettingsTest, EveryServiceAddressRefusesAUserAQueryOrAFragmentWithoutRepeatingIt) {
+    struct Case {
+        const char* json;
+        const char* key;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {R"({"storageHttpBase":"https://user:pw@pictures.example.org/b"})", "storageHttpBase"},
+        {R"({"storageHttpBase":"https://pictures.example.org/b?pw=1"})", "storageHttpBase"},
+        {R"({"storageHttpBase":"https://pictures.example.org/b#pw"})", "storageHttpBase"},
+        {R"({"treeDatabaseUrl":"https://user:pw@tree.example.org"})", "treeDatabaseUrl"},
+        {R"({"treeDatabaseUrl":"https://tree.example.org/?auth=pw"})", "treeDatabaseUrl"},
+        {R"({"storageHttpBase":"https://pictures.example.org/b/"})", nullptr},
+        {R"({"treeDatabaseUrl":"embedded:"})", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const platform::SettingsLoad load = platform::parseSettings(c.json);
+        if (!c.key) {
+            EXPECT_TRUE(load.settings.has_value()) << load.error;
+            continue;
+        }
+        EXPECT_FALSE(load.settings.has_value());
+        EXPECT_NE(load.error.find(fmt::format("\"{}\"", c.key)), std::string::npos) << load.error;
+        EXPECT_NE(load.error.find("without a user"), std::string::npos) << load.error;
+        EXPECT_EQ(load.error.find("pw"), std::string::npos) << "the address is not repeated";
     }
 }
 

@@ -3,6 +3,7 @@
 // window going to the background pauses the game.
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,6 +222,29 @@ TEST_F(SdlBackendTest, AFrameLastsTheRealTimeSinceTheLastAtMostATenthOfASecond) 
     EXPECT_LT(paced, 0.1);
     SDL_Delay(150);
     EXPECT_DOUBLE_EQ(backend->beginFrame(), 0.1) << "a stall does not jump the game's clock";
+}
+
+TEST_F(SdlBackendTest, AStillScreenIsShownOnceAndEveryChangeShowsAgain) {
+    const auto shownAfter = [&](const std::function<void()>& change) {
+        const std::uint64_t before = backend->presentedFrames();
+        change();
+        engine->runFrames(3);
+        return backend->presentedFrames() - before;
+    };
+    EXPECT_EQ(shownAfter([] {}), 0u) << "nothing changed";
+    EXPECT_EQ(
+        shownAfter([&] { play->gameObject().getComponent<engine::Image>()->color = engine::Color::rgb(9, 9, 9); }), 1u)
+        << "a colour";
+    EXPECT_EQ(shownAfter([&] { play->gameObject().rect.x += 1; }), 1u) << "a move";
+    EXPECT_EQ(shownAfter([&] { mouse(SDL_MOUSEBUTTONDOWN, 360, 400); }), 1u) << "the held look";
+    EXPECT_EQ(shownAfter([&] { mouse(SDL_MOUSEBUTTONUP, 360, 400); }), 1u) << "let go";
+    EXPECT_EQ(shownAfter([&] { windowEvent(SDL_WINDOWEVENT_EXPOSED); }), 1u) << "uncovered";
+    EXPECT_EQ(shownAfter([] {}), 0u);
+
+    // What the window shows while it is not drawn is still read back as it stands.
+    const auto shot = backend->readScreen();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(rgbAt(*shot, 270, 300), (Rgb{9, 9, 9})) << "Play";
 }
 
 TEST_F(SdlBackendTest, TheWholeWindowIsReadBackLetterboxedWhenItsShapeDiffers) {

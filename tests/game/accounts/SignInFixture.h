@@ -34,6 +34,7 @@
 #include "platform/signin/ScriptedAccountChooser.h"
 #include "screens/UIHandller.h"
 #include "state/Globals.h"
+#include "support/FrameUntil.h"
 #include "support/game/HeadlessWorld.h"
 
 namespace accountstest {
@@ -129,14 +130,11 @@ protected:
         engine.loadSceneNow(scene);
         engine.runFrame();
     }
-    /// Frames until `done`; false when it did not happen within 300 frames.
     bool frameUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 300; ++i) {
-            if (done()) return true;
+        return testsupport::frameUntil(done, [&] {
             store.flush();
             engine.runFrame();
-        }
-        return done();
+        });
     }
     void frames(int count) {
         for (int i = 0; i < count; ++i) {

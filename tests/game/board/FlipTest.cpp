@@ -1,6 +1,7 @@
 // How a turn looks: a pressed tile is face up at once and flips on screen over the next
-// 0.15 s; a turned-back pair flips face first; a matched pair hops, then bursts. With the
-// player's reduce-motion setting none of it moves, and the match effect keeps its old pace.
+// 0.15 s; a turned-back pair flips face first; a matched pair shows both faces whole, hops,
+// then bursts. With the player's reduce-motion setting none of it moves, and the match
+// effect keeps its pace from the match itself.
 
 #include "state/ReduceMotion.h"
 #include "tests/game/GameSceneFixture.h"
@@ -66,7 +67,7 @@ TEST_F(FlipTest, ATurnedBackPairIsFaceDownAtOnceAndShowsItsFaceTurningAwayFirst)
     EXPECT_EQ(tileObject(a).child(0)->name(), "Picture") << "the face is still the tile's first child";
 }
 
-TEST_F(FlipTest, AMatchedPairHopsTogetherThenBurstsAndFadesAtTheMatchsPace) {
+TEST_F(FlipTest, AMatchedPairShowsBothFacesWholeThenHopsTogetherBurstsAndFades) {
     play("NoTimeLimit", 2);
     const auto [a, b] = openPairs()[0];
     press(a);
@@ -75,23 +76,36 @@ TEST_F(FlipTest, AMatchedPairHopsTogetherThenBurstsAndFadesAtTheMatchsPace) {
     EXPECT_EQ(board().matchesAchieved, 1) << "judged at once";
     EXPECT_EQ(board().tries, 2);
 
-    // Both grow a little and settle, in step, while the second tile still turns.
-    float tallest = 1;
-    for (int f = 0; f < 5; ++f) {
+    // Nothing covers the second face or moves the pair while that face turns up.
+    int framesTurning = 0;
+    while (tile(b).flipSecondsLeft() > 0) {
+        EXPECT_FALSE(board().Explosion1 || board().Explosion2) << "a burst over a face not yet seen";
+        EXPECT_EQ(scaleOf(a).y, 1.0f) << "the hop waits for the face";
         engine->runFrame();
-        EXPECT_NEAR(scaleOf(a).y, scaleOf(b).y, 1e-4) << "frame " << f;
+        ASSERT_LT(++framesTurning, 30);
+    }
+    EXPECT_EQ(faceScaleOf(b), (engine::Vec2{1, 1}));
+
+    // Both faces whole: the pair grows a little and settles, in step, then bursts 0.1 s
+    // after the face was whole and is gone 0.1 s after that.
+    float tallest = 1;
+    int framesWhole = 0;
+    while (!board().Explosion1) {
+        EXPECT_NEAR(scaleOf(a).y, scaleOf(b).y, 1e-4) << "frame " << framesWhole;
         tallest = std::max(tallest, scaleOf(a).y);
+        engine->runFrame();
+        ASSERT_LT(++framesWhole, 30);
     }
     EXPECT_GT(tallest, 1.05f);
     EXPECT_LE(tallest, 1 + Tile::kBounceGrowth);
-    EXPECT_FALSE(board().Explosion1) << "the burst comes after the hop";
-    // The burst 0.1 s after the match, the pair gone 0.1 s after that, as without motion.
-    seconds(0.05);
-    ASSERT_TRUE(board().Explosion1 && board().Explosion2);
+    // About 0.1 s, a frame or two more as the waits end on frames.
+    EXPECT_GE(framesWhole, 6) << "the face is seen whole before the burst";
+    EXPECT_LE(framesWhole, 9);
+    ASSERT_TRUE(board().Explosion2);
+    EXPECT_NE(alpha(b), 0.0f);
     seconds(0.1);
     EXPECT_EQ(alpha(a), 0.0f);
     EXPECT_EQ(alpha(b), 0.0f);
-    seconds(Tile::kFlipSeconds);
     EXPECT_EQ(scaleOf(a), (engine::Vec2{1, 1}));
 }
 

@@ -56,8 +56,9 @@ TEST_F(PressTest, AMatchedPairBurstsFadesAndIsNotTurnedBackByAPressRightAfterIt)
     EXPECT_TRUE(faceUp(a) && faceUp(b)) << "the matched pair was turned back";
     EXPECT_FALSE(pressable(a) || pressable(b));
     EXPECT_EQ(board().previouslySlctdTile.get(), &tileObject(pairs[1].first));
-    // The pair hops, bursts 0.1 s later and clears 0.1 s after that.
-    seconds(0.25);
+    // Once the second face is whole (0.15 s) the pair hops, bursts 0.1 s later and clears
+    // 0.1 s after that.
+    seconds(0.4);
     EXPECT_EQ(alpha(a), 0.0f);
     EXPECT_EQ(alpha(b), 0.0f);
     EXPECT_EQ(tile(a)._rawImage->color.a, 0.0f) << "the face fades with its tile";

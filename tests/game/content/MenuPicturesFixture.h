@@ -41,7 +41,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 using testsupport::pictureName;
 using testsupport::shippedPictures;
-inline Bytes shippedBytes(int n) { return engine::readFile(shippedPictures() / pictureName(n)).value_or(Bytes{}); }
+inline Bytes shippedBytes(int n) {
+    return engine::readFile(shippedPictures() / pictureName(n), 64 << 20).value_or(Bytes{});
+}
 
 class MenuPicturesTest : public ::testing::Test {
 protected:
@@ -142,7 +144,7 @@ protected:
                 std::all_of(stem.begin(), stem.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
             const bool numbered = entry.path().extension() == ".png" && !stem.empty() && digits;
             EXPECT_TRUE(numbered) << "stray file in the cache: " << name;
-            const auto bytes = engine::readFile(entry.path());
+            const auto bytes = engine::readFile(entry.path(), 64 << 20);
             EXPECT_TRUE(bytes && engine::decodePng(*bytes)) << name << " is in the cache but does not decode";
         }
     }
@@ -150,7 +152,7 @@ protected:
     std::set<int> cachedAsShipped() {
         std::set<int> same;
         for (int n = 1; n <= 32; ++n) {
-            if (engine::readFile(cached(n)) == shippedBytes(n)) same.insert(n);
+            if (engine::readFile(cached(n), 64 << 20) == shippedBytes(n)) same.insert(n);
         }
         return same;
     }

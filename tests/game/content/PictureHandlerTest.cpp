@@ -115,6 +115,25 @@ TEST_F(PictureHandlerTest, ALocationGoesToTheStoreItNames) {
     }
 }
 
+TEST_F(PictureHandlerTest, TheLogSaysWhereThePlayerDataIsKept) {
+    struct Case {
+        std::string serverUrl;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"", R"([info] player data at "embedded:")"},
+        {"https://game.example.org:8443/", R"([info] player data at "https://game.example.org:8443")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serverUrl);
+        settings.serverUrl = c.serverUrl;
+        log.takeNew();
+        startBare();
+        const auto lines = log.takeNew();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << ::testing::PrintToString(lines);
+    }
+}
+
 TEST_F(PictureHandlerTest, SavingWritesWholePicturesAndKeepsTheOldFileOtherwise) {
     startBare();
     const auto target = textures() / "deeper" / "1.png";
@@ -125,9 +144,9 @@ TEST_F(PictureHandlerTest, SavingWritesWholePicturesAndKeepsTheOldFileOtherwise)
 
     // The folder is made on the way; a second save replaces the first.
     EXPECT_TRUE(pictures().saveImage(target.string(), *download(shippedPictures() / "1.png")));
-    EXPECT_EQ(engine::readFile(target), shippedBytes(1));
+    EXPECT_EQ(engine::readFile(target, 64 << 20), shippedBytes(1));
     EXPECT_TRUE(pictures().saveImage(target.string(), *download(shippedPictures() / "2.png")));
-    EXPECT_EQ(engine::readFile(target), shippedBytes(2));
+    EXPECT_EQ(engine::readFile(target, 64 << 20), shippedBytes(2));
     EXPECT_EQ(Globals::downloadedImgList.size(), 2u);
 
     const auto notAPicture = download(folder / "note.txt");
@@ -135,7 +154,7 @@ TEST_F(PictureHandlerTest, SavingWritesWholePicturesAndKeepsTheOldFileOtherwise)
     EXPECT_FALSE(pictures().saveImage(target.string(), *notAPicture));
     EXPECT_EQ(log.takeNew(), (std::vector<std::string>{"[warning] Failed To Save Data to: " + shown,
                                                        "[warning] Error: the download is not a PNG picture"}));
-    EXPECT_EQ(engine::readFile(target), shippedBytes(2));
+    EXPECT_EQ(engine::readFile(target, 64 << 20), shippedBytes(2));
 
     const auto blocked = paths.persistentData / "blocker" / "1.png";
     EXPECT_FALSE(pictures().saveImage(blocked.string(), *download(shippedPictures() / "3.png")));

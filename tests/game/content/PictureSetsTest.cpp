@@ -1,6 +1,6 @@
 // Which pictures a board deals: each shipped set its own, the player's photos cropped to
-// their centred square with broken files skipped and logged, numbered faces topping up a
-// folder with too few photos, and the names each dealt picture is spoken by.
+// their centred square with broken files and repeated pictures skipped and logged, numbered
+// faces topping up a folder with too few photos, and the names each dealt picture is spoken by.
 
 #include <csetjmp>
 #include <cstdio>
@@ -130,7 +130,7 @@ TEST_F(PictureSetsTest, EachShippedSetDealsPairsOfItsOwnPictures) {
         for (const auto& [id, tiles] : groups) EXPECT_EQ(tiles.size(), 2u);
         EXPECT_FALSE(log.contains("numbered face"));
         // And no two sets share a picture: the food is not the animals again.
-        const auto cached = engine::readFile(folders.textures() / "1.png");
+        const auto cached = engine::readFile(folders.textures() / "1.png", 64 << 20);
         ASSERT_TRUE(cached);
         EXPECT_NE(engine::decodePng(*cached)->rgba, shipped[0]);
     }
@@ -232,6 +232,36 @@ TEST_F(PictureSetsTest, ThreePhotosAreToppedUpWithNumberedFaces) {
     for (const char* photo : {"a", "b", "c"}) EXPECT_TRUE(dealt.contains(photo)) << "every photo is on the board";
     for (int n = 4; n <= 8; ++n) EXPECT_TRUE(dealt.contains("number " + std::to_string(n))) << n;
     EXPECT_TRUE(log.contains("needs 8 pictures but was given 3"));
+}
+
+TEST_F(PictureSetsTest, PhotosOfTheSameContentGiveOneTilePicture) {
+    // Ten copies of one photo, the same photo saved again without its alpha channel (other
+    // bytes, the same picture), and one photo of its own.
+    for (int copy = 1; copy <= 10; ++copy) writePhoto("copy-" + std::to_string(copy + 10) + ".png", 1, 90, 60, false);
+    write("resaved.png", engine::encodePng(90, 60, photoPixels(90, 60, colourOf(1), {250, 0, 250}, 3), 3));
+    writePhoto("zebra.jpg", 2, 60, 90, true);
+    usePhotos();
+    play("NoTimeLimit", 3);
+
+    // Tiles that look alike are a pair: no two pictures on the board show the same pixels.
+    std::vector<std::shared_ptr<engine::Picture>> dealt;
+    for (const auto& [id, tiles] : tilesByPicture()) {
+        EXPECT_EQ(tiles.size(), 2u);
+        dealt.push_back(tile(tiles.front())._rawImage->picture);
+    }
+    ASSERT_EQ(dealt.size(), 8u);
+    for (std::size_t i = 0; i < dealt.size(); ++i) {
+        for (std::size_t k = i + 1; k < dealt.size(); ++k) {
+            EXPECT_FALSE(std::ranges::equal(dealt[i]->rgba(), dealt[k]->rgba()))
+                << spokenNameOf(*dealt[i]) << " looks like " << spokenNameOf(*dealt[k]);
+        }
+    }
+    std::set<std::string> names;
+    for (const auto& picture : dealt) names.insert(spokenNameOf(*picture));
+    for (const char* photo : {"copy-11", "zebra"}) EXPECT_TRUE(names.contains(photo)) << photo;
+    EXPECT_TRUE(log.contains(R"(skipping photo "copy-12.png": the same picture as "copy-11.png")"));
+    EXPECT_TRUE(log.contains(R"(skipping photo "resaved.png": the same picture as "copy-11.png")"));
+    EXPECT_TRUE(log.contains("needs 8 pictures but was given 2"));
 }
 
 TEST_F(PictureSetsTest, NoFolderOrAMissingOneStillDealsAPlayableBoard) {

@@ -22,7 +22,7 @@
 namespace recordstoretest {
 namespace {
 
-std::vector<std::uint8_t> bytesOf(const fs::path& file) { return engine::readFile(file).value(); }
+std::vector<std::uint8_t> bytesOf(const fs::path& file) { return engine::readFile(file, 64 << 20).value(); }
 
 std::vector<std::string> filesStartingWith(const StoreFolders& folders, const std::string& prefix) {
     std::vector<std::string> found;

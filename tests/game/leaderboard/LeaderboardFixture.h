@@ -18,6 +18,7 @@
 #include "platform/Settings.h"
 #include "scenes/LeaderboardContent.h"
 #include "state/Globals.h"
+#include "support/FrameUntil.h"
 #include "support/game/HeadlessWorld.h"
 
 namespace leaderboardtest {
@@ -58,15 +59,10 @@ protected:
         std::string error;
         ASSERT_TRUE(tree.setJsonAt("LeaderBoard/" + mode + "/" + id, entry.dump(), &error)) << error;
     }
-    /// Run frames until `done`, pausing briefly between them for the web workers; false
-    /// when it did not happen within a few seconds.
+    /// Frames, pausing a little between them for the web workers.
     bool frameUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 1000; ++i) {
-            if (done()) return true;
-            engine.runFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
+        return testsupport::frameUntil(done, [&] { engine.runFrame(); },
+                                       {.frames = 1000, .pause = std::chrono::milliseconds(5)});
     }
 
     std::vector<std::string> column(engine::Handle<engine::Text> LeaderboardDetailBox::*field) {

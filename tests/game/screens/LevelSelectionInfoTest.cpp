@@ -1,6 +1,6 @@
 // A mode's level panel on the real menu: the local records light stars and unlock the next
 // level at once, the player's remote record a second after the panel is first shown, and
-// both only ever add.
+// both only ever add; with nobody signed in, the level and score shown are the local ones.
 
 #include <string>
 #include <vector>
@@ -162,14 +162,25 @@ TEST_F(LevelSelectionInfoTest, LocalAndRemoteAddUpAndWithoutARemoteRecordTheLoca
         Globals::reset();
         if (signedIn) remotePlayer(1, 2, "1|||||||||", 0, 0, "||||||||||", 0, 0, "||||||||||");
         openMenu();
-        Globals::NolimitList.at(5)->Star = 2;  // level 6
+        for (const int level : {2, 6}) {
+            Globals::NolimitList.at(static_cast<std::size_t>(level - 1))->Star = 2;
+            Globals::NolimitList.at(static_cast<std::size_t>(level - 1))->Score = level * 10;
+        }
         choose("NoTimeLimit");
+        // Nobody signed in: the highest level won on this device, and its score, at once.
+        EXPECT_EQ(text(panel("NoTimeLimit").level), signedIn ? "0" : "6");
+        EXPECT_EQ(text(panel("NoTimeLimit").Score), signedIn ? "0" : "60");
         seconds(1.1);
         if (signedIn) {
-            EXPECT_EQ(looks("NoTimeLimit"), buttons({{1, {1, true}}, {2, {0, true}}, {6, {2, false}}, {7, {0, true}}}));
+            EXPECT_EQ(looks("NoTimeLimit"),
+                      buttons({{1, {1, true}}, {2, {2, true}}, {3, {0, true}}, {6, {2, false}}, {7, {0, true}}}));
+            EXPECT_EQ(text(panel("NoTimeLimit").level), "1");
+            EXPECT_EQ(text(panel("NoTimeLimit").Score), "2");
         } else {
-            EXPECT_EQ(looks("NoTimeLimit"), buttons({{6, {2, false}}, {7, {0, true}}}));
-            EXPECT_EQ(text(panel("NoTimeLimit").level), "0");
+            EXPECT_EQ(looks("NoTimeLimit"),
+                      buttons({{2, {2, false}}, {3, {0, true}}, {6, {2, false}}, {7, {0, true}}}));
+            EXPECT_EQ(text(panel("NoTimeLimit").level), "6");
+            EXPECT_EQ(text(panel("NoTimeLimit").Score), "60");
         }
 
         // A second visit in the same menu applies the local records only.
@@ -177,7 +188,7 @@ TEST_F(LevelSelectionInfoTest, LocalAndRemoteAddUpAndWithoutARemoteRecordTheLoca
         if (signedIn) remotePlayer(5, 9, "11111|||||", 0, 0, "||||||||||", 0, 0, "||||||||||");
         choose("NoTimeLimit");
         seconds(1.1);
-        EXPECT_EQ(text(panel("NoTimeLimit").level), signedIn ? "1" : "0");
+        EXPECT_EQ(text(panel("NoTimeLimit").level), signedIn ? "1" : "6");
     }
 }
 

@@ -29,6 +29,7 @@
 #include "scenes/AllScenes.h"
 #include "screens/UIHandller.h"
 #include "state/Globals.h"
+#include "support/FrameUntil.h"
 #include "support/game/PanelTable.h"
 #include "tests/game/GameSceneFixture.h"
 
@@ -117,15 +118,10 @@ protected:
         press(*found.front());
     }
 
-    /// Frames, pausing a little between them, until `done`; false when it did not happen
-    /// within two seconds (the banner fills on a timer thread).
+    /// Frames, pausing a little between them: the banner fills on a timer thread.
     bool frameUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            engine.runFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        return testsupport::frameUntil(done, [&] { engine.runFrame(); },
+                                       {.frames = 1000, .pause = std::chrono::milliseconds(2)});
     }
     void seconds(double s) { engine.runFrames(static_cast<std::uint64_t>(s * 60.0 + 0.5)); }
 

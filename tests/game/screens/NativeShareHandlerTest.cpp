@@ -105,7 +105,7 @@ TEST_F(NativeShareHandlerTest, TheScreenshotIsTheFrameOfThePressAsRgbAndTheNextO
         EXPECT_EQ(record.files[0].path, screenshotFile());
         EXPECT_EQ(record.files[0].mimeType, "");
 
-        auto bytes = engine::readFile(screenshotFile());
+        auto bytes = engine::readFile(screenshotFile(), 64 << 20);
         ASSERT_TRUE(bytes.has_value());
         EXPECT_EQ(record.files[0].sizeBytes, bytes->size());
         const PngHeader header = headerOf(*bytes);
@@ -171,7 +171,7 @@ TEST_F(NativeShareHandlerTest, TheSharedScreenshotLeavesOutTheKeyboardFocusRingT
     engine.runFrame();
     ASSERT_EQ(lastShare().files.size(), 1u);
 
-    auto decoded = engine::decodePng(*engine::readFile(screenshotFile()));
+    auto decoded = engine::decodePng(*engine::readFile(screenshotFile(), 64 << 20));
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->rgba[1], 40) << "the ring is the player's aid, not part of the won level";
     EXPECT_GT(renderer.ringsDrawn, ringsBefore) << "the screen itself still shows the focus";

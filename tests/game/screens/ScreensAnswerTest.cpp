@@ -3,11 +3,15 @@
 // clicks while sound is on, the timed loading bar gives way to a press, the text size is a
 // setting that stays, and a picked tile carries a mark that a hint's reveal does not.
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "board/GridHandller.h"
+#include "board/Tile.h"
 #include "engine/Preferences.h"
 #include "engine/ui/Text.h"
+#include "leaderboard/LeaderBoardHandller.h"
 #include "tests/game/screens/MenuFixture.h"
 
 namespace {
@@ -82,6 +86,47 @@ TEST_F(ScreensAnswerTest, AnEmptyLeaderboardSaysSoAndANoteGoesOnceAPlayerHasScor
         .child("p1")
         .setRawJson(R"({"Name":"Ada","PicUrl":"","Level":2,"Score":40})");
     ASSERT_TRUE(frameUntil([&] { return !shown("LeaderBoardPanel/NoScores"); }));
+}
+
+TEST_F(ScreensAnswerTest, NotSignedInTheLeaderboardSaysThatSigningInPutsThePlayerOnIt) {
+    const std::string signIn = "Sign in to put your wins on the leaderboard";
+    struct Case {
+        const char* player;  // "" for nobody signed in
+        bool rows;
+        const char* hint;  // under "No scores yet"; "" when the board has rows
+        std::string ownRank;
+    };
+    const Case cases[] = {
+        {"", false, "Sign in to put your wins on the leaderboard", ""},
+        {"", true, "", signIn},
+        {"p9", false, "Win a level of this mode to be the first here", ""},
+        {"p9", true, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.player) + (c.rows ? " with rows" : " on an empty board"));
+        tree->root().child("LeaderBoard").setRawJson("null");
+        if (c.rows) {
+            tree->root()
+                .child("LeaderBoard")
+                .child("NoTimeLimitMode")
+                .child("p1")
+                .setRawJson(R"({"Name":"Ada","PicUrl":"","Level":2,"Score":40})");
+        }
+        Globals::id = c.player;
+        openMenu();
+        showOnly({"MenuPanel"});
+        press("MenuPanel/Leaderboard");
+        ASSERT_TRUE(frameUntil([&] {
+            return c.rows ? !engine.findComponent<LeaderBoardHandller>()->shownRows().empty()
+                          : shown("LeaderBoardPanel/NoScores");
+        }));
+        engine.runFrames(2);
+        EXPECT_EQ(shown("LeaderBoardPanel/NoScores"), !c.rows);
+        if (!c.rows) {
+            EXPECT_EQ(textOf("NoScores/Hint"), c.hint);
+        }
+        EXPECT_EQ(textOf("LeaderBoardPanel/OwnRank"), c.ownRank);
+    }
 }
 
 TEST_F(ScreensAnswerTest, AGreyedSignInButtonSaysWhyUnderIt) {
@@ -182,6 +227,39 @@ TEST_F(ScreensAnswerTest, APickedTileIsMarkedAndATileTheHintShowsIsNot) {
     EXPECT_TRUE(other.findChild("Picture")->activeSelf()) << "the hint shows every face";
     EXPECT_FALSE(other.findChild("PickedMark")->activeSelf());
     EXPECT_TRUE(picked.findChild("PickedMark")->activeSelf());
+}
+
+TEST_F(ScreensAnswerTest, EveryPickedTileIsMarkedTheOneAfterAMissedPairToo) {
+    openGame("NoTimeLimit", 2);
+    GridHandller& grid = *engine.findComponent<GridHandller>();
+    std::map<int, std::vector<engine::GameObject*>> byPicture;
+    for (const auto& tile : grid.imageButton) byPicture[tile->getComponent<Tile>()->instanceId].push_back(tile.get());
+    auto it = byPicture.begin();
+    engine::GameObject& a = *it->second[0];
+    engine::GameObject& b = *(++it)->second[0];
+    engine::GameObject& c = *(++it)->second[0];
+    engine::GameObject& d = *it->second[1];  // c's pair
+    auto marked = [](engine::GameObject& tile) { return tile.findChild("PickedMark")->activeSelf(); };
+    struct Step {
+        const char* what;
+        engine::GameObject* pressed;
+        std::vector<engine::GameObject*> markedAfter, unmarkedAfter;
+    };
+    const Step steps[] = {
+        {"the first pick", &a, {&a}, {&b, &c}},
+        {"a miss", &b, {&a, &b}, {&c}},
+        {"the pick that turns the miss back", &c, {&c}, {&a, &b}},
+        {"its match", &d, {&c, &d}, {&a, &b}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        press(*step.pressed);
+        engine.runFrame();
+        for (engine::GameObject* tile : step.markedAfter) EXPECT_TRUE(marked(*tile)) << tile->name();
+        for (engine::GameObject* tile : step.unmarkedAfter) EXPECT_FALSE(marked(*tile)) << tile->name();
+    }
+    seconds(1);
+    EXPECT_FALSE(marked(c) || marked(d)) << "a matched pair, gone, shows no mark";
 }
 
 }  // namespace

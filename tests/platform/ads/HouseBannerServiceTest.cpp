@@ -11,6 +11,7 @@
 #include "engine/MainThreadQueue.h"
 #include "engine/Time.h"
 #include "platform/ads/HouseBannerService.h"
+#include "support/FrameUntil.h"
 
 namespace platform {
 namespace {
@@ -37,13 +38,8 @@ void frame(engine::Time& clock, engine::MainThreadQueue& queue) {
 
 class HouseBannerServiceTest : public ::testing::Test {
 protected:
-    // Steps frames until `done`, for at most five seconds of game time.
     bool frameUntil(const std::function<bool()>& done) {
-        for (int frames = 0; !done(); ++frames) {
-            if (frames > 300) return false;
-            frame(clock, queue);
-        }
-        return true;
+        return testsupport::frameUntil(done, [&] { frame(clock, queue); });
     }
 
     // What the game does when a board is set up or the game resumes.

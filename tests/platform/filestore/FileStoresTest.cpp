@@ -136,6 +136,15 @@ TEST_F(FileStoresTest, AnUnusableWebAddressFallsBackToThePicturesFolder) {
     EXPECT_TRUE(log.contains("ftp://pictures.test"));
 }
 
+// The address came in some other way than the settings file, which refuses it: still no
+// password reaches the log, and no request carries it.
+TEST_F(FileStoresTest, AWebAddressWithAUserFallsBackToThePicturesFolderWithoutLoggingIt) {
+    FileStores stores({kBucket, "https://user:secret-pw@pictures.test/b", pictures}, log);
+    EXPECT_EQ(resolve(stores, "Images/5.png"), Outcome("file://" + root.string() + "/pics%20folder/5.png"));
+    EXPECT_FALSE(log.contains("secret-pw"));
+    EXPECT_TRUE(log.contains("without a user"));
+}
+
 // The worker is held up by a job of the test's own, so what the caller sees before the
 // worker runs is certain rather than a race.
 TEST_F(FileStoresTest, RequestsCompleteOnTheWorkerAndAreSeenOnlyByPolling) {

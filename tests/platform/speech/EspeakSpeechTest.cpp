@@ -4,6 +4,7 @@
 #include "platform/speech/EspeakSpeech.h"
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -37,10 +38,24 @@ TEST(EspeakSpeech, ATextBecomesSoundOnTheWorker) {
     EXPECT_GT(speech.samplesMade(), afterOne);
 }
 
-TEST(EspeakSpeech, EndsWithMoreTextsWaitingThanItKeeps) {
+TEST(EspeakSpeech, KeepsOnlyItsNewestWaitingTextsAndEndsWithSomeStillWaiting) {
+    const std::string sentence = "a rather long sentence that takes the voice some time to say";
     engine::Log log;
     platform::EspeakSpeech speech(platform::EspeakSpeech::Output::Nowhere, log);
-    for (int i = 0; i < 20; ++i) speech.say("a rather long sentence that takes the voice some time to say");
+    speech.say(sentence);
+    ASSERT_TRUE(becomesIdle(speech));
+    const std::size_t once = speech.samplesMade();
+    ASSERT_GT(once, 0u);
+
+    // Twenty at once: the one being said and the newest few waiting are spoken, the rest dropped.
+    for (int i = 0; i < 20; ++i) speech.say(sentence);
+    ASSERT_TRUE(becomesIdle(speech));
+    const std::size_t spoken = speech.samplesMade() - once;
+    EXPECT_GE(spoken, once);
+    EXPECT_LE(spoken, (platform::EspeakSpeech::kMostWaiting + 1) * once);
+
+    // And it ends with texts still waiting, without saying them.
+    for (int i = 0; i < 20; ++i) speech.say(sentence);
 }
 
 }  // namespace

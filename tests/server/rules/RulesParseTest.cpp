@@ -5,7 +5,7 @@
 
 #include "server/rules/Rules.h"
 #include "server/rules/RulesError.h"
-#include "tests/support/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 

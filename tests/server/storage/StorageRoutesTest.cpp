@@ -14,8 +14,8 @@
 #include "platform/filestore/FileStores.h"
 #include "server/storage/DefaultStorageRoot.h"
 #include "server/storage/StorageRoutes.h"
+#include "support/TempFolder.h"
 #include "tests/server/storage/RouteServer.h"
-#include "tests/support/TempFolder.h"
 
 namespace {
 
