@@ -170,8 +170,9 @@ void ChangeFeed::run() {
             std::string why = trimmed(PQresultErrorMessage(started));
             PQclear(started);
             PQfinish(connection);
-            // 42704: the slot is not there (a standby promoted since keeps none).
-            if (state && std::string(state) == "42704") {
+            // 42704: the slot is not there (a standby promoted since keeps none); 55000: it was
+            // invalidated for holding too much of the log.
+            if (state && (std::string(state) == "42704" || std::string(state) == "55000")) {
                 log_.warning("events: the feed's slot is gone ({}); every stream reopens", engine::quote(why));
                 slotMade_ = false;
             } else {
