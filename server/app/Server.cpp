@@ -156,7 +156,8 @@ void Server::addRoute(std::string prefix, Route route) {
 void Server::start() {
     if (settings_.queryCacheEntries > 0)
         queryCache_ = std::make_unique<tree::TreeQueryCache>(settings_.queryCacheEntries);
-    routes_ = std::make_unique<tree::TreeRoutes>(*pool_, *store_, *access_, verifier_, log_, queryCache_.get());
+    routes_ = std::make_unique<tree::TreeRoutes>(*pool_, *store_, *access_, verifier_, log_, queryCache_.get(),
+                                                 tree::WriteLimits{settings_.maxWriteBytes, settings_.maxWriteNodes});
     hub_ = std::make_unique<events::StreamHub>(*routes_);
     feed_ = std::make_unique<events::ChangeFeed>(
         *pool_, *hub_, log_, [this](double lag) { metrics_.noteNotifyLag(lag); }, queryCache_.get());

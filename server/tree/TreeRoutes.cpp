@@ -35,6 +35,17 @@ std::variant<TreeValue, std::string> storableValue(const nlohmann::json& json, i
     return *value;
 }
 
+// The nodes a value makes (itself and everything below it), counted no further than `limit`.
+std::size_t nodesOf(const TreeValue& value, std::size_t limit) {
+    std::size_t nodes = 1;
+    if (value.isRecord())
+        for (const auto& [key, child] : value.children()) {
+            if (nodes > limit) break;
+            nodes += nodesOf(child, limit - nodes);
+        }
+    return nodes;
+}
+
 TreePath joined(const TreePath& base, const TreePath& relative) {
     TreePath path = base;
     path.insert(path.end(), relative.begin(), relative.end());
@@ -44,8 +55,14 @@ TreePath joined(const TreePath& base, const TreePath& relative) {
 }  // namespace
 
 TreeRoutes::TreeRoutes(db::ConnectionPool& pool, const TreeStore& store, const TreeAccess& access,
-                       TokenVerifier verifier, engine::Log& log, TreeQueryCache* queryCache)
-    : pool_(pool), store_(store), access_(access), verifier_(std::move(verifier)), log_(log), queryCache_(queryCache) {}
+                       TokenVerifier verifier, engine::Log& log, TreeQueryCache* queryCache, WriteLimits limits)
+    : pool_(pool),
+      store_(store),
+      access_(access),
+      verifier_(std::move(verifier)),
+      log_(log),
+      queryCache_(queryCache),
+      limits_(limits) {}
 
 std::variant<Caller, http::Response> TreeRoutes::authenticate(const http::Request& request,
                                                               const TreeRequest& tree) const {
@@ -133,6 +150,10 @@ http::Response TreeRoutes::write(const http::Request& request, const TreeRequest
     const int levelsLeft = platform::maxTreeDepth - static_cast<int>(tree.path.size());
     std::vector<std::pair<TreePath, TreeValue>> changes;
     nlohmann::json body;
+    if (request.body().size() > limits_.maxBytes)
+        return errorResponse(request, Status::payload_too_large,
+                             fmt::format("the body is {} bytes; a write may be at most {} bytes", request.body().size(),
+                                         limits_.maxBytes));
     if (tree.method != TreeRequest::Method::Delete) {
         body = nlohmann::json::parse(request.body(), nullptr, false);
         if (body.is_discarded()) return errorResponse(request, Status::bad_request, "the body is not JSON");
@@ -161,6 +182,15 @@ http::Response TreeRoutes::write(const http::Request& request, const TreeRequest
                                                                 : storableValue(body, levelsLeft);
         if (auto* why = std::get_if<std::string>(&value)) return errorResponse(request, Status::bad_request, *why);
         changes.emplace_back(TreePath{}, std::get<TreeValue>(std::move(value)));
+    }
+    std::size_t nodes = 0;
+    for (const auto& [relative, value] : changes) nodes += nodesOf(value, limits_.maxNodes);
+    if (nodes > limits_.maxNodes) {
+        log_.info("tree: refused a write of more than {} nodes at {}", limits_.maxNodes,
+                  engine::quote(platform::toSlashPath(tree.path)));
+        return errorResponse(
+            request, Status::payload_too_large,
+            fmt::format("the write makes more than {} nodes, the most a write may make", limits_.maxNodes));
     }
     if (tree.path.empty() && !changes.front().second.isRecord() && !changes.front().second.isNull() &&
         tree.method == TreeRequest::Method::Put)

@@ -310,7 +310,13 @@ void TreeStore::applyChange(PGconn* connection, PlaceLocks& locks, const TreePat
         }
         TreePath at = path;
         appendRows(at, value, rows);
-        execute(connection, R"sql(
+        // In slices, so that a large value is never one statement of hundreds of megabytes.
+        constexpr std::size_t rowsPerStatement = 5000;
+        for (std::size_t first = 0; first < rows.size(); first += rowsPerStatement) {
+            const std::size_t last = std::min(rows.size(), first + rowsPerStatement);
+            nlohmann::json slice(rows.begin() + static_cast<std::ptrdiff_t>(first),
+                                 rows.begin() + static_cast<std::ptrdiff_t>(last));
+            execute(connection, R"sql(
 WITH r AS (
     SELECT r.path, r.parent, decode(r.ko, 'hex') AS ko, r.grand, decode(r.co, 'hex') AS co, r.field,
            decode(r.vo, 'hex') AS vo, r.value, r.above
@@ -322,7 +328,8 @@ raised AS (
 INSERT INTO tree_nodes (path, parent, key_order, grand, child_order, field, value_order, value)
 SELECT path, parent, ko, grand, co, field, vo, value FROM r
 ON CONFLICT (path) DO NOTHING)sql",
-                {rows.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+                    {slice.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+        }
         return;
     }
     // The tree holds no empty records: the places above that held only this one go too, once

@@ -36,8 +36,8 @@ void holdAsAWriteAt(PGconn* connection, const std::string& place) {
     sqlValue(connection, "BEGIN");
     sqlValue(connection, "SELECT pg_advisory_xact_lock_shared(hashtextextended('', 0))");
     for (std::size_t slash = place.find('/'); slash + 1 < place.size(); slash = place.find('/', slash + 1))
-        sqlValue(connection, "SELECT pg_advisory_xact_lock_shared(hashtextextended('" + place.substr(0, slash + 1) +
-                                 "', 0))");
+        sqlValue(connection,
+                 "SELECT pg_advisory_xact_lock_shared(hashtextextended('" + place.substr(0, slash + 1) + "', 0))");
     sqlValue(connection, "SELECT pg_advisory_xact_lock(hashtextextended('" + place + "', 0))");
 }
 
@@ -53,12 +53,13 @@ TEST(ParallelWrites, AWriteWaitsOnlyForThoseAtAboveOrBelowItsPlace) {
         bool waits;
     };
     const std::vector<Case> cases = {
-        {"/Player/b/Coins.json", false}, {"/Player/ab.json", false},   {"/LeaderBoard/a.json", false},
+        {"/Player/b/Coins.json", false}, {"/Player/ab.json", false},     {"/LeaderBoard/a.json", false},
         {"/Player/a.json", true},        {"/Player/a/Coins.json", true}, {"/Player.json", true},
     };
     std::vector<std::future<long>> writes;
     for (const auto& c : cases)
-        writes.push_back(std::async(std::launch::async, [&] { return request("PUT", server.url(c.target), "1").status; }));
+        writes.push_back(
+            std::async(std::launch::async, [&] { return request("PUT", server.url(c.target), "1").status; }));
     std::this_thread::sleep_for(500ms);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const bool done = writes[i].wait_for(0s) == std::future_status::ready;
