@@ -20,7 +20,6 @@
 #include "app/DataFolderLock.h"
 #include "app/WindowAccountChooser.h"
 #include "app/console/Console.h"
-#include "board/DailyDate.h"
 #include "engine/AtomicFile.h"
 #include "engine/Engine.h"
 #include "engine/FolderAssetReader.h"
@@ -49,6 +48,7 @@
 #include "platform/tree/TreeDatabase.h"
 #include "scenes/AllScenes.h"
 #include "screens/Announcer.h"
+#include "state/DailyDate.h"
 #include "state/Globals.h"
 
 namespace app {

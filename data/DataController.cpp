@@ -12,12 +12,12 @@
 #include "engine/Log.h"
 #include "engine/WebClient.h"
 #include "engine/WebRequest.h"
-#include "leaderboard/LeaderboardPlace.h"
 #include "platform/Services.h"
 #include "platform/tree/TreeDatabase.h"
 #include "platform/tree/TreeKey.h"
 #include "state/GameMode.h"
 #include "state/Globals.h"
+#include "state/LeaderboardPlace.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "board/DailyDate.h"
 #include "data/ReplayJson.h"
-#include "screens/LevelTable.h"
+#include "state/DailyDate.h"
 #include "state/GameMode.h"
+#include "state/LevelTable.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "engine/English.h"
 #include "engine/GameObject.h"
 #include "engine/ui/Text.h"
-#include "leaderboard/LeaderboardEntry.h"
-#include "leaderboard/LeaderboardPlace.h"
 #include "platform/signin/GoogleSignInConfiguration.h"
 #include "platform/tree/TreeListener.h"
 #include "platform/tree/TreeRef.h"
+#include "state/LeaderboardEntry.h"
+#include "state/LeaderboardPlace.h"
 
 namespace platform {
 struct ValueEvent;

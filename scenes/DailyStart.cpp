@@ -1,9 +1,9 @@
 #include "scenes/DailyStart.h"
 
 #include "board/DailyBoard.h"
-#include "board/DailyDate.h"
 #include "content/FetchTextures.h"
 #include "scenes/BoardTemplates.h"
+#include "state/DailyDate.h"
 #include "state/GameMode.h"
 #include "state/Globals.h"
 

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "board/DailyDate.h"
 #include "engine/Engine.h"
 #include "engine/English.h"
 #include "engine/ui/Button.h"
@@ -11,6 +10,7 @@
 #include "scenes/SceneKit.h"
 #include "scenes/StatsPanel.h"
 #include "screens/ReplayList.h"
+#include "state/DailyDate.h"
 #include "state/GameMode.h"
 
 namespace scenes {

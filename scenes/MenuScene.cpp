@@ -50,7 +50,6 @@
 #include "screens/Language.h"
 #include "screens/LevelInfo.h"
 #include "screens/LevelSelectionInfo.h"
-#include "screens/LevelTable.h"
 #include "screens/LoadingActivation.h"
 #include "screens/LoginInfo.h"
 #include "screens/ParentalGate.h"
@@ -63,6 +62,7 @@
 #include "services/SendNotification.h"
 #include "state/GameMode.h"
 #include "state/Globals.h"
+#include "state/LevelTable.h"
 
 namespace scenes {
 

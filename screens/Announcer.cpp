@@ -14,9 +14,9 @@
 #include "engine/ui/Text.h"
 #include "platform/Services.h"
 #include "platform/speech/Speech.h"
-#include "screens/LevelTable.h"
 #include "state/GameMode.h"
 #include "state/Globals.h"
+#include "state/LevelTable.h"
 #include "state/SpeakSetting.h"
 
 namespace {

@@ -5,7 +5,9 @@
 #include "engine/Preferences.h"
 #include "screens/Language.h"
 #include "screens/TextSize.h"
+#include "state/ParentalGateSetting.h"
 #include "state/ReduceMotion.h"
+#include "state/SpeakSetting.h"
 
 namespace {
 
@@ -58,8 +60,8 @@ std::string currentSwitch(engine::Engine& engine) {
     return onOff(engine.preferences().getInt(*Key) != 0);
 }
 
-constexpr const char* const kSpeakKey = kSpeakPreference;
-constexpr const char* const kParentalGateKey = kParentalGatePreference;
+constexpr const char* const kSpeakKey = SpeakSetting::kKey;
+constexpr const char* const kParentalGateKey = ParentalGateSetting::kKey;
 
 // The words the language setting takes: "auto|en|de|es".
 std::string languageWords() {

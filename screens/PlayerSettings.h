@@ -25,8 +25,3 @@ struct PlayerSetting {
 const std::vector<PlayerSetting>& playerSettings();
 /// The setting of that name; nullptr for an unknown one.
 const PlayerSetting* playerSetting(std::string_view name);
-
-/// The "Speak" setting (1 on; absent or 0 off): the game speaks what it shows.
-inline constexpr const char* kSpeakPreference = "Speak";
-/// The "ParentalGate" setting (1 on; absent or 0 off): a grown-up's question guards purchases.
-inline constexpr const char* kParentalGatePreference = "ParentalGate";

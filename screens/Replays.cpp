@@ -8,12 +8,12 @@
 #include "engine/AtomicFile.h"
 #include "engine/Engine.h"
 #include "engine/FillIn.h"
-#include "screens/LevelTable.h"
 #include "screens/UIHandller.h"
 #include "services/NativeShareHandler.h"
 #include "state/BoardPlan.h"
 #include "state/GameMode.h"
 #include "state/Globals.h"
+#include "state/LevelTable.h"
 
 namespace replays {
 

@@ -12,7 +12,6 @@
 #include "engine/Picture.h"
 #include "leaderboard/LeaderBoardHandller.h"
 #include "screens/LevelSelectionInfo.h"
-#include "screens/LevelTable.h"
 #include "screens/ParentalGate.h"
 #include "screens/SoundManager.h"
 #include "services/AdManager.h"
@@ -20,6 +19,7 @@
 #include "services/SendNotification.h"
 #include "state/GameMode.h"
 #include "state/Globals.h"
+#include "state/LevelTable.h"
 
 namespace {
 

@@ -16,7 +16,7 @@ packages=(
   # tests, benchmarks and the format check
   libgtest-dev libgmock-dev googletest libbenchmark-dev python3 curl clang-format openssl
   # benchmark floors
-  redis-server libstb-dev libspng-dev
+  redis-server libstb-dev libspng-dev nginx nghttp2-client
   # the fuzz targets (libFuzzer and the sanitizer runtimes of clang 14)
   clang-14 libclang-rt-14-dev
   # window tests without a display, fonts, sound generation
@@ -40,5 +40,5 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "leaderboard/LeaderboardEntry.h"
 #include "state/BoardPlan.h"
+#include "state/LeaderboardEntry.h"
 #include "state/LimitedMoves.h"
 #include "state/NoLimit.h"
 #include "state/TImeLimit.h"

@@ -3,8 +3,6 @@
 // after a question a young child cannot answer. Kept on the device in the preference store
 // under "ParentalGate" (1 on; absent or 0 off), like the other settings about the player.
 
-#include "screens/PlayerSettings.h"
-
 namespace engine {
 class Engine;
 }
@@ -13,7 +11,7 @@ class ParentalGateSetting {
 public:
     ParentalGateSetting() = delete;
 
-    static constexpr const char* kKey = kParentalGatePreference;
+    static constexpr const char* kKey = "ParentalGate";
 
     /// Whether the gate is on; read from the store at each call.
     static bool isOn(engine::Engine& engine);

@@ -4,8 +4,6 @@
 // request, and every focused button says its label. Kept on the device in the preference
 // store under "Speak" (1 on; absent or 0 off).
 
-#include "screens/PlayerSettings.h"
-
 namespace engine {
 class Engine;
 }
@@ -14,7 +12,7 @@ class SpeakSetting {
 public:
     SpeakSetting() = delete;
 
-    static constexpr const char* kKey = kSpeakPreference;
+    static constexpr const char* kKey = "Speak";
 
     /// Whether the game speaks; read from the store at each call.
     static bool isOn(engine::Engine& engine);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Prints the table of hot paths beside their floors from one Google Benchmark JSON run.
 
-    tools/bench-table.py RESULTS.json PAIRS.tsv
+    tools/bench-table.py RESULTS.json [MORE-RESULTS.json ...] PAIRS.tsv
 
 PAIRS.tsv (see bench/pairs.tsv) names, per row, the path, the benchmark measured, its floor
 (or "fixed:N" for a bound that is a number, not a measurement) and the ratio it must stay within (">N": the ratio it must reach). A benchmark missing from the run (not built on this
@@ -59,10 +59,12 @@ def show(v):
 
 
 def main():
-    with open(sys.argv[1]) as f:
-        found = medians(json.load(f))
+    found = {}
+    for results in sys.argv[1:-1]:
+        with open(results) as f:
+            found.update(medians(json.load(f)))
     rows = []
-    with open(sys.argv[2]) as f:
+    with open(sys.argv[-1]) as f:
         for line in f:
             if line.startswith("#") or not line.strip():
                 continue

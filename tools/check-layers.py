@@ -8,6 +8,14 @@ layer may use, and only the SDL backend may include SDL itself:
     engine/sdl) sit on engine and only app picks one.  The server may use engine and
     platform, never a controller, a scene or SDL.
 
+The controllers have an inner order of their own:
+
+    board, screens, content, accounts, leaderboard  (they call each other as the game goes)
+      -> services -> data -> state
+
+state/ holds the shared state and the small tables and keys everything else needs, so the
+stores and services never reach up into the board or the screens for a constant.
+
 Tests, benchmarks, fuzz targets and tools may include anything.
 
     tools/check-layers.py [ROOT]     ROOT defaults to the repository this file is in
@@ -18,6 +26,13 @@ import sys
 
 CONTROLLERS = ["state", "board", "data", "screens", "content", "accounts", "leaderboard", "services"]
 ENGINE = ["engine", "engine/ui"]
+# Each controller folder and the controller folders it may include, bottom first.
+CONTROLLER_ORDER = [
+    ("state", ["state"]),
+    ("data", ["state", "data"]),
+    ("services", ["state", "data", "services"]),
+    *[(c, CONTROLLERS) for c in ["board", "screens", "content", "accounts", "leaderboard"]],
+]
 
 # The layers, most specific folder first; each maps to the folders its sources may include.
 LAYERS = [
@@ -25,7 +40,7 @@ LAYERS = [
     ("engine/sdl", ENGINE + ["engine/sdl", "SDL"]),
     ("engine", ENGINE),
     ("platform", ENGINE + ["platform"]),
-    *[(c, ENGINE + ["platform"] + CONTROLLERS) for c in CONTROLLERS],
+    *[(c, ENGINE + ["platform"] + allowed) for c, allowed in CONTROLLER_ORDER],
     ("scenes", ENGINE + ["platform"] + CONTROLLERS + ["scenes"]),
     ("server", ENGINE + ["platform", "server"]),
     ("app", ENGINE + ["engine/headless", "engine/sdl", "platform"] + CONTROLLERS + ["scenes", "app"]),

@@ -1,12 +1,16 @@
 #include "server/storage/StorageRoutes.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <array>
 #include <charconv>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace bhttp = boost::beast::http;
 constexpr std::string_view kPrefix = "/storage/";
+// What is kept in memory: the game's pictures are a few kilobytes each.
+constexpr off_t kLargestKeptFile = 1 << 20;
+constexpr std::size_t kMostKeptBytes = 64u << 20;
 
 // ---------------------------------------------------------------- the object's path
 
@@ -55,6 +62,20 @@ std::vector<std::string> segmentsOf(std::string_view encoded, std::string& probl
     }
     if (segments.size() < 2) problem = "no object path after the bucket";
     return segments;
+}
+
+/// The file at `relative` beneath the folder `root`, read-only; -1 with errno set when it is
+/// missing, or when a symbolic link lies on the way (ELOOP, EXDEV) or openat2 is missing (ENOSYS).
+int openBeneath(int root, const fs::path& relative) {
+    if (root < 0) {
+        errno = ENOSYS;
+        return -1;
+    }
+    open_how how{};
+    // Non-blocking: a FIFO put in the store must not hold the request thread.
+    how.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return static_cast<int>(::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how));
 }
 
 bool isInside(const fs::path& file, const fs::path& root) {
@@ -174,6 +195,7 @@ StorageRoutes::StorageRoutes(std::filesystem::path root, engine::Log& log) : log
     std::error_code error;
     auto canonical = fs::canonical(root, error);
     root_ = error ? fs::absolute(root, error).lexically_normal() : canonical;
+    rootFd_ = FileDescriptor(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!fs::is_directory(root_, error))
         log_.warning("file store: the storage root {} is not a folder; every object is missing",
                      engine::quote(root_.string()));
@@ -200,35 +222,43 @@ std::optional<http::Response> StorageRoutes::handle(const http::Request& request
         log_.warning("file store: refused the path {}: {}", engine::quote(target), problem);
         return http::errorResponse(request, http::Status::bad_request, "the object path is not allowed: " + problem);
     }
-    fs::path file = root_;
-    for (const auto& segment : segments) file /= segment;
+    fs::path relative;
+    for (const auto& segment : segments) relative /= segment;
+    fs::path named = root_ / relative;
     auto notFound = [&] {
         return http::errorResponse(request, http::Status::not_found, "no such object in the file store");
     };
-    std::error_code error;
-    const fs::path resolved = fs::canonical(file, error);
-    if (error) return notFound();
-    if (!isInside(resolved, root_)) {
-        log_.warning("file store: refused {}: a link leads out of the storage root", engine::quote(target));
-        return notFound();
+    // A path without links is inside the root by construction (no segment is "." or ".."):
+    // opened beneath the root's folder with links refused, it costs no resolution.
+    FileDescriptor file(openBeneath(rootFd_.get(), relative));
+    if (!file && (errno == ELOOP || errno == EXDEV || errno == ENOSYS)) {
+        // A link on the way: follow it, and serve it only if it ends inside the root.
+        std::error_code error;
+        const fs::path resolved = fs::canonical(named, error);
+        if (error) return notFound();
+        if (!isInside(resolved, root_)) {
+            log_.warning("file store: refused {}: a link leads out of the storage root", engine::quote(target));
+            return notFound();
+        }
+        named = resolved;
+        file = FileDescriptor(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     }
     struct stat status {};
-    if (::stat(resolved.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return notFound();
+    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return notFound();
 
-    std::ifstream stream(resolved, std::ios::binary);
-    std::string content((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (!stream.good() && !stream.eof()) {
-        log_.error("file store: could not read {}", engine::quote(resolved.string()));
+    const std::shared_ptr<const Version> version = versionOf(file.get(), status);
+    if (!version) {
+        log_.error("file store: could not read {}", engine::quote(named.string()));
         return http::errorResponse(request, http::Status::internal_server_error, "the object could not be read");
     }
 
     // ------------------------------------------------------------ the answer
-    const std::string tag = entityTagOf(content);
-    const std::time_t modified = status.st_mtim.tv_sec;
+    const std::string& tag = version->tag;
+    const std::time_t modified = version->modified.tv_sec;
     http::Response answer{http::Status::ok, request.version()};
     answer.keep_alive(request.keep_alive());
     answer.set(bhttp::field::etag, tag);
-    answer.set(bhttp::field::last_modified, httpDate(modified));
+    answer.set(bhttp::field::last_modified, version->lastModified);
     answer.set(bhttp::field::accept_ranges, "bytes");
 
     // If-None-Match decides when present; If-Modified-Since only without it.
@@ -243,15 +273,16 @@ std::optional<http::Response> StorageRoutes::handle(const http::Request& request
         answer.result(http::Status::not_modified);
         return answer;
     }
-    answer.set(bhttp::field::content_type, contentTypeOf(resolved));
+    answer.set(bhttp::field::content_type, contentTypeOf(named));
 
     RangeAsked asked;
     if (auto range = request.find(bhttp::field::range); range != request.end()) {
         // A range of another version than the client holds would splice two versions.
         auto ifRange = request.find(bhttp::field::if_range);
         if (ifRange == request.end() || std::string_view(ifRange->value().data(), ifRange->value().size()) == tag)
-            asked = rangeOf(std::string_view(range->value().data(), range->value().size()), content.size());
+            asked = rangeOf(std::string_view(range->value().data(), range->value().size()), version->content.size());
     }
+    const std::string& content = version->content;
     const std::size_t size = content.size();
     if (asked.kind == RangeAsked::Kind::Unsatisfiable) {
         auto refusal =
@@ -259,17 +290,76 @@ std::optional<http::Response> StorageRoutes::handle(const http::Request& request
         refusal.set(bhttp::field::content_range, fmt::format("bytes */{}", size));
         return refusal;
     }
+    std::size_t first = 0;
+    std::size_t length = size;
     if (asked.kind == RangeAsked::Kind::Part) {
         answer.result(http::Status::partial_content);
         answer.set(bhttp::field::content_range,
                    fmt::format("bytes {}-{}/{}", asked.range.first, asked.range.last, size));
-        content = content.substr(asked.range.first, asked.range.last - asked.range.first + 1);
+        first = asked.range.first;
+        length = asked.range.last - asked.range.first + 1;
     }
-    const std::size_t length = content.size();
-    if (request.method() == bhttp::verb::head) content.clear();
-    answer.body() = std::move(content);
+    if (request.method() != bhttp::verb::head) answer.body().assign(content, first, length);
     answer.content_length(length);
     return answer;
+}
+
+std::shared_ptr<const StorageRoutes::Version> StorageRoutes::versionOf(int file, const struct stat& status) const {
+    const auto same = [](const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    const FileId id{status.st_dev, status.st_ino};
+    {
+        std::lock_guard lock(keptMutex_);
+        if (auto it = kept_.find(id); it != kept_.end()) {
+            const Version& v = *it->second;
+            if (v.size == status.st_size && same(v.changed, status.st_ctim) && same(v.modified, status.st_mtim))
+                return it->second;
+        }
+    }
+
+    auto version = std::make_shared<Version>();
+    version->content.resize(static_cast<std::size_t>(status.st_size));
+    std::size_t done = 0;
+    while (done < version->content.size()) {
+        const ssize_t n =
+            ::pread(file, version->content.data() + done, version->content.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return nullptr;
+        if (n == 0) break;  // shortened while read: what there is, not kept
+        done += static_cast<std::size_t>(n);
+    }
+    version->content.resize(done);
+    // Described by the stat taken before the read: a write racing it makes the next stat differ.
+    version->size = status.st_size;
+    version->changed = status.st_ctim;
+    version->modified = status.st_mtim;
+    version->tag = entityTagOf(version->content);
+    version->lastModified = httpDate(status.st_mtim.tv_sec);
+
+    // A file changed within the last second may be written again within the clock's grain,
+    // with the same size and times: keep only versions that have settled.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const double age = static_cast<double>(now.tv_sec - status.st_ctim.tv_sec) +
+                       static_cast<double>(now.tv_nsec - status.st_ctim.tv_nsec) * 1e-9;
+    const bool settled = age >= 1.0;
+    if (settled && status.st_size <= kLargestKeptFile &&
+        static_cast<off_t>(version->content.size()) == status.st_size) {
+        std::lock_guard lock(keptMutex_);
+        if (auto it = kept_.find(id); it != kept_.end()) {
+            keptBytes_ -= it->second->content.size();
+            kept_.erase(it);
+        }
+        if (keptBytes_ + version->content.size() > kMostKeptBytes) {
+            // Past the budget, start again: the files asked for next are read back in.
+            kept_.clear();
+            keptBytes_ = 0;
+        }
+        kept_.emplace(id, version);
+        keptBytes_ += version->content.size();
+    }
+    return version;
 }
 
 }  // namespace server::storage

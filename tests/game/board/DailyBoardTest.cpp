@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "board/DailyBoard.h"
-#include "board/DailyDate.h"
 #include "scenes/BoardTemplates.h"
 #include "scenes/DailyStart.h"
+#include "state/DailyDate.h"
 #include "state/GameMode.h"
 
 namespace {

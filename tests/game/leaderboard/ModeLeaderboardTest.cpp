@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "leaderboard/LeaderboardEntry.h"
+#include "state/LeaderboardEntry.h"
 #include "tests/game/leaderboard/LeaderboardFixture.h"
 
 namespace leaderboardtest {

@@ -4,9 +4,11 @@
 
 #include <sys/time.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "engine/Log.h"
 #include "engine/WebClient.h"
@@ -175,6 +177,25 @@ TEST_F(StorageRoutesObject, TheTagFollowsTheContent) {
     EXPECT_EQ(answer->result_int(), 200);
     EXPECT_NE((*answer)[bhttp::field::etag], tag);
     EXPECT_EQ((*answer)[bhttp::field::etag].size(), 34u);  // 128 bits in hex, quoted: a strong tag
+}
+
+TEST_F(StorageRoutesObject, AKeptFileIsReadAgainOnceItChanges) {
+    // Files are kept once they have not changed for a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const auto get = [&] { return storage.handle(requestFor("/storage/b/o.txt")); };
+    ASSERT_EQ(get()->body(), "0123456789");
+    ASSERT_EQ(get()->body(), "0123456789");
+
+    std::ofstream(root / "b" / "o.txt") << "9876543210";  // the same size, in place
+    auto answer = get();
+    EXPECT_EQ(answer->body(), "9876543210");
+    EXPECT_NE((*answer)[bhttp::field::etag], tag);
+
+    std::ofstream(root / "b" / "new.txt") << "abc";  // a new file put in its place
+    fs::rename(root / "b" / "new.txt", root / "b" / "o.txt");
+    answer = get();
+    EXPECT_EQ(answer->body(), "abc");
+    EXPECT_EQ((*answer)[bhttp::field::content_length], "3");
 }
 
 TEST_F(StorageRoutesObject, HeadAnswersTheHeadersOfGetWithoutTheBody) {

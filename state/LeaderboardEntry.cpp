@@ -1,4 +1,4 @@
-#include "leaderboard/LeaderboardEntry.h"
+#include "state/LeaderboardEntry.h"
 
 std::string LeaderboardEntry::ToString() const {
     return "Name : " + UID + " ,Score :" + Score + ",Rank:" + Rank + ",Pic:" + PicUrl;

@@ -1,4 +1,4 @@
-#include "leaderboard/LeaderboardPlace.h"
+#include "state/LeaderboardPlace.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "board/DailyDate.h"
+#include "state/DailyDate.h"
 
 #include <cassert>
 #include <chrono>
