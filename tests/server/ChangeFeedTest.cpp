@@ -56,23 +56,23 @@ TEST(ParallelWrites, AWriteWaitsOnlyForThoseAtAboveOrBelowItsPlace) {
         {"/Player/b/Coins.json", false}, {"/Player/ab.json", false},     {"/LeaderBoard/a.json", false},
         {"/Player/a.json", true},        {"/Player/a/Coins.json", true}, {"/Player.json", true},
     };
-    std::vector<std::future<long>> writes;
-    for (const auto& c : cases)
-        writes.push_back(
-            std::async(std::launch::async, [&] { return request("PUT", server.url(c.target), "1").status; }));
-    std::this_thread::sleep_for(500ms);
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const bool done = writes[i].wait_for(0s) == std::future_status::ready;
-        EXPECT_EQ(done, !cases[i].waits) << cases[i].target;
-        if (done) {
-            EXPECT_EQ(writes[i].get(), 200) << cases[i].target;
-        }
+    auto write = [&](const Case& c) {
+        return std::async(std::launch::async, [&] { return request("PUT", server.url(c.target), "1").status; });
+    };
+    // The others finish while the slow one holds its place. (Those that wait go last: a write
+    // queued for a place above makes later ones below it queue behind it, the locks being fair.)
+    std::vector<std::future<long>> waiting;
+    for (const auto& c : cases) {
+        if (c.waits) continue;
+        auto free = write(c);
+        EXPECT_EQ(free.wait_for(20s), std::future_status::ready) << c.target;
+        EXPECT_EQ(free.get(), 200) << c.target;
     }
+    for (const auto& c : cases)
+        if (c.waits) waiting.push_back(write(c));
+    for (auto& queued : waiting) EXPECT_EQ(queued.wait_for(300ms), std::future_status::timeout);
     sqlValue(slow, "COMMIT");
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        if (cases[i].waits) {
-            EXPECT_EQ(writes[i].get(), 200) << cases[i].target;
-        }
+    for (auto& queued : waiting) EXPECT_EQ(queued.get(), 200);
     PQfinish(slow);
 }
 
