@@ -99,11 +99,12 @@ void FacebookHandller::OnCredentialSignInFinished(const platform::AuthResult& re
     Globals::isLogedIn = true;
     Globals::id = user.userId;
 
-    // The first Facebook player of this device gets records, whatever Google did before.
+    // A Facebook player new to this device gets records, whatever account it had before (the
+    // creation only adds what is missing).
     engine::Preferences& prefs = engine().preferences();
     engine::GameObject* holder = engine().find("DataController");
     DataController* data = holder ? holder->getComponent<DataController>() : nullptr;
-    if (prefs.hasKey("FbUSERID")) {
+    if (prefs.hasKey("FbUSERID") && prefs.getString("FbUSERID") == user.userId) {
         // A known player: load the records, so that what they own holds from the first board.
         if (data) data->GetPlayerInfo();
         return;

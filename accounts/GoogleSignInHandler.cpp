@@ -83,12 +83,13 @@ void GoogleSignInHandler::OnCredentialSignInFinished(const platform::AuthResult&
     Globals::logedInUserPicture = account.imageUrl;
     Globals::isLogedIn = true;
 
-    // The first Google player of this device gets records; later ones load theirs, so
+    // A Google player new to this device gets records (the creation only adds what is
+    // missing, so a player known elsewhere keeps theirs); the one it knows loads theirs, so
     // that what they own (a boost bought in an earlier run) holds from the first board on.
     engine::Preferences& prefs = engine().preferences();
     engine::GameObject* holder = engine().find("DataController");
     DataController* data = holder ? holder->getComponent<DataController>() : nullptr;
-    if (!prefs.hasKey("USERID")) {
+    if (!prefs.hasKey("USERID") || prefs.getString("USERID") != playerId) {
         prefs.setString("USERID", playerId);
         prefs.setString("GoogleLogin", "true");
         if (data) {

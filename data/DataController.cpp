@@ -21,6 +21,9 @@
 
 namespace {
 
+// Every level of a mode not yet won.
+constexpr const char* kNewStarStatus = "||||||||||";
+
 std::optional<std::string> textField(const platform::DataSnapshot& record, const char* key) {
     if (!record.hasChild(key)) return std::nullopt;
     return record.child(key).asText();
@@ -95,7 +98,7 @@ engine::Routine DataController::FetchTextures(std::string profilePic) {
     record.Name = _name;
     record.Level = _levelNo;
     record.Score = _score;
-    record.StarStatus = "||||||||||";
+    record.StarStatus = kNewStarStatus;
     auto recordValue = platform::TreeValue::parseJson(record.ToJson());
     // The load waits for the answer, so that it reads the records as they are kept.
     auto recordsSettled = std::make_shared<bool>(true);
@@ -147,16 +150,19 @@ engine::Routine DataController::FetchTextures(std::string profilePic) {
     entry.PicUrl = profilePic;
     auto entryValue = platform::TreeValue::parseJson(entry.ToJson());
     if (!Globals::id.empty() && leaderboardRef.valid() && entryValue) {
-        // Likewise a leaderboard entry is made only where the player has none: an existing
-        // one holds the player's best.
+        // Likewise a leaderboard entry gets only the fields it lacks: an existing one holds the
+        // player's progress, and one that a win made before the records has no name yet.
         for (const GameMode* mode : kGameModes) {
             leaderboardRef.child("LeaderBoard")
                 .child(mode->treeNode)
                 .child(Globals::id)
                 .runTransaction(
                     [entryValue = *entryValue](platform::MutableData& node) {
-                        if (!node.value().isNull()) return platform::TransactionStep::Abort;
-                        node.setValue(entryValue);
+                        platform::TreeValue completed = node.value().isRecord() ? node.value() : entryValue;
+                        for (const auto& [field, fresh] : entryValue.children())
+                            if (completed.child(field).isNull()) completed.setChild(field, fresh);
+                        if (completed == node.value()) return platform::TransactionStep::Abort;
+                        node.setValue(std::move(completed));
                         return platform::TransactionStep::Success;
                     },
                     [](const platform::TransactionOutcome&) {});
@@ -211,22 +217,36 @@ void DataController::GetPlayerInfo() {
 
 // ---------------------------------------------------------------- progress writes
 
+// Each field of a player's progress joins what the tree holds by its own rule, on the server
+// inside one commit, so two devices, an outbox sent late or twice, never take progress back:
+//   Level       the highest level won (level selection opens up to it, so it only grows);
+//   StarStatus  each level's highest mark;
+//   Score       the score of the last win, as the server's commits order the wins;
+//   boost flags the highest, so a bought boost stays bought.
+// The leaderboard entry's Level and Score are copies of the record's, made in the same commit
+// from the merged values, so the two never disagree.
+
+void DataController::progressMerge(const GameMode& mode, const char* field, platform::TreeMergeChange change,
+                                   bool alsoOnLeaderboard) {
+    if (Globals::id.empty() || !playerInfoRef.valid()) return;
+    const platform::TreePath recordField = {"Player", Globals::id, std::string(mode.treeNode), field};
+    change.path = recordField;
+    platform::TreeMergeUpdate update = {std::move(change)};
+    if (alsoOnLeaderboard)
+        update.push_back(platform::TreeMergeChange{{"LeaderBoard", std::string(mode.treeNode), Globals::id, field},
+                                                   platform::TreeMergeRule::SameAs,
+                                                   {},
+                                                   recordField,
+                                                   {}});
+    playerInfoRef.mergeUpdate(std::move(update));
+}
+
 void DataController::scoreWrite(const GameMode& mode, int score) {
-    if (Globals::id.empty()) return;
-    if (auto player = playerNode(playerInfoRef); player.valid())
-        player.child(mode.treeNode).child("Score").setValue(score);
-    if (leaderboardRef.valid())
-        leaderboardRef.child("LeaderBoard").child(mode.treeNode).child(Globals::id).child("Score").setValue(score);
+    progressMerge(mode, "Score", {{}, platform::TreeMergeRule::Replace, score, {}, {}}, true);
 }
 
 void DataController::levelWrite(const GameMode& mode, int level, int starValue, bool status) {
-    if (status && !Globals::id.empty()) {
-        if (auto player = playerNode(playerInfoRef); player.valid())
-            player.child(mode.treeNode).child("Level").setValue(level);
-        if (leaderboardRef.valid()) {
-            leaderboardRef.child("LeaderBoard").child(mode.treeNode).child(Globals::id).child("Level").setValue(level);
-        }
-    }
+    if (status) progressMerge(mode, "Level", {{}, platform::TreeMergeRule::Highest, level, {}, {}}, true);
     CalculateStarValue(level, starValue);
 }
 
@@ -247,17 +267,17 @@ void DataController::CalculateStarValue(int Levelno, int /*starValue: the mark i
     // The mode comes from the global state, not from the level write that runs this.
     const GameMode* mode = currentGameMode();
     if (!mode) return;
+    // The held string, when the records are loaded, or a new record's: either way the tree
+    // joins the mark with the marks it holds, so a win before the records arrive keeps its mark.
     const auto& held = Globals::UserDataRef;
-    if (mode->treePosition >= held.size() || !held[mode->treePosition]) return;
-    const std::shared_ptr<UserData> record = held[mode->treePosition];
-    if (!record->StarStatus) return;
-    str = *record->StarStatus;
+    const std::shared_ptr<UserData> record =
+        mode->treePosition < held.size() ? held[mode->treePosition] : std::shared_ptr<UserData>();
+    str = record && record->StarStatus ? *record->StarStatus : std::string(kNewStarStatus);
     if (Levelno < 1 || Levelno > static_cast<int>(str->size())) return;
     const std::string marked = replaceChar(*str, '1', Levelno - 1);
     // The next update of this mode in the same run starts from the new string.
-    record->StarStatus = marked;
-    if (auto player = playerNode(playerInfoRef); player.valid())
-        player.child(mode->treeNode).child("StarStatus").setValue(marked);
+    if (record) record->StarStatus = marked;
+    progressMerge(*mode, "StarStatus", {{}, platform::TreeMergeRule::Stars, marked, {}, {}}, false);
 }
 
 std::string DataController::replaceChar(const std::string& str, char ch, int index) {
@@ -476,13 +496,14 @@ void DataController::boostWrite(const char* key, int status, bool& globalFlag) {
     // it cannot take it back. The flag lives in the global state, which outlives this scene.
     engine::Handle<DataController> self(this);
     bool* flag = &globalFlag;
-    player.child(key).setValue(status, [self, flag, status, key](const std::optional<std::string>& error) {
-        if (!error) {
-            if (status == 1) *flag = true;
-        } else if (DataController* c = self.get()) {
-            c->engine().log().warning("the boost {} was not stored: {}", key, *error);
-        }
-    });
+    player.mergeUpdate({{{key}, platform::TreeMergeRule::Highest, status, {}, {}}},
+                       [self, flag, status, key](const std::optional<std::string>& error) {
+                           if (!error) {
+                               if (status == 1) *flag = true;
+                           } else if (DataController* c = self.get()) {
+                               c->engine().log().warning("the boost {} was not stored: {}", key, *error);
+                           }
+                       });
 }
 
 void DataController::UpdateHintInApp(int status) { boostWrite("HintInAppStatus", status, Globals::isHintIncreased); }
@@ -501,20 +522,11 @@ void DataController::SendDailyWin(const FinishedBoard& board) {
     auto value = platform::TreeValue::parseJson(entry.dump());
     if (!value) return;
     const LeaderboardPlace place = LeaderboardPlace::ofDay(board.dailyDate, *mode);
-    engine::Handle<DataController> self(this);
+    // Every win of a board scores the same: the fewer presses, then the fewer seconds make the
+    // better one. The tree keeps the better of this entry and the one it holds, by the rule the
+    // server checks, so the win can wait in the outbox for a server that is away.
+    std::vector<std::string> by = {place.scoreField};
+    for (const auto& field : place.tieFields) by.push_back("-" + field);
     place.under(leaderboardRef)
-        .child(Globals::id)
-        .runTransaction(
-            [value = *value, place](platform::MutableData& node) {
-                // Every win of a board scores the same: the fewer presses, then the fewer seconds
-                // make the better one. An earlier win as good or better stays, as the rules demand.
-                if (!node.value().isNull() && !place.ranksAbove(value, node.value()))
-                    return platform::TransactionStep::Abort;
-                node.setValue(value);
-                return platform::TransactionStep::Success;
-            },
-            [self, date = board.dailyDate](const platform::TransactionOutcome& outcome) {
-                if (!self || outcome.committed) return;
-                self->engine().log().info("the day's board of {}: an earlier win as good or better is kept", date);
-            });
+        .mergeUpdate({{{Globals::id}, platform::TreeMergeRule::Better, *value, {}, std::move(by)}});
 }

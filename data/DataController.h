@@ -65,10 +65,10 @@ public:
 
     // --- progress writes (after a win) ----------------------------------------------------
     /// The signed-in player's entry of the day's board `board` under Daily/{date}/{mode}/{uid}
-    /// (score, moves, seconds, and the signed-in player's name and picture), in a transaction
-    /// that keeps an entry as good or better: a higher score, or the same one in fewer moves,
-    /// then in fewer seconds. Signed out, nothing is sent. Offline, the tree's client keeps
-    /// the write and sends it once connected.
+    /// (score, moves, seconds, and the signed-in player's name and picture), merged so that the
+    /// better entry stays: a higher score, or the same one in fewer moves, then in fewer
+    /// seconds. Signed out, nothing is sent. Offline, it waits in the tree's outbox and is
+    /// sent once the server answers.
     void SendDailyWin(const FinishedBoard& board);
     void UpdateScoreToNoTimeLimitMode(int score);
     void UpdateScoreToTimeLimitMode(int score);
@@ -108,6 +108,10 @@ protected:
 
 private:
     engine::Routine FetchTextures(std::string profilePic);
+    /// Joins `change` into the player's record field of the mode (and, when asked, copies the
+    /// merged value into the leaderboard entry in the same commit).
+    void progressMerge(const GameMode& mode, const char* field, platform::TreeMergeChange change,
+                       bool alsoOnLeaderboard);
     void scoreWrite(const GameMode& mode, int score);
     void levelWrite(const GameMode& mode, int level, int starValue, bool status);
     void CalculateStarValue(int Levelno, int starValue);

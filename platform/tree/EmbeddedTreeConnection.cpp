@@ -52,6 +52,19 @@ void EmbeddedTreeConnection::doSetValue(const TreePath& path, TreeValue value, W
                        [channel = channel_, done = std::move(done)] { channel->post([done] { done(std::nullopt); }); });
 }
 
+void EmbeddedTreeConnection::doMergeUpdate(const TreePath& base, TreeMergeUpdate update, WriteDone done) {
+    auto store = storeOrLog("update", base);
+    if (!store) return;
+    const auto sequence = store->mergeUpdate(base, update);
+    if (!done) return;
+    if (!sequence) {
+        deliver([done = std::move(done)] { done(std::string("the store refused the update")); });
+        return;
+    }
+    store->whenDurable(*sequence,
+                       [channel = channel_, done = std::move(done)] { channel->post([done] { done(std::nullopt); }); });
+}
+
 void EmbeddedTreeConnection::doGetValueOnce(const TreePath& path, ReadCallback done) {
     auto store = storeOrLog("read", path);
     if (!store) return;

@@ -33,6 +33,7 @@ public:
 
 protected:
     void doSetValue(const TreePath& path, TreeValue value, WriteDone done) override;
+    void doMergeUpdate(const TreePath& base, TreeMergeUpdate update, WriteDone done) override;
     void doGetValueOnce(const TreePath& path, ReadCallback done) override;
     ListenerId doAddValueListener(const TreeQueryParams& query, ValueCallback onValue) override;
     void doRemoveListener(ListenerId id) override;

@@ -101,6 +101,24 @@ std::uint64_t EmbeddedTreeStore::setValue(const TreePath& path, TreeValue value)
     return sequence;
 }
 
+std::optional<std::uint64_t> EmbeddedTreeStore::mergeUpdate(const TreePath& base, const TreeMergeUpdate& update) {
+    std::uint64_t sequence = 0;
+    {
+        std::lock_guard lock(mutex_);
+        TreeWrites writes = resolveTreeMerge(base, update, [this](const TreePath& at) { return root_.at(at); });
+        for (auto& [path, value] : writes)
+            if (auto refusal = treeRefusal(path, &value)) {
+                log_.warning("tree: refused an update at {}: {}", engine::quote(toSlashPath(path)), *refusal);
+                return std::nullopt;
+            }
+        // Nothing to change: what is there was saved with the writes before it.
+        sequence = appliedSequence_;
+        for (auto& [path, value] : writes) sequence = applyLocked(path, std::move(value));
+    }
+    if (!persistent_) markDurable(sequence);
+    return sequence;
+}
+
 TreeValue EmbeddedTreeStore::read(const TreePath& path) const {
     std::lock_guard lock(mutex_);
     return root_.at(path);

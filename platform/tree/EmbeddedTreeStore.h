@@ -30,6 +30,7 @@
 
 #include "platform/tree/DataSnapshot.h"
 #include "platform/tree/TreeDurableFiles.h"
+#include "platform/tree/TreeMerge.h"
 #include "platform/tree/TreeOrderIndex.h"
 #include "platform/tree/TreePath.h"
 #include "platform/tree/TreeQueryParams.h"
@@ -78,6 +79,10 @@ public:
     /// Replaces the node's value (null removes it) and returns the write's sequence number;
     /// a refused path or value is logged and returns 0.
     std::uint64_t setValue(const TreePath& path, TreeValue value);
+    /// Makes the update's writes, each joined with what its node holds (see TreeMerge.h), in
+    /// one step under the lock; they reach the journal together. The sequence number to wait
+    /// for, or nullopt when a resulting value is refused (logged; nothing is written).
+    std::optional<std::uint64_t> mergeUpdate(const TreePath& base, const TreeMergeUpdate& update);
     /// The node's current value (null when it does not exist).
     TreeValue read(const TreePath& path) const;
     /// The value with its version, for a transaction's compare-and-set.

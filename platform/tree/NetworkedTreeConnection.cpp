@@ -121,16 +121,25 @@ void NetworkedTreeConnection::noteAnswer(const TreeHttpAnswer& answer) {
 TreeValue NetworkedTreeConnection::overlaidLocked(const TreePath& at, TreeValue known, const TreePath& path) const {
     TreeValue root;
     root.setAt(at, std::move(known));
-    for (const auto& entry : outbox_.pending()) root.setAt(entry.path, entry.value);
-    for (const auto& write : staged_) root.setAt(write.path, write.value);
+    auto lay = [&root](const TreePath& written, const TreeValue& value, const std::optional<TreeMergeUpdate>& merge) {
+        if (!merge) {
+            root.setAt(written, value);
+            return;
+        }
+        for (auto& [at, joined] : resolveTreeMerge(written, *merge, [&root](const TreePath& p) { return root.at(p); }))
+            root.setAt(at, std::move(joined));
+    };
+    for (const auto& entry : outbox_.pending()) lay(entry.path, entry.value, entry.merge);
+    for (const auto& write : staged_) lay(write.path, write.value, write.merge);
     return root.at(path);
 }
 
 bool NetworkedTreeConnection::coveredLocked(const TreePath& path) const {
+    // A merge joins with what the server has, so it tells nothing of the node on its own.
     for (const auto& entry : outbox_.pending())
-        if (isPrefix(entry.path, path)) return true;
+        if (!entry.merge && isPrefix(entry.path, path)) return true;
     for (const auto& write : staged_)
-        if (isPrefix(write.path, path)) return true;
+        if (!write.merge && isPrefix(write.path, path)) return true;
     return false;
 }
 
@@ -140,10 +149,16 @@ bool NetworkedTreeConnection::hasUnconfirmedWriteNear(const TreePath& path) cons
 }
 
 bool NetworkedTreeConnection::unconfirmedWriteNearLocked(const TreePath& path) const {
+    auto near = [&path](const TreePath& written, const std::optional<TreeMergeUpdate>& merge) {
+        if (!merge) return treePathsOverlap(written, path);
+        for (const auto& changed : treeMergePaths(written, *merge))
+            if (treePathsOverlap(changed, path)) return true;
+        return false;
+    };
     for (const auto& entry : outbox_.pending())
-        if (treePathsOverlap(entry.path, path)) return true;
+        if (near(entry.path, entry.merge)) return true;
     for (const auto& write : staged_)
-        if (treePathsOverlap(write.path, path)) return true;
+        if (near(write.path, write.merge)) return true;
     return false;
 }
 
@@ -162,6 +177,19 @@ void NetworkedTreeConnection::doSetValue(const TreePath& path, TreeValue value, 
     wake_.notify_all();
 }
 
+void NetworkedTreeConnection::doMergeUpdate(const TreePath& base, TreeMergeUpdate update, WriteDone done) {
+    if (closing_) {
+        log().warning("tree: refused an update at {}: the database is closed", engine::quote(toSlashPath(base)));
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        staged_.push_back(Staged{base, TreeValue(), std::move(done), std::move(update)});
+        refreshListenersLocked();
+    }
+    wake_.notify_all();
+}
+
 void NetworkedTreeConnection::sendLoop() {
     ReconnectBackoff backoff;
     std::unique_lock lock(mutex_);
@@ -170,8 +198,9 @@ void NetworkedTreeConnection::sendLoop() {
         if (!staged_.empty()) {
             const TreePath path = staged_.front().path;
             const TreeValue value = staged_.front().value;
+            const std::optional<TreeMergeUpdate> merge = staged_.front().merge;
             lock.unlock();
-            const auto id = outbox_.append(path, value);
+            const auto id = merge ? outbox_.appendMerge(path, *merge) : outbox_.append(path, value);
             lock.lock();
             Staged kept = std::move(staged_.front());
             staged_.pop_front();
@@ -193,8 +222,12 @@ void NetworkedTreeConnection::sendLoop() {
         }
         sending_ = true;
         lock.unlock();
-        const std::string body = entry->value.toJsonText();
-        const TreeHttpAnswer answer = http_.request("PUT", treeTarget(entry->path) + "?print=silent", &body);
+        const std::string body =
+            entry->merge
+                ? treeMergeUpdateJson(*entry->merge).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                : entry->value.toJsonText();
+        const TreeHttpAnswer answer =
+            http_.request(entry->merge ? "PATCH" : "PUT", treeTarget(entry->path) + "?print=silent", &body);
         noteAnswer(answer);
         if (answer.status == 401 && auth_.refresh) auth_.refresh();
         lock.lock();
@@ -206,7 +239,8 @@ void NetworkedTreeConnection::sendLoop() {
                 log().error("tree: a write at {} was refused and is dropped: {}",
                             engine::quote(toSlashPath(entry->path)), serverError(answer));
             outbox_.confirm(entry->id);
-            if (answer.ok()) applyConfirmedLocked(entry->path, entry->value);
+            if (answer.ok() && entry->merge) applyConfirmedMergeLocked(entry->path, *entry->merge);
+            if (answer.ok() && !entry->merge) applyConfirmedLocked(entry->path, entry->value);
             refreshListenersLocked();
             wake_.notify_all();  // a stream may be waiting for this write
             backoff.reset();
@@ -231,6 +265,29 @@ void NetworkedTreeConnection::applyConfirmedLocked(const TreePath& path, const T
             continue;
         // A limited result left short of rows waits for the server's, which knows the row
         // that moves up.
+        const auto limit = listener->query.limitToLast;
+        if (limit && listener->known.childCount() >= static_cast<std::size_t>(*limit) &&
+            known.childCount() < static_cast<std::size_t>(*limit))
+            continue;
+        listener->known = std::move(known);
+    }
+}
+
+void NetworkedTreeConnection::applyConfirmedMergeLocked(const TreePath& base, const TreeMergeUpdate& update) {
+    // Joined over what each listener knows; the server's own event follows with what it made.
+    for (auto& [id, listener] : listeners_) {
+        if (!listener->heard) continue;
+        const TreePath& watched = listener->query.path;
+        TreeValue root;
+        root.setAt(watched, listener->known);
+        bool touched = false;
+        for (auto& [at, joined] : resolveTreeMerge(base, update, [&root](const TreePath& p) { return root.at(p); })) {
+            if (!treePathsOverlap(at, watched)) continue;
+            root.setAt(at, std::move(joined));
+            touched = true;
+        }
+        if (!touched) continue;
+        TreeValue known = root.at(watched);
         const auto limit = listener->query.limitToLast;
         if (limit && listener->known.childCount() >= static_cast<std::size_t>(*limit) &&
             known.childCount() < static_cast<std::size_t>(*limit))

@@ -1,6 +1,7 @@
 #pragma once
 // The networked client's link to a tree server. Writes are kept first (in memory at once,
-// then in the durable outbox on the sender thread) and sent in order as full-value PUTs;
+// then in the durable outbox on the sender thread) and sent in order, as full-value PUTs or
+// merging PATCHes;
 // until the server confirms them they lie over everything read, so reads and listeners see
 // this client's writes at once. Reads, counts and transactions run on a request thread;
 // each listener holds one event stream on a thread of its own and reconnects with backoff
@@ -55,6 +56,7 @@ public:
 
 protected:
     void doSetValue(const TreePath& path, TreeValue value, WriteDone done) override;
+    void doMergeUpdate(const TreePath& base, TreeMergeUpdate update, WriteDone done) override;
     void doGetValueOnce(const TreePath& path, ReadCallback done) override;
     ListenerId doAddValueListener(const TreeQueryParams& query, ValueCallback onValue) override;
     void doRemoveListener(ListenerId id) override;
@@ -68,6 +70,7 @@ private:
         TreePath path;
         TreeValue value;
         WriteDone done;
+        std::optional<TreeMergeUpdate> merge;  // set: an update below `path`
     };
     struct Listener;
     struct Read {
@@ -90,6 +93,8 @@ private:
     void waitForOwnWrites(const TreePath& path, const std::function<bool()>& going);
     /// A write the server now holds: every listener's copy takes it.
     void applyConfirmedLocked(const TreePath& path, const TreeValue& value);
+    /// The same for a merging update: each listener's copy takes its joins.
+    void applyConfirmedMergeLocked(const TreePath& base, const TreeMergeUpdate& update);
     void refreshListenersLocked();
     void refreshLocked(const std::shared_ptr<Listener>& listener);
     Read readFromServer(const std::string& target, bool withEtag);

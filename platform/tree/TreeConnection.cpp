@@ -31,6 +31,31 @@ void TreeConnection::setValue(const TreePath& path, TreeValue value, WriteDone d
     doSetValue(path, std::move(value), std::move(done));
 }
 
+void TreeConnection::mergeUpdate(const TreePath& base, TreeMergeUpdate update, WriteDone done) {
+    std::optional<std::string> refusal;
+    if (update.empty()) refusal = "an update names at least one node";
+    for (const auto& change : update) {
+        if (refusal) break;
+        TreePath at = base;
+        at.insert(at.end(), change.path.begin(), change.path.end());
+        if (change.path.empty()) {
+            refusal = "an update names the nodes below its base";
+        } else if (change.rule == TreeMergeRule::SameAs) {
+            refusal = change.from.empty() ? std::optional<std::string>("a copy names the node it copies")
+                                          : treeRefusal(change.from);
+            if (!refusal) refusal = writeRefusal(at, TreeValue());
+        } else {
+            refusal = writeRefusal(at, change.value);
+        }
+    }
+    if (refusal) {
+        log_.warning("tree: refused an update at {}: {}", engine::quote(toSlashPath(base)), *refusal);
+        if (done) deliver([done = std::move(done), error = *refusal] { done(error); });
+        return;
+    }
+    doMergeUpdate(base, std::move(update), std::move(done));
+}
+
 void TreeConnection::setRawJson(const TreePath& path, std::string_view json) {
     std::string problem;
     auto value = TreeValue::parseJson(json, &problem);

@@ -17,6 +17,7 @@
 #include "platform/tree/ReadResult.h"
 #include "platform/tree/TransactionOutcome.h"
 #include "platform/tree/TransactionStep.h"
+#include "platform/tree/TreeMerge.h"
 #include "platform/tree/TreePath.h"
 #include "platform/tree/TreeQueryParams.h"
 #include "platform/tree/TreeValue.h"
@@ -56,6 +57,10 @@ public:
     /// Replaces the node's value (null removes it). Returns at once; `done`, if given, runs on
     /// the main thread once the write is durable or was refused. A refusal is also logged.
     void setValue(const TreePath& path, TreeValue value, WriteDone done = {});
+    /// Changes the nodes of `update` below `base` in one step, joining each with what it holds
+    /// by its rule (see TreeMerge.h): repeated or late, it leaves the same tree. Returns at
+    /// once; `done` as for setValue. A refused path or value changes nothing and is logged.
+    void mergeUpdate(const TreePath& base, TreeMergeUpdate update, WriteDone done = {});
     /// The same with JSON text; text that is not JSON is logged and changes nothing.
     void setRawJson(const TreePath& path, std::string_view json);
     /// Reads the node; `done` runs on the main thread.
@@ -82,6 +87,8 @@ protected:
     /// `done` may be empty; when set it must run on the main thread only once the write is
     /// durable.
     virtual void doSetValue(const TreePath& path, TreeValue value, WriteDone done) = 0;
+    /// `update` holds at least one change; `done` as for doSetValue.
+    virtual void doMergeUpdate(const TreePath& base, TreeMergeUpdate update, WriteDone done) = 0;
     virtual void doGetValueOnce(const TreePath& path, ReadCallback done) = 0;
     virtual ListenerId doAddValueListener(const TreeQueryParams& query, ValueCallback onValue) = 0;
     virtual void doRemoveListener(ListenerId id) = 0;

@@ -58,10 +58,17 @@ void TreeOutbox::load() {
             ++doneRecords_;
             continue;
         }
-        Entry entry{id, {}, {}};
+        Entry entry{id, {}, {}, {}};
         std::string problem;
         const auto& keys = record.contains("path") ? record["path"] : json();
         auto value = record.contains("value") ? TreeValue::fromJson(record["value"], &problem) : std::nullopt;
+        if (record.value("op", "") == "merge" && record.contains("update")) {
+            auto update = treeMergeUpdateFromJson(record["update"]);
+            if (auto* merge = std::get_if<TreeMergeUpdate>(&update)) {
+                entry.merge = std::move(*merge);
+                value = TreeValue();
+            }
+        }
         if (!keys.is_array() || !value) {
             log_.error("tree outbox: a write that cannot be read in {}; it is passed over",
                        engine::quote(file_.string()));
@@ -89,16 +96,29 @@ bool TreeOutbox::appendRecordLocked(const std::string& text) {
 }
 
 std::optional<std::uint64_t> TreeOutbox::append(const TreePath& path, const TreeValue& value) {
+    return appendEntry(Entry{0, path, value, std::nullopt});
+}
+
+std::optional<std::uint64_t> TreeOutbox::appendMerge(const TreePath& base, const TreeMergeUpdate& update) {
+    return appendEntry(Entry{0, base, TreeValue(), update});
+}
+
+std::optional<std::uint64_t> TreeOutbox::appendEntry(Entry entry) {
     std::lock_guard lock(mutex_);
-    const std::uint64_t id = nextId_;
-    const json record = {{"op", "put"}, {"id", id}, {"path", path}, {"value", value.toJson()}};
+    entry.id = nextId_;
+    json record = {{"op", "put"}, {"id", entry.id}, {"path", entry.path}, {"value", entry.value.toJson()}};
+    if (entry.merge) {
+        record["op"] = "merge";
+        record.erase("value");
+        record["update"] = treeMergeUpdateJson(*entry.merge);
+    }
     if (!appendRecordLocked(record.dump(-1, ' ', false, json::error_handler_t::replace))) {
-        log_.error("tree outbox: a write at {} could not be kept on the disk; it is not made", toSlashPath(path));
+        log_.error("tree outbox: a write at {} could not be kept on the disk; it is not made", toSlashPath(entry.path));
         return std::nullopt;
     }
     ++nextId_;
-    pending_.push_back(Entry{id, path, value});
-    return id;
+    pending_.push_back(std::move(entry));
+    return pending_.back().id;
 }
 
 void TreeOutbox::confirm(std::uint64_t id) {

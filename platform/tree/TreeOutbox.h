@@ -5,10 +5,10 @@
 // A write counts as made only once its entry is appended and flushed to the disk. Entries
 // carry increasing ids and are sent in id order; a confirmed one gets a "done" record and is
 // dropped, and the file starts afresh once nothing is left waiting. Every entry is the full
-// value for its path (a PUT), so sending one again after a kill that fell between the
-// server's commit and the "done" record leaves the server as one sending would: the write
-// reaches it once in effect. The file's records are framed with a length and a checksum, so
-// a torn last append is dropped on load. Any thread.
+// value for its path (a PUT) or a merging update (a PATCH whose joins are idempotent), so
+// sending one again after a kill that fell between the server's commit and the "done" record
+// leaves the server as one sending would: the write reaches it once in effect. The file's records are framed with a
+// length and a checksum, so a torn last append is dropped on load. Any thread.
 
 #include <cstdint>
 #include <deque>
@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/tree/TreeMerge.h"
 #include "platform/tree/TreePath.h"
 #include "platform/tree/TreeValue.h"
 
@@ -30,7 +31,8 @@ public:
     struct Entry {
         std::uint64_t id = 0;
         TreePath path;
-        TreeValue value;  // null deletes
+        TreeValue value;                       // null deletes
+        std::optional<TreeMergeUpdate> merge;  // set: an update below `path`, and `value` is unused
     };
 
     /// Loads the entries the file still holds (a damaged tail is logged and dropped). The
@@ -43,6 +45,8 @@ public:
     /// Keeps the write durably and returns its id; nullopt (logged) when the disk refused it,
     /// in which case the write is not made.
     std::optional<std::uint64_t> append(const TreePath& path, const TreeValue& value);
+    /// The same for a merging update below `base`.
+    std::optional<std::uint64_t> appendMerge(const TreePath& base, const TreeMergeUpdate& update);
     /// The server has the entry: it is not sent again, not even after a restart.
     void confirm(std::uint64_t id);
     /// The entries waiting, oldest first.
@@ -54,6 +58,7 @@ public:
 private:
     void load();
     bool appendRecordLocked(const std::string& json);
+    std::optional<std::uint64_t> appendEntry(Entry entry);
     void startAfreshLocked();
 
     const std::filesystem::path file_;

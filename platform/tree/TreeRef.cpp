@@ -19,6 +19,10 @@ void TreeRef::setValue(TreeValue value, TreeConnection::WriteDone done) const {
     if (usable()) connection_->setValue(path_, std::move(value), std::move(done));
 }
 
+void TreeRef::mergeUpdate(TreeMergeUpdate update, TreeConnection::WriteDone done) const {
+    if (usable()) connection_->mergeUpdate(path_, std::move(update), std::move(done));
+}
+
 void TreeRef::setRawJson(std::string_view json) const {
     if (usable()) connection_->setRawJson(path_, json);
 }

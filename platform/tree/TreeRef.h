@@ -33,6 +33,9 @@ public:
     /// Replaces the node's value (null removes it); `done`, if given, runs on the main thread
     /// once the write is durable or was refused (see TreeConnection::setValue).
     void setValue(TreeValue value, TreeConnection::WriteDone done = {}) const;
+    /// Changes the nodes below this one in one step, each joined by its rule with what it
+    /// holds (see TreeConnection::mergeUpdate).
+    void mergeUpdate(TreeMergeUpdate update, TreeConnection::WriteDone done = {}) const;
     /// Replaces the node's value by the JSON; text that is not JSON is logged and ignored.
     void setRawJson(std::string_view json) const;
     /// Reads the node, seeing this client's earlier writes; `done` runs on the main thread.

@@ -1,5 +1,7 @@
 #include "server/tree/TreeRoutes.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -44,6 +46,23 @@ std::size_t nodesOf(const TreeValue& value, std::size_t limit) {
             nodes += nodesOf(child, limit - nodes);
         }
     return nodes;
+}
+
+// A merge named in an update at `below`: its value must be storable there, and the node it
+// copies from must be a path the tree may hold.
+std::variant<platform::TreeMergeChange, std::string> mergeChange(const TreePath& below, const nlohmann::json& json,
+                                                                 int levelsLeft, std::size_t baseDepth) {
+    auto change = platform::treeMergeChangeFromJson(below, json);
+    if (auto* why = std::get_if<std::string>(&change)) return *why;
+    auto& made = std::get<platform::TreeMergeChange>(change);
+    if (made.rule == platform::TreeMergeRule::SameAs) {
+        auto from = parseTreePath(platform::toSlashPath(made.from), baseDepth);
+        if (auto* why = std::get_if<std::string>(&from)) return *why;
+        return change;
+    }
+    if (auto problem = made.value.problemForStoring(levelsLeft - static_cast<int>(below.size()))) return *problem;
+    if (holdsNulCharacter(made.value)) return std::string("a text may not hold the character U+0000");
+    return change;
 }
 
 TreePath joined(const TreePath& base, const TreePath& relative) {
@@ -149,6 +168,8 @@ http::Response TreeRoutes::write(const http::Request& request, const TreeRequest
                                  PGconn* connection) {
     const int levelsLeft = platform::maxTreeDepth - static_cast<int>(tree.path.size());
     std::vector<std::pair<TreePath, TreeValue>> changes;
+    // An update that names a merge is joined inside the commit, every change of it.
+    platform::TreeMergeUpdate merge;
     nlohmann::json body;
     if (request.body().size() > limits_.maxBytes)
         return errorResponse(request, Status::payload_too_large,
@@ -173,9 +194,19 @@ http::Response TreeRoutes::write(const http::Request& request, const TreeRequest
                                          fmt::format("the update names {} and {}, one inside the other",
                                                      engine::quote(platform::toSlashPath(earlier)),
                                                      engine::quote(platform::toSlashPath(below))));
+            if (platform::isTreeMergeJson(json)) {
+                auto change = mergeChange(below, json, levelsLeft, tree.path.size());
+                if (auto* why = std::get_if<std::string>(&change))
+                    return errorResponse(request, Status::bad_request, *why);
+                merge.push_back(std::get<platform::TreeMergeChange>(std::move(change)));
+                changes.emplace_back(below, merge.back().value);
+                continue;
+            }
             auto value = storableValue(json, levelsLeft - static_cast<int>(below.size()));
             if (auto* why = std::get_if<std::string>(&value)) return errorResponse(request, Status::bad_request, *why);
-            changes.emplace_back(below, std::get<TreeValue>(std::move(value)));
+            changes.emplace_back(below, std::get<TreeValue>(value));
+            merge.push_back(platform::TreeMergeChange{
+                below, platform::TreeMergeRule::Replace, std::get<TreeValue>(std::move(value)), {}, {}});
         }
     } else {
         auto value = tree.method == TreeRequest::Method::Delete ? std::variant<TreeValue, std::string>(TreeValue())
@@ -203,8 +234,13 @@ http::Response TreeRoutes::write(const http::Request& request, const TreeRequest
                 return false;
         return true;
     };
-    WriteOutcome outcome =
-        store_.write(connection, tree.path, changes, tree.method == TreeRequest::Method::Patch, tree.ifMatch, allowed);
+    const bool merging = std::any_of(merge.begin(), merge.end(), [](const platform::TreeMergeChange& change) {
+        return change.rule != platform::TreeMergeRule::Replace;
+    });
+    if (merging && tree.ifMatch)
+        return errorResponse(request, Status::bad_request, "a merging update carries no If-Match: it joins as it is");
+    WriteOutcome outcome = store_.write(connection, tree.path, changes, tree.method == TreeRequest::Method::Patch,
+                                        tree.ifMatch, allowed, merging ? &merge : nullptr);
     if (outcome.kind == WriteOutcome::Kind::Refused) return refusal(request, caller.viewer);
     if (outcome.kind == WriteOutcome::Kind::Conflict) {
         auto response = jsonResponse(request, Status::precondition_failed, outcome.value.toJson());

@@ -348,7 +348,8 @@ ON CONFLICT (path) DO NOTHING)sql",
 WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
                               const std::vector<std::pair<TreePath, TreeValue>>& changes, bool patch,
                               const std::optional<std::string>& ifMatch,
-                              const std::function<bool(const ValueAt&, const ValueAt&)>& allowed) const {
+                              const std::function<bool(const ValueAt&, const ValueAt&)>& allowed,
+                              const platform::TreeMergeUpdate* merge) const {
     if (ifMatch) {
         // A tag that no longer matches loses without waiting for the node's lock: the node had
         // another value when it was read, whatever comes after. Many clients on one hot node
@@ -366,7 +367,7 @@ WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
     std::vector<TreePath> placesRead;
     for (int attempt = 1;; ++attempt) {
         try {
-            return writeOnce(connection, base, changes, patch, ifMatch, allowed, placesRead);
+            return writeOnce(connection, base, changes, patch, ifMatch, allowed, merge, placesRead);
         } catch (const PlaceBusy& busy) {
             if (attempt >= maxWriteAttempts) throw std::runtime_error("the places the rules read stay busy");
             placesRead.push_back(busy.place);
@@ -380,6 +381,7 @@ WriteOutcome TreeStore::writeOnce(PGconn* connection, const TreePath& base,
                                   const std::vector<std::pair<TreePath, TreeValue>>& changes, bool patch,
                                   const std::optional<std::string>& ifMatch,
                                   const std::function<bool(const ValueAt&, const ValueAt&)>& allowed,
+                                  const platform::TreeMergeUpdate* merge,
                                   const std::vector<TreePath>& placesRead) const {
     struct Rollback {
         PGconn* connection;
@@ -395,6 +397,12 @@ WriteOutcome TreeStore::writeOnce(PGconn* connection, const TreePath& base,
         written.push_back(joinedPath(base, relative));
         if (!value.isNull()) growing.push_back(written.back());
     }
+    // A merge's values are known only once joined: each place it may write may grow.
+    if (merge)
+        for (auto& place : platform::treeMergePaths(base, *merge)) {
+            written.push_back(place);
+            growing.push_back(std::move(place));
+        }
     PlaceLocks locks(connection);
     std::vector<TreePath> locked = written;
     locked.insert(locked.end(), placesRead.begin(), placesRead.end());
@@ -417,15 +425,25 @@ WriteOutcome TreeStore::writeOnce(PGconn* connection, const TreePath& base,
         locks.take(at);
         return read(connection, at);
     };
+    // A merge is joined here, holding its places, with what the tree holds now: no write can
+    // come between the values it read and the ones it stores.
+    std::vector<std::pair<TreePath, TreeValue>> joined;
+    if (merge)
+        for (auto& [at, value] : platform::resolveTreeMerge(base, *merge, dataAt))
+            joined.emplace_back(TreePath(at.begin() + static_cast<std::ptrdiff_t>(base.size()), at.end()),
+                                std::move(value));
+    const auto& made = merge ? joined : changes;
+    std::vector<TreePath> places;
+    for (const auto& [relative, unused] : made) places.push_back(joinedPath(base, relative));
     ValueAt newDataAt = [&](const TreePath& at) {
         TreeValue value = dataAt(at);
-        for (std::size_t i = 0; i < changes.size(); ++i) {
-            const TreePath& place = written[i];
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            const TreePath& place = places[i];
             if (!platform::treePathsOverlap(place, at)) continue;
             if (place.size() >= at.size())
-                value.setAt(std::span(place).subspan(at.size()), changes[i].second);
+                value.setAt(std::span(place).subspan(at.size()), made[i].second);
             else
-                value = changes[i].second.at(std::span(at).subspan(place.size()));
+                value = made[i].second.at(std::span(at).subspan(place.size()));
         }
         return value;
     };
@@ -433,11 +451,13 @@ WriteOutcome TreeStore::writeOnce(PGconn* connection, const TreePath& base,
         outcome.kind = WriteOutcome::Kind::Refused;
         return outcome;
     }
+    // The tree already holds everything the update joins: it is answered as made.
+    if (made.empty()) return outcome;
     nlohmann::json logged = nlohmann::json::array();
-    for (const auto& [relative, value] : changes) logged.push_back({encodeTreePath(relative), value.toJson()});
+    for (const auto& [relative, value] : made) logged.push_back({encodeTreePath(relative), value.toJson()});
     const nlohmann::json message = {{"path", encodeTreePath(base)}, {"patch", patch}, {"written", logged}};
-    for (std::size_t i = 0; i < changes.size(); ++i)
-        applyChange(connection, locks, written[i], changes[i].second,
+    for (std::size_t i = 0; i < made.size(); ++i)
+        applyChange(connection, locks, places[i], made[i].second,
                     i == 0 ? message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : std::string());
     if (ifMatch) outcome.value = read(connection, base);
     execute(connection, "COMMIT");

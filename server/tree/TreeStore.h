@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/tree/TreeMerge.h"
 #include "platform/tree/TreePath.h"
 #include "platform/tree/TreeValue.h"
 #include "server/tree/TreeQueryTerms.h"
@@ -84,11 +85,14 @@ public:
     /// Sets each (relative path, value) below `base` in one transaction (null deletes; a
     /// multi-path update when `patch`). With `ifMatch`, only when the value at `base` still has
     /// that tag. `allowed(dataAt, newDataAt)` decides inside the transaction. Throws
-    /// DatabaseUnavailable when the commit cannot be known to have happened.
+    /// DatabaseUnavailable when the commit cannot be known to have happened. With `merge`, the
+    /// changes are that update's joins with the values as they are once the write holds the
+    /// lock (`changes` is then ignored); an update that changes nothing commits nothing.
     WriteOutcome write(PGconn* connection, const platform::TreePath& base,
                        const std::vector<std::pair<platform::TreePath, platform::TreeValue>>& changes, bool patch,
                        const std::optional<std::string>& ifMatch,
-                       const std::function<bool(const ValueAt& dataAt, const ValueAt& newDataAt)>& allowed) const;
+                       const std::function<bool(const ValueAt& dataAt, const ValueAt& newDataAt)>& allowed,
+                       const platform::TreeMergeUpdate* merge = nullptr) const;
 
     /// Inside a transaction: waits until no write at, above or below the path is under way and
     /// keeps them out until the transaction ends. The answer is the log's end then: a change
@@ -104,6 +108,7 @@ private:
                            const std::vector<std::pair<platform::TreePath, platform::TreeValue>>& changes, bool patch,
                            const std::optional<std::string>& ifMatch,
                            const std::function<bool(const ValueAt& dataAt, const ValueAt& newDataAt)>& allowed,
+                           const platform::TreeMergeUpdate* merge,
                            const std::vector<platform::TreePath>& placesRead) const;
     void applyChange(PGconn* connection, class PlaceLocks& locks, const platform::TreePath& path,
                      const platform::TreeValue& value, const std::string& message) const;

@@ -20,11 +20,14 @@
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/ui/GridLayout.h"
 #include "scenes/Scenes.h"
+#include "support/BoardMoves.h"
 #include "support/GameProcess.h"
 #include "support/Pixels.h"
 #include "support/TempFolder.h"
 
 namespace {
+
+using testsupport::pairsOf;
 
 using Json = nlohmann::ordered_json;
 using testsupport::Conversation;
@@ -65,16 +68,6 @@ int differingPixels(const std::filesystem::path& a, const std::filesystem::path&
         }
     }
     return differing;
-}
-
-// The tiles of each picture, from the console's `board`.
-std::vector<std::vector<int>> pairsOf(const Json& board) {
-    std::map<int, std::vector<int>> byPicture;
-    for (const auto& tile : board["tiles"])
-        byPicture[tile["instanceId"].get<int>()].push_back(tile["index"].get<int>());
-    std::vector<std::vector<int>> pairs;
-    for (auto& [picture, tiles] : byPicture) pairs.push_back(tiles);
-    return pairs;
 }
 
 TEST(BoardFeel, AScreenshotOneFrameIntoATurnShowsTheFlipUnlessMotionIsReduced) {

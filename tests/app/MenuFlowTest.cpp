@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/BoardMoves.h"
 #include "support/GameProcess.h"
 #include "support/TempFolder.h"
 
@@ -94,13 +95,8 @@ private:
     void tile(int index) { ask("tile " + std::to_string(index)); }
     // The pairs still open, one per picture.
     std::vector<std::pair<int, int>> openPairs() {
-        std::map<int, std::vector<int>> byPicture;
-        const Json board = ask("board");
-        for (const auto& t : board["tiles"]) {
-            if (t["pressable"].get<bool>()) byPicture[t["instanceId"].get<int>()].push_back(t["index"].get<int>());
-        }
         std::vector<std::pair<int, int>> pairs;
-        for (const auto& [id, tiles] : byPicture) {
+        for (const auto& tiles : testsupport::pairsOf(ask("board"), /*pressableOnly=*/true)) {
             if (tiles.size() >= 2) pairs.emplace_back(tiles[0], tiles[1]);
         }
         return pairs;

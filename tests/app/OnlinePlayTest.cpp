@@ -100,17 +100,7 @@ protected:
     // the score of the board.
     static int win(Conversation& game, int level) {
         EXPECT_EQ(game.ask("play NoTimeLimit " + std::to_string(level))["scene"], "GameScene");
-        const Json board = game.ask("board");
-        std::map<int, std::vector<int>> byPicture;
-        for (const auto& tile : board["tiles"])
-            byPicture[tile["instanceId"].get<int>()].push_back(tile["index"].get<int>());
-        for (const auto& [picture, tiles] : byPicture) {
-            for (std::size_t i = 0; i + 1 < tiles.size(); i += 2) {
-                game.ask("tile " + std::to_string(tiles[i]));
-                game.ask("tile " + std::to_string(tiles[i + 1]));
-            }
-        }
-        game.ask("step 1");
+        testsupport::winBoard(game);
         const int score = game.ask("globals")["levelScore"].get<int>();
         game.ask("press Close");
         game.ask("press Home");

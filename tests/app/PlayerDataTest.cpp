@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/BoardMoves.h"
 #include "support/GameProcess.h"
 #include "support/TempFolder.h"
 
@@ -27,20 +28,7 @@ void signIn(Conversation& game) {
     game.ask("frames 30");
 }
 
-// Press every pair of the board, as a player who knows where each picture lies.
-void winBoard(Conversation& game) {
-    const Json board = game.ask("board");
-    std::map<int, std::vector<int>> byPicture;
-    for (const auto& tile : board["tiles"])
-        byPicture[tile["instanceId"].get<int>()].push_back(tile["index"].get<int>());
-    for (const auto& [picture, tiles] : byPicture) {
-        for (std::size_t i = 0; i + 1 < tiles.size(); i += 2) {
-            game.ask("tile " + std::to_string(tiles[i]));
-            game.ask("tile " + std::to_string(tiles[i + 1]));
-        }
-    }
-    game.ask("step 1");
-}
+using testsupport::winBoard;
 
 TEST(PlayerData, AWinReachesTheTreeAndTheLevelPanelAppliesItAfterARestart) {
     const testsupport::TempFolder dir("data");

@@ -14,10 +14,13 @@
 #include <nlohmann/json.hpp>
 
 #include "content/PictureSets.h"
+#include "support/BoardMoves.h"
 #include "support/GameProcess.h"
 #include "support/TempFolder.h"
 
 namespace {
+
+using testsupport::pairsOf;
 
 using Json = nlohmann::ordered_json;
 using testsupport::Conversation;
@@ -52,16 +55,6 @@ public:
     testsupport::TempFolder dir{"players-play"};
     Conversation console;
 };
-
-// The tiles of each picture, from `board`.
-std::vector<std::vector<int>> pairsOf(const Json& board) {
-    std::map<int, std::vector<int>> byPicture;
-    for (const auto& tile : board["tiles"])
-        byPicture[tile["instanceId"].get<int>()].push_back(tile["index"].get<int>());
-    std::vector<std::vector<int>> pairs;
-    for (auto& [picture, tiles] : byPicture) pairs.push_back(tiles);
-    return pairs;
-}
 
 // ---------------------------------------------------------------- two players
 

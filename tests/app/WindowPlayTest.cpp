@@ -41,6 +41,7 @@
 #include "engine/headless/HeadlessBackend.h"
 #include "engine/ui/GridLayout.h"
 #include "scenes/Scenes.h"
+#include "support/BoardMoves.h"
 #include "support/Pixels.h"
 #include "support/TempFolder.h"
 
@@ -285,13 +286,8 @@ struct Board {
     Json answer;
     std::vector<std::vector<int>> pairs;  ///< the tiles of each picture still to find
 
-    explicit Board(Json board) : answer(std::move(board)) {
-        std::map<int, std::vector<int>> byPicture;
-        for (const auto& tile : answer["tiles"]) {
-            if (tile["pressable"] == true) byPicture[tile["instanceId"].get<int>()].push_back(tile["index"].get<int>());
-        }
-        for (auto& [id, tiles] : byPicture) pairs.push_back(tiles);
-    }
+    explicit Board(Json board)
+        : answer(std::move(board)), pairs(testsupport::pairsOf(answer, /*pressableOnly=*/true)) {}
     int faceDown() const {
         int count = 0;
         for (const auto& tile : answer["tiles"]) count += tile["faceUp"] == false && tile["alpha"].get<float>() > 0;

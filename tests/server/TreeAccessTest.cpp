@@ -59,6 +59,18 @@ TEST_F(TreeAccess, TheRulesDecideEveryRequest) {
         {"PATCH", "/LeaderBoard/NoTimeLimitMode.json", R"({"ann/Score":5,"bob/Score":1})", "ann", false, 403},
         {"GET", R"(/LeaderBoard/NoTimeLimitMode.json?orderBy="Score"&limitToLast=5)", "", "bob", false, 200},
         {"GET", R"(/LeaderBoard/NoTimeLimitMode.json?orderBy="Score"&limitToLast=5)", "", "", false, 401},
+        // A merging update is checked by the rules on the values it comes to.
+        {"PATCH", "/.json",
+         R"({"Player/ann/NoTimeLimitMode/Level":{".merge":"highest",".value":3},)"
+         R"("LeaderBoard/NoTimeLimitMode/ann/Level":{".merge":"sameAs",".from":"Player/ann/NoTimeLimitMode/Level"}})",
+         "ann", false, 200},
+        {"PATCH", "/.json", R"({"Player/bob/NoTimeLimitMode/Level":{".merge":"highest",".value":3}})", "ann", false,
+         403},
+        {"PATCH", "/.json",
+         R"({"LeaderBoard/NoTimeLimitMode/ann/Name":{".merge":"sameAs",".from":"Player/ann/NoTimeLimitMode/Level"}})",
+         "ann", false, 403},  // the copy is a number where a name goes
+        {"PATCH", "/.json", R"({"Player/ann/NoTimeLimitMode/Level":{".merge":"biggest",".value":3}})", "ann", false,
+         400},
         {"PUT", "/Leaders.json", R"({"e1":{"score":1,"email":"a@b"}})", "ann", false, 403},  // only by CAS
         {"PUT", "/Leaders.json", R"({"e1":{"score":1,"email":"a@b"}})", "ann", true, 200},
         {"PUT", "/Leaders.json", R"({"e1":{"score":"high","email":"a@b"}})", "ann", true, 403},
@@ -88,7 +100,8 @@ TEST_F(TreeAccess, TheRulesDecideEveryRequest) {
     }
     // The token also works as ?auth=, and no token reaches the log.
     EXPECT_EQ(request("GET", server_->url("/Player/ann.json?auth=" + ann)).json(),
-              nlohmann::json({{"HintInAppStatus", 3}}));
+              nlohmann::json({{"HintInAppStatus", 3}, {"NoTimeLimitMode", {{"Level", 3}}}}));
+    EXPECT_EQ(request("GET", server_->url("/LeaderBoard/NoTimeLimitMode/ann/Level.json?auth=" + ann)).json(), 3);
     EXPECT_FALSE(server_->log().contains(ann));
 }
 

@@ -18,6 +18,17 @@ std::vector<int> faces(Conversation& game) {
     return ids;
 }
 
+std::vector<std::vector<int>> pairsOf(const Json& board, bool pressableOnly) {
+    std::map<int, std::vector<int>> byPicture;
+    for (const auto& tile : board["tiles"]) {
+        if (pressableOnly && tile["pressable"] != true) continue;
+        byPicture[tile["instanceId"].get<int>()].push_back(tile["index"].get<int>());
+    }
+    std::vector<std::vector<int>> pairs;
+    for (auto& [picture, tiles] : byPicture) pairs.push_back(std::move(tiles));
+    return pairs;
+}
+
 // Presses the face-down tiles pair by pair: each picture's two tiles one after the other.
 // `pairs` limits how many pairs; the board is won once none is left.
 void matchPairs(Conversation& game, int pairs) {

@@ -57,7 +57,7 @@ TEST_F(FacebookSignInTest, AGooglePlayerOfTheDeviceIsSomeoneNewToFacebook) {
     EXPECT_EQ(prefs().getString("USERID"), "104000000000000000042");
 }
 
-TEST_F(FacebookSignInTest, ALaterSignInSetsThePlayerButStoresAndCreatesNothing) {
+TEST_F(FacebookSignInTest, ALaterSignInOfAnotherAccountCreatesItsRecords) {
     facebookSignIn(AccountChoice::account("Grace Hopper", "grace@example.org"));
     const std::string first = prefs().getString("FbUSERID");
     ASSERT_FALSE(first.empty());
@@ -66,11 +66,12 @@ TEST_F(FacebookSignInTest, ALaterSignInSetsThePlayerButStoresAndCreatesNothing) 
     tree.setJsonAt("Player", "null");
 
     facebookSignIn(AccountChoice::account("Alan Turing", "alan@example.org"), 30);
-    EXPECT_EQ(Globals::id, serviceId("Alan Turing", "alan@example.org"));
+    const std::string id = serviceId("Alan Turing", "alan@example.org");
+    EXPECT_EQ(Globals::id, id);
     EXPECT_EQ(Globals::logedInUsername, "Alan Turing");
     EXPECT_TRUE(Globals::isLogedIn);
-    EXPECT_EQ(prefs().getString("FbUSERID"), first);
-    EXPECT_EQ(at("Player"), nullptr);
+    EXPECT_EQ(prefs().getString("FbUSERID"), id);
+    EXPECT_EQ(at("Player/" + id + "/LimitedMovesMode/Name"), "Alan Turing");
 }
 
 TEST_F(FacebookSignInTest, ACancelledOrFailedLoginLeavesThePanelUp) {

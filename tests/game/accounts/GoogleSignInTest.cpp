@@ -68,7 +68,7 @@ TEST_F(GoogleSignInTest, FirstSignInStoresThePlayerCreatesTheRecordsAndShowsTheM
               (Json{{"Name", "Ada"}, {"PicUrl", picture}, {"Level", 0}, {"Rank", 0}, {"Score", 0}}));
 }
 
-TEST_F(GoogleSignInTest, LaterSignInsSetThePlayerButStoreAndCreateNothing) {
+TEST_F(GoogleSignInTest, ALaterSignInOfTheSameAccountCreatesNothingAndAnotherAccountGetsItsRecords) {
     googleSignIn(AccountChoice::account("Ada Lovelace", "ada@example.org"));
     const std::string first = prefs().getString("USERID");
     ASSERT_FALSE(first.empty());
@@ -77,10 +77,11 @@ TEST_F(GoogleSignInTest, LaterSignInsSetThePlayerButStoreAndCreateNothing) {
     struct Case {
         const char* what;
         std::string name, email;
+        bool creates;
     };
     const Case cases[] = {
-        {"the same account", "Ada Lovelace", "ada@example.org"},
-        {"another account", "Bob Brown", "bob@example.org"},
+        {"the same account", "Ada Lovelace", "ada@example.org", false},
+        {"another account", "Bob Brown", "bob@example.org", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,14 +92,21 @@ TEST_F(GoogleSignInTest, LaterSignInsSetThePlayerButStoreAndCreateNothing) {
         engine.find("Canvas")->findChild("SignInPanel")->setActive(true);
 
         googleSignIn(AccountChoice::account(c.name, c.email), 30);
-        EXPECT_EQ(Globals::id, account(AuthProvider::Google, c.name, c.email).id);
+        const std::string id = account(AuthProvider::Google, c.name, c.email).id;
+        EXPECT_EQ(Globals::id, id);
         EXPECT_EQ(Globals::logedInUserid, c.email);
         EXPECT_EQ(Globals::logedInUsername, c.name);
         EXPECT_TRUE(Globals::isLogedIn);
         EXPECT_TRUE(menuShown());
-        EXPECT_EQ(prefs().getString("USERID"), first);  // the first player of the device stays
-        EXPECT_EQ(at("Player"), nullptr);
-        EXPECT_EQ(at("LeaderBoard"), nullptr);
+        EXPECT_EQ(prefs().getString("USERID"), id);
+        if (c.creates) {
+            // A second player of the device gets whole records and a named leaderboard entry.
+            EXPECT_EQ(at("Player/" + id + "/NoTimeLimitMode/StarStatus"), "||||||||||");
+            EXPECT_EQ(at("LeaderBoard/TimeLimitMode/" + id + "/Name"), "Bob");
+        } else {
+            EXPECT_EQ(at("Player"), nullptr);
+            EXPECT_EQ(at("LeaderBoard"), nullptr);
+        }
     }
 }
 

@@ -138,11 +138,14 @@ TEST_F(DataControllerTest, WinWritesScoreLevelAndMarksTheLevelInTheModesStarStri
     EXPECT_EQ(at("Player/p1/TimeLimitMode/StarStatus"), "||||||||||");
     EXPECT_EQ(at("Player/p1/TimeLimitMode/Level"), 0);
 
-    // A lower level later replaces the level and score; the marks add up, without a load.
+    // A lower level later keeps the level reached and takes the score of the last win; the
+    // marks add up, without a load; the leaderboard entry follows the record.
     win("NoTimeLimit", 5, 300);
     win("NoTimeLimit", 2, 40);
-    EXPECT_EQ(at("Player/p1/NoTimeLimitMode/Level"), 2);
+    EXPECT_EQ(at("Player/p1/NoTimeLimitMode/Level"), 5);
     EXPECT_EQ(at("Player/p1/NoTimeLimitMode/Score"), 40);
+    EXPECT_EQ(at("LeaderBoard/NoTimeLimitMode/p1/Level"), 5);
+    EXPECT_EQ(at("LeaderBoard/NoTimeLimitMode/p1/Score"), 40);
     EXPECT_EQ(at("Player/p1/NoTimeLimitMode/StarStatus"), "|11|1|||||");  // levels 2, 3 and 5
 
     win("LimitedTries", 10, 8);
@@ -150,16 +153,21 @@ TEST_F(DataControllerTest, WinWritesScoreLevelAndMarksTheLevelInTheModesStarStri
     EXPECT_EQ(at("Player/p1/LimitedMovesMode/Level"), 10);
 }
 
-TEST_F(DataControllerTest, StarStatusUpdateWritesNothingWithoutHeldRecordsOrForALevelOffTheString) {
+TEST_F(DataControllerTest, AWinBeforeTheRecordsAreLoadedKeepsItsMarkAndALevelOffTheStringWritesNone) {
     signIn("p2");
     Globals::gameMode = "TimeChallenge";
     controller().UpdateLevelToTimeLimitMode(4, 2, true);  // no records loaded yet
     settle();
-    EXPECT_EQ(at("Player/p2/TimeLimitMode"), (Json{{"Level", 4}}));
+    EXPECT_EQ(at("Player/p2/TimeLimitMode"), (Json{{"Level", 4}, {"StarStatus", "|||1||||||"}}));
+    // The records made afterwards keep what the win stored, and the entry gets its name.
     createPlayer("p2");
+    EXPECT_EQ(at("Player/p2/TimeLimitMode/Level"), 4);
+    EXPECT_EQ(at("Player/p2/TimeLimitMode/StarStatus"), "|||1||||||");
+    EXPECT_EQ(at("LeaderBoard/TimeLimitMode/p2/Level"), 4);
+    EXPECT_EQ(at("LeaderBoard/TimeLimitMode/p2/Name"), "Ada");
     controller().UpdateLevelToTimeLimitMode(11, 2, false);
     settle();
-    EXPECT_EQ(at("Player/p2/TimeLimitMode/StarStatus"), "||||||||||");
+    EXPECT_EQ(at("Player/p2/TimeLimitMode/StarStatus"), "|||1||||||");
 }
 
 TEST_F(DataControllerTest, ReplaceCharKeepsTheLength) {

@@ -27,17 +27,7 @@ namespace {
 class EmbeddedTreeClientTest : public treetest::EmbeddedTreeTest {
 protected:
     ReadResult readOnce(const TreeRef& ref) {
-        ReadResult result;
-        bool called = false;
-        ref.getValueOnce([&](const ReadResult& r) {
-            probe.expectDelivered();
-            result = r;
-            called = true;
-        });
-        EXPECT_FALSE(called) << "a read answered before the main thread ran its queue";
-        probe.settle(store);
-        EXPECT_TRUE(called);
-        return result;
+        return treetest::readOnce(ref, probe, [&] { probe.settle(store); });
     }
 };
 

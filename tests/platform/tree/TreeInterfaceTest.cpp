@@ -20,17 +20,7 @@ namespace {
 class TreeInterfaceTest : public treetest::TreeClientTest {
 protected:
     ReadResult readOnce(const TreeRef& ref) {
-        ReadResult result;
-        bool called = false;
-        ref.getValueOnce([&](const ReadResult& r) {
-            probe.expectDelivered();
-            result = r;
-            called = true;
-        });
-        EXPECT_FALSE(called) << "a read answered before the main thread ran its queue";
-        settle();
-        EXPECT_TRUE(called);
-        return result;
+        return treetest::readOnce(ref, probe, [&] { settle(); });
     }
 
     TreeRef board() const { return database->root().child("LeaderBoard").child("NoTimeLimitMode"); }

@@ -46,6 +46,23 @@ private:
     std::thread::id mainThread_ = std::this_thread::get_id();
 };
 
+/// Reads `ref` once, checking that the answer comes only once `settle` lets the main thread
+/// run its queue, and on it.
+template <class Settle>
+platform::ReadResult readOnce(const platform::TreeRef& ref, MainThreadProbe& probe, Settle settle) {
+    platform::ReadResult result;
+    bool called = false;
+    ref.getValueOnce([&](const platform::ReadResult& r) {
+        probe.expectDelivered();
+        result = r;
+        called = true;
+    });
+    EXPECT_FALSE(called) << "a read answered before the main thread ran its queue";
+    settle();
+    EXPECT_TRUE(called);
+    return result;
+}
+
 /// The game's client over an embedded store in a folder of the test's own.
 class EmbeddedTreeTest : public ::testing::Test {
 protected:

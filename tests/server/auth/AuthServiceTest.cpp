@@ -27,6 +27,15 @@ using nlohmann::json;
 using std::chrono::seconds;
 namespace bhttp = boost::beast::http;
 
+// A request of a table of bad ones, and the status it must get.
+struct RequestCase {
+    const char* name;
+    bhttp::verb method;
+    std::string target;
+    std::string body;
+    int status;
+};
+
 // --- fixture: a fresh database, a keys folder, a turnable clock ---
 
 struct Answer {
@@ -223,14 +232,7 @@ TEST_F(AuthServiceTest, BadRequestsAreRefusedWithJsonErrorsAndTheLogNeverHoldsAT
     const std::string google = devToken("google", "Ada", "ada@example.com");
     const std::string forged = google.substr(0, google.rfind('.') + 1) + "AAAA" + google.substr(google.rfind('.') + 5);
     const json session = signIn("google", "Ada", "ada@example.com");
-    struct Case {
-        const char* name;
-        bhttp::verb method;
-        std::string target;
-        std::string body;
-        int status;
-    };
-    const Case cases[] = {
+    const RequestCase cases[] = {
         {"not JSON", bhttp::verb::post, "/auth/v1/signIn", "{\"provider\":", 400},
         {"an array", bhttp::verb::post, "/auth/v1/signIn", "[]", 400},
         {"unknown provider", bhttp::verb::post, "/auth/v1/signIn",
@@ -248,7 +250,7 @@ TEST_F(AuthServiceTest, BadRequestsAreRefusedWithJsonErrorsAndTheLogNeverHoldsAT
         {"unknown route", bhttp::verb::post, "/auth/v1/deleteAccount", "{}", 404},
         {"too large", bhttp::verb::post, "/auth/v1/signIn", std::string(AuthService::maxBody + 1, ' '), 413},
     };
-    for (const Case& c : cases) {
+    for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.name);
         const auto answer = call(c.method, c.target, c.body);
         EXPECT_EQ(answer.status, c.status);
@@ -306,14 +308,7 @@ TEST_F(AuthServiceTest, TheDevelopmentProviderPublishesItsKeysAndKeepsTheSubject
     }
     EXPECT_NE(DevIdentityProvider::subjectFor("ada@example.com"), DevIdentityProvider::subjectFor("bob@example.com"));
 
-    struct Case {
-        const char* name;
-        bhttp::verb method;
-        std::string target;
-        std::string body;
-        int status;
-    };
-    const Case cases[] = {
+    const RequestCase cases[] = {
         {"no e-mail", bhttp::verb::post, "/dev-idp/google/token", json{{"name", "Ada"}}.dump(), 400},
         {"not an e-mail", bhttp::verb::post, "/dev-idp/google/token", json{{"name", "Ada"}, {"email", "ada"}}.dump(),
          400},
@@ -325,7 +320,7 @@ TEST_F(AuthServiceTest, TheDevelopmentProviderPublishesItsKeysAndKeepsTheSubject
         {"keys by POST", bhttp::verb::post, "/dev-idp/google/keys", "", 405},
         {"token by GET", bhttp::verb::get, "/dev-idp/google/token", "", 405},
     };
-    for (const Case& c : cases) {
+    for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.name);
         const auto answer = call(c.method, c.target, c.body);
         EXPECT_EQ(answer.status, c.status);
