@@ -24,9 +24,9 @@ struct Caller {
     std::optional<std::chrono::system_clock::time_point> tokenExpiresAt;
 };
 
-/// The largest write answered: its body's bytes, and the nodes its value makes.
+/// The largest write answered: the nodes its value makes (its body's bytes are bounded as
+/// the request is read).
 struct WriteLimits {
-    std::size_t maxBytes = 16 * 1024 * 1024;
     std::size_t maxNodes = 500000;
 };
 
