@@ -66,7 +66,8 @@ inline constexpr const char* treeChangePublication = "lumapip_feed";
 
 class TreeStore {
 public:
-    /// Creates the tables and indexes when missing; several servers may start at once.
+    /// Brings the tables and indexes to this server's version (server/db/Migrations.h): nothing
+    /// is locked when they are at it already, so servers start beside live ones.
     static void createSchema(PGconn* connection);
 
     /// The value at the path; null when absent.
