@@ -26,6 +26,9 @@ struct ServerSettings {
     std::size_t streamQueueBytes = 4 * 1024 * 1024;
     double streamWriteTimeoutSeconds = 10;
     double idleConnectionSeconds = 60;
+    /// A refresh token shown again this soon after its rotation is answered with a fresh
+    /// successor, not taken for a stolen copy: the answer of the first use may have been lost.
+    double refreshReuseGraceSeconds = 60;
     long long changeLogWindow = 100000;
     /// Ordered queries' answers kept in memory (0: none kept, and no query asks for the
     /// committed sequence first).
