@@ -90,11 +90,15 @@ void DataService::open(const std::string& name, const engine::Paths& paths, cons
         RecordStoreFile::Verdict verdict = RecordStoreFile::check(file, recordTables);
         if (verdict.health == RecordStoreFile::Health::Sound) {
             openOnDisk(file);
+            restoreLostRows(name, assets);
             return;
         }
         if (verdict.health == RecordStoreFile::Health::Incomplete) {
             packaged.file = unpack(name, paths, assets);
-            if (!packaged.file.empty() && rebuildMissing(file, packaged.file, verdict)) return;
+            if (!packaged.file.empty() && rebuildMissing(file, packaged.file, verdict)) {
+                restoreLostRows(name, assets);
+                return;
+            }
         }
         if (verdict.health == RecordStoreFile::Health::Unreachable) {
             // Locked by another program or out of reach: the player's progress is in there,
@@ -155,6 +159,40 @@ bool DataService::rebuildMissing(const fs::path& file, const fs::path& packaged,
                  keptRows);
     openOnDisk(file);
     return true;
+}
+
+// A level row lost from a sound store would never be written again, so that level's stars
+// would go nowhere. Each row the packaged copy has and the store lacks is made again from it;
+// the rows that are there stay as they are. The package's bytes are read into an attached
+// in-memory schema: nothing of it reaches the disk.
+void DataService::restoreLostRows(const std::string& name, const engine::AssetReader& assets) {
+    if (!onDisk_) return;
+    auto bytes = assets.read(name);
+    if (!bytes) return;  // the reader says why
+    if (!Execute("ATTACH DATABASE ':memory:' AS packaged")) return;
+    int made = 0;
+    bool done =
+        sqlite3_deserialize(connection_, "packaged", bytes->data(), static_cast<sqlite3_int64>(bytes->size()),
+                            static_cast<sqlite3_int64>(bytes->size()), SQLITE_DESERIALIZE_READONLY) == SQLITE_OK;
+    if (!done) log_.error("Record store: the packaged copy cannot be read for lost rows: {}", lastError());
+    // One commit for every table; a deferred one, as the read-only package cannot be locked.
+    done = done && Execute("BEGIN");
+    for (const char* table : recordTables) {
+        if (!done) break;
+        const std::string sql =
+            fmt::format(R"(INSERT OR IGNORE INTO main."{0}" ("Key", "Level", "Score", "Star", "Unlock") )"
+                        R"(SELECT "Key", "Level", "Score", "Star", "Unlock" FROM packaged."{0}")",
+                        table);
+        done = Execute(sql.c_str());
+        if (done) made += sqlite3_changes(connection_);
+    }
+    if (done) done = Execute("COMMIT");
+    if (!done) {
+        sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+        made = 0;
+    }
+    Execute("DETACH DATABASE packaged");
+    if (made > 0) log_.warning("Record store {}: made {} lost level rows again from the packaged copy", name, made);
 }
 
 void DataService::openOnDisk(const fs::path& file) {

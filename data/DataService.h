@@ -2,7 +2,8 @@
 // The local record store: the SQLite file "LumoDb.db" in the data folder, with one table
 // of level records per game mode. The first use copies the packaged file from the
 // streaming-assets folder; a copy in the data folder that lost a table gets that table
-// back from the packaged one and keeps the others' rows; one that is not a sound record
+// back from the packaged one and keeps the others' rows, and a lost level row is made again
+// from the packaged one the same way; one that is not a sound record
 // store is set aside and replaced, so the game always starts with something it can play on.
 //
 // When no sound store can be had at all (the packaged file is missing or broken too, or
@@ -113,6 +114,7 @@ private:
     bool rebuildMissing(const std::filesystem::path& file, const std::filesystem::path& packaged,
                         const RecordStoreFile::Verdict& verdict);
     void openOnDisk(const std::filesystem::path& file);
+    void restoreLostRows(const std::string& name, const engine::AssetReader& assets);
     void openWithoutTables();
     void applyJournalSettings();
     // The kept statement, prepared on first use; nullptr with the reason in *error.

@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <random>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -33,7 +36,10 @@ namespace {
 
 // The first bytes of each file, so that some other file in its place is not read as ours.
 constexpr std::array<std::uint8_t, 8> snapshotMagic{'L', 'P', 'T', 'R', 'E', 'E', '1', '\n'};
-constexpr std::array<std::uint8_t, 8> journalMagic{'L', 'P', 'J', 'R', 'N', 'L', '1', '\n'};
+// A journal of the first kind names no snapshot; one of the second opens with a record that
+// names the snapshot it continues (its id and its last write's sequence).
+constexpr std::array<std::uint8_t, 8> unnamedJournalMagic{'L', 'P', 'J', 'R', 'N', 'L', '1', '\n'};
+constexpr std::array<std::uint8_t, 8> journalMagic{'L', 'P', 'J', 'R', 'N', 'L', '2', '\n'};
 // Many times the largest value the tree may hold: a larger file is not a tree of ours.
 constexpr std::uint64_t kMaxTreeFileBytes = std::uint64_t{512} << 20;
 
@@ -61,6 +67,14 @@ nlohmann::json decodeCbor(std::span<const std::uint8_t> payload) {
     } catch (const nlohmann::json::exception&) {
         return nlohmann::json(nlohmann::json::value_t::discarded);
     }
+}
+
+// A new snapshot's id: its journal names it, so a journal is never read over another tree.
+std::uint64_t newSnapshotId() {
+    std::random_device device;
+    std::uint64_t id = 0;
+    while (id == 0) id = (std::uint64_t{device()} << 32) | device();
+    return id;
 }
 
 std::vector<std::uint8_t> encodeEntry(const TreeDurableFiles::Entry& entry) {
@@ -127,11 +141,14 @@ bool TreeDurableFiles::readSnapshot(Contents& contents) {
             auto record = decodeCbor(scan.payloads[0]);
             auto sequence = record.is_object() ? record.find("s") : record.end();
             auto value = record.is_object() ? record.find("v") : record.end();
+            auto id = record.is_object() ? record.find("i") : record.end();
             if (sequence != record.end() && sequence->is_number_unsigned() && value != record.end()) {
                 if (auto tree = TreeValue::fromJson(*value)) {
                     contents.root = std::move(*tree);
                     contents.sequence = sequence->get<std::uint64_t>();
                     snapshotSequence_ = contents.sequence;
+                    // A snapshot from before snapshots had ids is 0, as no snapshot is.
+                    snapshotId_ = id != record.end() && id->is_number_unsigned() ? id->get<std::uint64_t>() : 0;
                     snapshotBytes_ = bytes->size();
                     return true;
                 }
@@ -143,12 +160,26 @@ bool TreeDurableFiles::readSnapshot(Contents& contents) {
     return false;
 }
 
+std::vector<std::uint8_t> TreeDurableFiles::journalStart() const {
+    std::vector<std::uint8_t> bytes(journalMagic.begin(), journalMagic.end());
+    appendTreeFrame(bytes, nlohmann::json::to_cbor(nlohmann::json{{"i", snapshotId_}, {"s", snapshotSequence_}}));
+    return bytes;
+}
+
 void TreeDurableFiles::readJournal(Contents& contents, std::size_t& keepBytes, bool& fresh) {
     fresh = true;
     keepBytes = 0;
     std::error_code ec;
     auto journal = journalPath();
-    if (!fs::exists(journal, ec)) return;
+    const bool haveSnapshot = snapshotBytes_ > 0;
+    const bool missing = !fs::exists(journal, ec);
+    if (missing || fs::file_size(journal, ec) == 0) {
+        // Every snapshot is written with its journal beside it, never empty.
+        if (haveSnapshot)
+            log_.error("tree: the journal of the saved tree {} is {}: writes made after the tree was saved are lost",
+                       file_.string(), missing ? "missing" : "empty");
+        return;
+    }
     std::string problem;
     engine::ReadFailure failure = engine::ReadFailure::Unreadable;
     auto bytes = engine::readFile(journal, kMaxTreeFileBytes, &problem, &failure);
@@ -160,7 +191,8 @@ void TreeDurableFiles::readJournal(Contents& contents, std::size_t& keepBytes, b
         return;
     }
     std::span<const std::uint8_t> all(*bytes);
-    if (!startsWith(all, journalMagic)) {
+    const bool named = startsWith(all, journalMagic);
+    if (!named && !startsWith(all, unnamedJournalMagic)) {
         // A journal cut while its first bytes were written is only an empty journal.
         bool unfinishedStart =
             all.size() < journalMagic.size() && std::equal(all.begin(), all.end(), journalMagic.begin());
@@ -169,13 +201,29 @@ void TreeDurableFiles::readJournal(Contents& contents, std::size_t& keepBytes, b
                        locked_ ? "set aside as " + setAside(journal, false).string() : std::string("ignored"));
         return;
     }
-    fresh = false;
     auto records = all.subspan(journalMagic.size());
     auto scan = scanTreeFrames(records);
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> continues;  // the snapshot's id and sequence
+    if (named) {
+        // Without its naming record (cut while it was written) the journal holds no write yet.
+        if (scan.payloads.empty()) return;
+        const auto name = decodeCbor(scan.payloads.front());
+        const auto id = name.is_object() ? name.find("i") : name.end();
+        const auto sequence = name.is_object() ? name.find("s") : name.end();
+        if (id == name.end() || !id->is_number_unsigned() || sequence == name.end() ||
+            !sequence->is_number_unsigned()) {
+            log_.error("tree: the journal {} does not say which saved tree it continues; {}", journal.string(),
+                       locked_ ? "set aside as " + setAside(journal, false).string() : std::string("ignored"));
+            return;
+        }
+        continues.emplace(id->get<std::uint64_t>(), sequence->get<std::uint64_t>());
+    }
+    fresh = false;
     std::size_t goodBytes = 0;
     std::size_t replayed = 0;
     std::size_t skipped = 0;
-    for (auto payload : scan.payloads) {
+    for (std::size_t i = continues ? 1 : 0; i < scan.payloads.size(); ++i) {
+        const auto payload = scan.payloads[i];
         // A record whose checksum holds but which cannot be a write (nested too deep, a key
         // the tree may not hold) is passed over: the writes after it are still good.
         if (auto entry = decodeEntry(payload)) {
@@ -187,7 +235,43 @@ void TreeDurableFiles::readJournal(Contents& contents, std::size_t& keepBytes, b
         } else {
             ++skipped;
         }
-        goodBytes = static_cast<std::size_t>(payload.data() + payload.size() - records.data());
+    }
+    if (!scan.payloads.empty()) {
+        const auto last = scan.payloads.back();
+        goodBytes = static_cast<std::size_t>(last.data() + last.size() - records.data());
+    }
+    const std::pair<std::uint64_t, std::uint64_t> found{snapshotId_, snapshotSequence_};
+    if (continues && *continues != found) {
+        // A kill between a new snapshot and its journal's reset leaves the journal of the
+        // snapshot before, all of it already in the new one: nothing of it is replayed.
+        const bool folded = replayed == 0 && continues->second <= snapshotSequence_ && haveSnapshot;
+        if (folded) {
+            // Started again naming the snapshot, so the writes that follow are read on it.
+            fresh = true;
+            keepBytes = 0;
+            return;
+        }
+        contents = {};
+        fresh = true;
+        keepBytes = 0;
+        std::string aside = "left as they are";
+        if (locked_) {
+            const auto journalAside = setAside(journal, false);
+            const auto snapshotAside = haveSnapshot ? setAside(file_, false) : fs::path();
+            aside = "the journal set aside as " + journalAside.string() +
+                    (haveSnapshot ? " and the saved tree as " + snapshotAside.string() : std::string());
+            snapshotSequence_ = 0;
+            snapshotId_ = 0;
+            snapshotBytes_ = 0;
+        }
+        log_.error(
+            "tree: the journal {} continues a saved tree that is not there (it continues tree {} at write {}; {}); "
+            "{}, and the tree starts empty",
+            journal.string(), continues->first, continues->second,
+            haveSnapshot ? fmt::format("{} holds tree {} at write {}", file_.string(), found.first, found.second)
+                         : file_.string() + " is missing",
+            aside);
+        return;
     }
     keepBytes = journalMagic.size() + goodBytes;
     if (scan.end == TreeFrameScan::End::TornTail) {
@@ -243,25 +327,31 @@ TreeDurableFiles::Contents TreeDurableFiles::open() {
     if (!locked) return contents;
 
     auto journal = journalPath();
+    // A journal started afresh replaces the old one whole, so a kill never leaves an empty
+    // journal beside a snapshot; one kept is cut after its last good record.
+    if (fresh) keepBytes = 0;
+    const auto start = journalStart();
     std::string journalError;
-    journalFd_ = engine::openRegularFile(journal, O_RDWR | O_CREAT | O_APPEND, 0600, &journalError);
+    if (keepBytes == 0 && !engine::writeFileAtomically(journal, start, &journalError, engine::FileAccess::OwnerOnly)) {
+        log_.error("tree: cannot start the journal {} ({}); this run keeps its changes in memory only",
+                   journal.string(), journalError);
+        return contents;
+    }
+    journalFd_ = engine::openRegularFile(journal, O_RDWR | O_APPEND, 0, &journalError);
     if (journalFd_ < 0) {
         log_.error("tree: cannot open the journal {} ({}); this run keeps its changes in memory only", journal.string(),
                    journalError);
         return contents;
     }
-    // Cut an unfinished or damaged tail, so new records follow the last good one.
-    if (fresh) keepBytes = 0;
-    bool ready = ::ftruncate(journalFd_, static_cast<off_t>(keepBytes)) == 0 &&
-                 (keepBytes > 0 || engine::writeAll(journalFd_, journalMagic)) && ::fdatasync(journalFd_) == 0;
-    if (!ready) {
+    if (keepBytes > 0 &&
+        (::ftruncate(journalFd_, static_cast<off_t>(keepBytes)) != 0 || ::fdatasync(journalFd_) != 0)) {
         log_.error("tree: cannot prepare the journal {} ({}); this run keeps its changes in memory only",
                    journal.string(), lastSystemError());
         ::close(journalFd_);
         journalFd_ = -1;
         return contents;
     }
-    journalBytes_ = keepBytes > 0 ? keepBytes : journalMagic.size();
+    journalBytes_ = keepBytes > 0 ? keepBytes : start.size();
     engine::syncFolder(file_.parent_path());
     if (foldAfterOpen_) {
         std::string error;
@@ -277,7 +367,7 @@ TreeDurableFiles::Contents TreeDurableFiles::open() {
 bool TreeDurableFiles::append(std::span<const Entry> entries, std::string* error) {
     if (journalFd_ < 0) return fail(error, "the journal is not open");
     std::vector<std::uint8_t> bytes;
-    if (journalBytes_ == 0) bytes.assign(journalMagic.begin(), journalMagic.end());  // after a failed reset
+    if (journalBytes_ == 0) bytes = journalStart();  // after a failed reset
     for (const auto& entry : entries)
         if (entry.sequence > snapshotSequence_) appendTreeFrame(bytes, encodeEntry(entry));
     if (bytes.empty()) return true;
@@ -295,22 +385,37 @@ bool TreeDurableFiles::append(std::span<const Entry> entries, std::string* error
 
 bool TreeDurableFiles::writeSnapshot(const TreeValue& root, std::uint64_t sequence, std::string* error) {
     if (journalFd_ < 0) return fail(error, "the files are not open for writing");
-    nlohmann::json record = {{"s", sequence}, {"v", root.toJson()}};
+    const std::uint64_t id = newSnapshotId();
+    nlohmann::json record = {{"s", sequence}, {"i", id}, {"v", root.toJson()}};
     std::vector<std::uint8_t> bytes(snapshotMagic.begin(), snapshotMagic.end());
     appendTreeFrame(bytes, nlohmann::json::to_cbor(record));
     std::string reason;
     if (!engine::writeFileAtomically(file_, bytes, &reason, engine::FileAccess::OwnerOnly)) return fail(error, reason);
     snapshotSequence_ = sequence;
+    snapshotId_ = id;
     snapshotBytes_ = bytes.size();
 
-    // Every journal record is in the snapshot now. Should emptying the journal fail, its
-    // records stay behind harmlessly: reading skips those the snapshot already holds.
-    if (::ftruncate(journalFd_, 0) != 0) return true;
-    journalBytes_ = 0;
-    if (engine::writeAll(journalFd_, journalMagic) && ::fdatasync(journalFd_) == 0)
-        journalBytes_ = journalMagic.size();
-    else if (::ftruncate(journalFd_, 0) != 0)
-        log_.error("tree: cannot restart the journal {}: {}", journalPath().string(), lastSystemError());
+    // Every journal record is in the snapshot now; the new journal names it. It replaces the
+    // old one whole, so a kill leaves the old journal (all of it in the snapshot already) or
+    // the new one, never an empty one. Should that fail, the old records stay behind
+    // harmlessly: reading skips those the snapshot already holds.
+    const fs::path journal = journalPath();
+    if (!engine::writeFileAtomically(journal, journalStart(), &reason, engine::FileAccess::OwnerOnly)) {
+        log_.error("tree: cannot restart the journal {}: {}", journal.string(), reason);
+        return true;
+    }
+    std::string openError;
+    const int fd = engine::openRegularFile(journal, O_RDWR | O_APPEND, 0, &openError);
+    if (fd < 0) {
+        log_.error("tree: cannot reopen the restarted journal {}: {}; this run keeps its changes in memory only",
+                   journal.string(), openError);
+        ::close(journalFd_);
+        journalFd_ = -1;
+        return true;
+    }
+    ::close(journalFd_);
+    journalFd_ = fd;
+    journalBytes_ = journalStart().size();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/tree/TreePath.h"
 #include "platform/tree/TreeValue.h"
@@ -45,7 +46,9 @@ public:
     /// inside the journal keeps the writes before it and sets a copy aside; a whole record that
     /// is no write (nested too deep, say) is passed over, keeping the writes before and after
     /// it, and the journal is set aside as a copy and folded into a new snapshot. Each is
-    /// logged.
+    /// logged. The journal names the snapshot it continues: beside none, or beside another,
+    /// both are set aside and the tree starts empty; a journal missing or empty beside its
+    /// snapshot is logged as writes lost.
     /// When the files cannot be locked or written, the tree they hold is still returned and
     /// writable() is false.
     Contents open();
@@ -67,6 +70,8 @@ private:
     bool readSnapshot(Contents& contents);
     void readJournal(Contents& contents, std::size_t& keepBytes, bool& fresh);
     std::filesystem::path setAside(const std::filesystem::path& file, bool keepOriginal);
+    // A new journal's first bytes: its magic and the record naming the snapshot it continues.
+    std::vector<std::uint8_t> journalStart() const;
 
     std::filesystem::path file_;
     engine::Log& log_;
@@ -75,6 +80,7 @@ private:
     bool foldAfterOpen_ = false;  // the journal holds records to leave behind
     int journalFd_ = -1;
     std::uint64_t snapshotSequence_ = 0;
+    std::uint64_t snapshotId_ = 0;  // 0: no snapshot, or one from before snapshots had ids
     std::size_t journalBytes_ = 0;
     std::size_t snapshotBytes_ = 0;
 };

@@ -48,35 +48,49 @@ void appendTreeFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_
     out.insert(out.end(), payload.begin(), payload.end());
 }
 
-TreeFrameScan scanTreeFrames(std::span<const std::uint8_t> bytes) {
+namespace {
+
+// Whether a whole record with a good checksum starts at `offset`.
+bool goodRecordAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    const std::size_t remaining = bytes.size() - offset;
+    if (remaining < headerBytes) return false;
+    const std::uint32_t length = getUint32(bytes.data() + offset);
+    if (length > remaining - headerBytes || length > maxPayloadBytes) return false;
+    return getUint32(bytes.data() + offset + 4) ==
+           checksumOf(bytes.data() + offset, bytes.subspan(offset + headerBytes, length));
+}
+
+}  // namespace
+
+TreeFrameScan scanTreeFrames(std::span<const std::uint8_t> bytes, AfterDamage afterDamage) {
     TreeFrameScan scan;
     std::size_t offset = 0;
     while (offset < bytes.size()) {
-        std::size_t remaining = bytes.size() - offset;
-        if (remaining < headerBytes) {
-            scan.end = TreeFrameScan::End::TornTail;
-            break;
+        const std::size_t remaining = bytes.size() - offset;
+        const std::uint32_t length = remaining < headerBytes ? 0 : getUint32(bytes.data() + offset);
+        if (goodRecordAt(bytes, offset)) {
+            scan.payloads.push_back(bytes.subspan(offset + headerBytes, length));
+            offset += headerBytes + length;
+            if (scan.end == TreeFrameScan::End::Clean) scan.goodBytes = offset;
+            continue;
         }
-        std::uint32_t length = getUint32(bytes.data() + offset);
-        if (length > remaining - headerBytes) {
-            scan.end = TreeFrameScan::End::TornTail;
-            break;
+        // A bad last record is an unfinished write; so is a tail of zeros, which is what a
+        // file system leaves where an append was cut by a power loss.
+        const auto rest = bytes.subspan(offset);
+        const bool lastRecord = remaining < headerBytes || length > remaining - headerBytes ||
+                                offset + headerBytes + length == bytes.size();
+        const bool allZero = std::all_of(rest.begin(), rest.end(), [](std::uint8_t b) { return b == 0; });
+        std::size_t next = bytes.size();
+        if (afterDamage == AfterDamage::Resynchronise && !allZero) {
+            // Each later offset is tried: a checksum that holds there by chance is one in 2^32.
+            next = offset + 1;
+            while (next < bytes.size() && !goodRecordAt(bytes, next)) ++next;
         }
-        auto payload = bytes.subspan(offset + headerBytes, length);
-        bool good = length <= maxPayloadBytes &&
-                    getUint32(bytes.data() + offset + 4) == checksumOf(bytes.data() + offset, payload);
-        if (!good) {
-            // A bad last record is an unfinished write; so is a tail of zeros, which is what a
-            // file system leaves where an append was cut by a power loss.
-            auto rest = bytes.subspan(offset);
-            bool lastRecord = offset + headerBytes + length == bytes.size();
-            bool allZero = std::all_of(rest.begin(), rest.end(), [](std::uint8_t b) { return b == 0; });
-            scan.end = lastRecord || allZero ? TreeFrameScan::End::TornTail : TreeFrameScan::End::Damaged;
-            break;
-        }
-        scan.payloads.push_back(payload);
-        offset += headerBytes + length;
-        scan.goodBytes = offset;
+        const bool torn = (lastRecord || allZero) && next == bytes.size();
+        if (scan.end == TreeFrameScan::End::Clean)
+            scan.end = torn ? TreeFrameScan::End::TornTail : TreeFrameScan::End::Damaged;
+        if (!torn) scan.damagedBytes += next - offset;
+        offset = next;
     }
     return scan;
 }

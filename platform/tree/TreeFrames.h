@@ -20,12 +20,20 @@ struct TreeFrameScan {
     std::vector<std::span<const std::uint8_t>> payloads;
     std::size_t goodBytes = 0;  // the length of the good records from the start
     End end = End::Clean;
+    std::size_t damagedBytes = 0;  // bytes passed over between good records (resynchronising only)
+};
+
+/// What a scan does at a bad record that is not the file's unfinished last write.
+enum class AfterDamage {
+    Stop,           // the records after it are not read (a journal, whose order matters)
+    Resynchronise,  // reading goes on at the next whole record with a good checksum
 };
 
 /// Appends one record framing the payload. Any thread.
 void appendTreeFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> payload);
 
-/// The good records at the start of the bytes, and what follows them. Any thread.
-TreeFrameScan scanTreeFrames(std::span<const std::uint8_t> bytes);
+/// The good records at the start of the bytes, and what follows them; with Resynchronise,
+/// every good record after damage too. Any thread.
+TreeFrameScan scanTreeFrames(std::span<const std::uint8_t> bytes, AfterDamage afterDamage = AfterDamage::Stop);
 
 }  // namespace platform

@@ -44,7 +44,8 @@ TreeOutbox::~TreeOutbox() {
 void TreeOutbox::load() {
     auto bytes = engine::readKeptFile(file_, kMaxOutboxBytes, log_, "tree outbox");
     if (!bytes) return;  // no outbox yet: nothing waits
-    const TreeFrameScan scan = scanTreeFrames(*bytes);
+    // Every write after a damaged record is still one the game made and said it had kept.
+    const TreeFrameScan scan = scanTreeFrames(*bytes, AfterDamage::Resynchronise);
     for (const auto& payload : scan.payloads) {
         const json record = json::parse(payload.begin(), payload.end(), nullptr, false);
         const auto id = record.is_object() ? record.value("id", std::uint64_t{0}) : 0;
@@ -78,14 +79,25 @@ void TreeOutbox::load() {
         entry.value = std::move(*value);
         pending_.push_back(std::move(entry));
     }
-    if (scan.end != TreeFrameScan::End::Clean) {
-        // Whatever follows the good records was never a made write (its append did not end)
-        // or is damage: the good ones are kept and the file is rewritten with them alone.
+    if (scan.end == TreeFrameScan::End::Clean) return;
+    if (scan.end == TreeFrameScan::End::Damaged) {
+        std::string why;
+        const auto aside = engine::setAside(file_, true, &why);
+        log_.error("tree outbox: {} damaged bytes in {} are passed over and the {} whole records around them kept; {}",
+                   scan.damagedBytes, engine::quote(file_.string()), scan.payloads.size(),
+                   aside.empty() ? "no copy could be set aside (" + why + ")"
+                                 : "set a copy aside as " + engine::quote(aside.string()));
+    } else {
+        // What follows the good records was never a made write: its append did not end.
         log_.warning("tree outbox: {} bytes after the last good record of {} are dropped",
                      bytes->size() - scan.goodBytes, engine::quote(file_.string()));
-        std::vector<std::uint8_t> kept(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(scan.goodBytes));
-        engine::writeFileAtomically(file_, kept, nullptr, engine::FileAccess::OwnerOnly);
     }
+    // The file is rewritten with the whole records alone, so new ones follow a good one.
+    std::vector<std::uint8_t> kept;
+    for (const auto& payload : scan.payloads) appendTreeFrame(kept, payload);
+    std::string error;
+    if (!engine::writeFileAtomically(file_, kept, &error, engine::FileAccess::OwnerOnly))
+        log_.error("tree outbox: {} cannot be rewritten without its damage: {}", engine::quote(file_.string()), error);
 }
 
 bool TreeOutbox::appendRecordLocked(const std::string& text) {

@@ -1,5 +1,6 @@
 // A record store that lost a table gets that table back from the packaged copy and keeps
-// every row of the others, in place: the player's progress in the other modes survives.
+// every row of the others, in place: the player's progress in the other modes survives. A
+// lost level row comes back the same way, so that level's stars are kept again.
 
 #include <string>
 #include <vector>
@@ -55,6 +56,30 @@ TEST_F(RecordStoreTest, ALostTableIsRebuiltAndEveryOtherRowKept) {
         EXPECT_EQ(Sqlite(folders.store(), SQLITE_OPEN_READONLY).text("PRAGMA quick_check"), "ok");
         EXPECT_TRUE(run.manager().UpdateRecord(*Globals::TimeLimitList[0]));
     }
+}
+
+TEST_F(RecordStoreTest, ALostLevelRowIsMadeAgainAndEveryOtherRowKept) {
+    fs::copy_file(folders.packaged(), folders.store());
+    {
+        Sqlite db(folders.store());
+        db.exec("UPDATE \"NoLimit\" SET Score = 120, Star = 3 WHERE Key = 1;");
+        db.exec("UPDATE \"NoLimit\" SET Score = 90, Star = 2 WHERE Key = 2;");
+        db.exec("DELETE FROM \"NoLimit\" WHERE Key = 4; DELETE FROM \"LimitedMoves\" WHERE Key = 10;");
+    }
+    {
+        GameRun run(folders.paths);
+        EXPECT_EQ(run.linesContaining("made 2 lost level rows again"), 1);
+        EXPECT_EQ(levels(Globals::NolimitList), kWon);
+        EXPECT_EQ(levels(Globals::limitedMoves), kFresh);
+        // The level's stars are kept again.
+        Globals::NolimitList[3]->Score = 60;
+        Globals::NolimitList[3]->Star = 1;
+        EXPECT_TRUE(run.manager().UpdateRecord(*Globals::NolimitList[3]));
+    }
+    Globals::reset();
+    GameRun again(folders.paths);
+    EXPECT_EQ(again.linesContaining("lost level rows"), 0) << "nothing is made twice";
+    EXPECT_EQ(levels(Globals::NolimitList)[3], "4:60:1");
 }
 
 }  // namespace

@@ -191,7 +191,8 @@ TEST(EmbeddedTreeDurability, KillAtAnyMomentKeepsEveryAcknowledgedWrite) {
 TEST(EmbeddedTreeDurability, DamagedFilesAreSetAsideAndWhatCanBeKeptIsKept) {
     struct Case {
         const char* what;
-        std::function<void(const fs::path& snapshot, const fs::path& journal)> damage;
+        // `firstRecord`: where the journal's first write starts, after the record naming its snapshot.
+        std::function<void(const fs::path& snapshot, const fs::path& journal, std::size_t firstRecord)> damage;
         std::vector<int> kept;  // which of the writes w0..w3 survive
         const char* logged;
         int setAside;
@@ -199,12 +200,14 @@ TEST(EmbeddedTreeDurability, DamagedFilesAreSetAsideAndWhatCanBeKeptIsKept) {
     // Each write's record in the journal is the same size, so record k starts at a known offset.
     const Case cases[] = {
         {"unfinished last record",
-         [](const fs::path&, const fs::path& journal) { fs::resize_file(journal, fs::file_size(journal) - 3); },
+         [](const fs::path&, const fs::path& journal, std::size_t) {
+             fs::resize_file(journal, fs::file_size(journal) - 3);
+         },
          {0, 1, 2, 10},
          "unfinished",
          0},
         {"zeros after the last record (power loss)",
-         [](const fs::path&, const fs::path& journal) {
+         [](const fs::path&, const fs::path& journal, std::size_t) {
              auto bytes = readBytes(journal);
              bytes.resize(bytes.size() + 512, 0);
              writeBytes(journal, bytes);
@@ -213,24 +216,24 @@ TEST(EmbeddedTreeDurability, DamagedFilesAreSetAsideAndWhatCanBeKeptIsKept) {
          "unfinished",
          0},
         {"a damaged record inside the journal",
-         [](const fs::path&, const fs::path& journal) {
+         [](const fs::path&, const fs::path& journal, std::size_t firstRecord) {
              auto bytes = readBytes(journal);
-             std::size_t record = (bytes.size() - 8) / 4;
-             bytes[8 + record + record / 2] ^= 0x40;  // inside the second record
+             std::size_t record = (bytes.size() - firstRecord) / 4;
+             bytes[firstRecord + record + record / 2] ^= 0x40;  // inside the second record
              writeBytes(journal, bytes);
          },
          {0, 10},
          "damaged",
          1},
         {"a journal that is not ours",
-         [](const fs::path&, const fs::path& journal) {
+         [](const fs::path&, const fs::path& journal, std::size_t) {
              writeBytes(journal, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
          },
          {10},
          "not one of ours",
          1},
         {"a damaged snapshot",
-         [](const fs::path& snapshot, const fs::path&) {
+         [](const fs::path& snapshot, const fs::path&, std::size_t) {
              auto bytes = readBytes(snapshot);
              bytes[bytes.size() / 2] ^= 0x01;
              writeBytes(snapshot, bytes);
@@ -239,7 +242,7 @@ TEST(EmbeddedTreeDurability, DamagedFilesAreSetAsideAndWhatCanBeKeptIsKept) {
          "damaged tree aside",
          2},
         {"a snapshot that is not ours",
-         [](const fs::path& snapshot, const fs::path&) {
+         [](const fs::path& snapshot, const fs::path&, std::size_t) {
              writeBytes(snapshot, {'{', '}'});
          },
          {},
@@ -260,6 +263,7 @@ TEST(EmbeddedTreeDurability, DamagedFilesAreSetAsideAndWhatCanBeKeptIsKept) {
             store.setValue({"w10"}, 10);
             ASSERT_TRUE(store.flush());
         }
+        const std::size_t firstRecord = fs::file_size(journal);
         {
             EmbeddedTreeStore store(file, setupLog);
             for (int i = 0; i < 4; ++i) {
@@ -267,7 +271,7 @@ TEST(EmbeddedTreeDurability, DamagedFilesAreSetAsideAndWhatCanBeKeptIsKept) {
                 ASSERT_TRUE(store.flush());
             }
         }
-        c.damage(file, journal);
+        c.damage(file, journal, firstRecord);
 
         engine::Log log;
         std::vector<int> kept;
@@ -290,6 +294,111 @@ TEST(EmbeddedTreeDurability, DamagedFilesAreSetAsideAndWhatCanBeKeptIsKept) {
         EXPECT_FALSE(again.contains("[error]")) << "the damage was dealt with once";
         EXPECT_FALSE(again.contains("unfinished"));
     }
+}
+
+// The journal holds only the writes made after its snapshot, so it names the snapshot it
+// continues. Without that snapshot, or beside another one, its writes would stand on a tree
+// they were never made on: both are set aside, the tree starts empty, and the log says why.
+// A journal that is missing or empty beside its snapshot has lost its writes: the log says so.
+TEST(EmbeddedTreeDurability, AJournalBesideAMissingOrOtherSnapshotIsSetAsideWithIt) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& snapshot, const fs::path& journal, const fs::path& other)> change;
+        std::vector<int> kept;  // which of w0, w1 (journal) and w10 (snapshot) are read back
+        const char* logged;
+        int setAside;
+    };
+    const Case cases[] = {
+        {"the snapshot is gone",
+         [](const fs::path& snapshot, const fs::path&, const fs::path&) { fs::remove(snapshot); },
+         {},
+         "continues a saved tree that is not there",
+         1},
+        {"another tree's snapshot in its place",
+         [](const fs::path& snapshot, const fs::path&, const fs::path& other) {
+             fs::copy_file(other, snapshot, fs::copy_options::overwrite_existing);
+         },
+         {},
+         "continues a saved tree that is not there",
+         2},
+        {"the journal is gone",
+         [](const fs::path&, const fs::path& journal, const fs::path&) { fs::remove(journal); },
+         {10},
+         "the journal of the saved tree",
+         0},
+        {"the journal is empty",
+         [](const fs::path&, const fs::path& journal, const fs::path&) { fs::resize_file(journal, 0); },
+         {10},
+         "the journal of the saved tree",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempFolder folder{"tree"};
+        const auto file = folder.path() / "tree.dat";
+        const auto journal = fs::path(file.string() + ".journal");
+        const auto other = folder.path() / "other" / "tree.dat";
+        engine::Log setupLog;
+        EmbeddedTreeStore::Options snapshotEachFlush;
+        snapshotEachFlush.journalBytesBeforeSnapshot = 0;
+        for (const fs::path& each : {file, other}) {
+            EmbeddedTreeStore store(each, setupLog, snapshotEachFlush);
+            store.setValue({"w10"}, 10);
+            ASSERT_TRUE(store.flush());
+        }
+        {
+            EmbeddedTreeStore store(file, setupLog);
+            store.setValue({"w0"}, 100);
+            store.setValue({"w1"}, 101);
+            ASSERT_TRUE(store.flush());
+        }
+        c.change(file, journal, other);
+
+        engine::Log log;
+        std::vector<int> kept;
+        {
+            EmbeddedTreeStore store(file, log);
+            for (int i : {0, 1, 10})
+                if (!store.read({"w" + std::to_string(i)}).isNull()) kept.push_back(i);
+            EXPECT_TRUE(log.contains(c.logged)) << ::testing::PrintToString(log.lines());
+            store.setValue({"after"}, 1);
+        }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(countSetAside(folder.path()), c.setAside);
+
+        engine::Log again;
+        EmbeddedTreeStore reopened(file, again);
+        EXPECT_EQ(reopened.read({"after"}), TreeValue(1));
+        EXPECT_FALSE(again.contains("saved tree")) << "told once: " << ::testing::PrintToString(again.lines());
+    }
+}
+
+// A kill between a new snapshot and the journal's reset leaves the journal of the snapshot
+// before: the new snapshot already holds all of it, so nothing is set aside.
+TEST(EmbeddedTreeDurability, AJournalAlreadyFoldedIntoTheNextSnapshotIsNoMismatch) {
+    testsupport::TempFolder folder{"tree"};
+    const auto file = folder.path() / "tree.dat";
+    const auto journal = fs::path(file.string() + ".journal");
+    engine::Log log;
+    {
+        EmbeddedTreeStore store(file, log);
+        store.setValue({"w0"}, 100);
+        ASSERT_TRUE(store.flush());
+    }
+    const auto before = readBytes(journal);
+    {
+        EmbeddedTreeStore::Options snapshotEachFlush;
+        snapshotEachFlush.journalBytesBeforeSnapshot = 0;
+        EmbeddedTreeStore store(file, log, snapshotEachFlush);
+        store.setValue({"w1"}, 101);
+        ASSERT_TRUE(store.flush());
+    }
+    writeBytes(journal, before);
+    EmbeddedTreeStore reopened(file, log);
+    EXPECT_EQ(reopened.read({"w0"}), TreeValue(100));
+    EXPECT_EQ(reopened.read({"w1"}), TreeValue(101));
+    EXPECT_EQ(countSetAside(folder.path()), 0);
+    EXPECT_FALSE(log.contains("[error]")) << ::testing::PrintToString(log.lines());
 }
 
 TEST(EmbeddedTreeDurability, OneStorePerFile) {

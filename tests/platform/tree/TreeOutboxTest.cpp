@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,71 @@ TEST(TreeOutbox, ATornLastAppendIsDroppedAndTheRestKept) {
     EXPECT_EQ(reopened.append({"c"}, 3), 3u);
     TreeOutbox again(file, log);
     EXPECT_EQ(idsOf(again), (std::vector<std::uint64_t>{1, 2, 3})) << "the new record follows the good ones";
+}
+
+// Damage inside the file (a flipped bit, a run of overwritten bytes, a cut in the middle)
+// costs only the records it touched: reading goes on from the next whole record, so every
+// intact write after the damage is still sent, and the damaged file is kept for a person.
+TEST(TreeOutbox, DamageInsideTheFileLosesOnlyTheRecordsItTouched) {
+    struct Case {
+        const char* what;
+        void (*damage)(std::string& bytes, std::size_t secondRecord, std::size_t thirdRecord);
+        std::vector<std::uint64_t> kept;
+    };
+    const Case cases[] = {
+        {"a flipped bit in the second write's value",
+         [](std::string& bytes, std::size_t second, std::size_t third) { bytes[(second + third) / 2] ^= 0x10; },
+         {1, 3, 4, 5}},
+        {"a flipped bit in the second write's length",
+         [](std::string& bytes, std::size_t second, std::size_t) { bytes[second] ^= 0x01; },
+         {1, 3, 4, 5}},
+        {"the second write overwritten with zeros",
+         [](std::string& bytes, std::size_t second, std::size_t third) {
+             std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(second),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(third), '\0');
+         },
+         {1, 3, 4, 5}},
+        {"bytes cut out of the second and third writes",
+         [](std::string& bytes, std::size_t second, std::size_t third) { bytes.erase(second + 10, third - second); },
+         {1, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempFolder folder{"outbox"};
+        const auto file = folder.path() / "TreeOutbox.dat";
+        engine::Log log;
+        std::vector<std::size_t> starts;
+        {
+            TreeOutbox outbox(file, log);
+            for (int i = 1; i <= 5; ++i) {
+                starts.push_back(std::filesystem::exists(file) ? std::filesystem::file_size(file) : 0);
+                outbox.append({"Player", "p1", "w" + std::to_string(i)}, TreeValue::record({{"Level", i}}));
+            }
+        }
+        std::string bytes;
+        {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        c.damage(bytes, starts[1], starts[2]);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+        TreeOutbox reopened(file, log);
+        EXPECT_EQ(idsOf(reopened), c.kept);
+        EXPECT_EQ(reopened.pending().back().value.child("Level").toInt32(), 5);
+        EXPECT_TRUE(log.contains("set a copy aside as")) << "the damage is told";
+        std::vector<std::string> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            if (entry.path().filename().string().starts_with("TreeOutbox.dat.corrupt-")) aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u) << "a copy of the damaged file is kept";
+        EXPECT_EQ(std::filesystem::file_size(aside[0]), bytes.size());
+
+        EXPECT_EQ(reopened.append({"after"}, 6), 6u);
+        TreeOutbox again(file, log);
+        auto expected = c.kept;
+        expected.push_back(6);
+        EXPECT_EQ(idsOf(again), expected) << "the file was rewritten whole";
+    }
 }
 
 TEST(TreeOutbox, ManyConfirmedWritesLeaveASmallFileAndIdsStillIncrease) {
