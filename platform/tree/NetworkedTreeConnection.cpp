@@ -101,6 +101,11 @@ bool NetworkedTreeConnection::idle() const {
     return true;
 }
 
+bool NetworkedTreeConnection::keptOnDevice() const {
+    std::lock_guard lock(mutex_);
+    return staged_.empty();
+}
+
 void NetworkedTreeConnection::noteAnswer(const TreeHttpAnswer& answer) {
     const bool answered = answer.reached() && answer.status != 502 && answer.status != 503 && answer.status != 504;
     if (answered == reachable_.load()) return;

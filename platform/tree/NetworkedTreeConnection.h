@@ -50,6 +50,8 @@ public:
     /// No write waits to be kept or (while the server answers) sent, no request is under way,
     /// and every listener has had its first answer or is waiting to reconnect. Any thread.
     bool idle() const;
+    /// Every write made so far is in the outbox on the disk. Any thread.
+    bool keptOnDevice() const;
     /// The node as the server has it under this client's unconfirmed writes, read on the
     /// calling thread; for the console. `error` says why there is none.
     std::string dumpJson(const TreePath& path, std::string* error);

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     std::optional<unsigned short> port;
     std::optional<std::string> postgres, rules, keys, storageRoot, log, tlsCert, tlsKey, address;
     std::optional<unsigned> threads;
+    std::optional<double> refreshReuseGrace;
     bool devIdentityProvider = false;
     app.add_option("--port", port, "the TCP port (0: any free one)");
     app.add_option("--address", address, "the address to listen on (default 127.0.0.1)");
@@ -34,6 +36,9 @@ int main(int argc, char** argv) {
     app.add_option("--tls-cert", tlsCert, "a PEM certificate chain: serve HTTPS");
     app.add_option("--tls-key", tlsKey, "the PEM private key of --tls-cert");
     app.add_option("--threads", threads, "request threads (default: one per core)");
+    app.add_option("--refresh-reuse-grace", refreshReuseGrace,
+                   "seconds after its rotation in which a refresh token shown again gets a fresh successor "
+                   "(default 60; later, its family is revoked)");
     app.add_flag("--dev-identity-provider", devIdentityProvider,
                  "serve the development identity provider and trust it: anyone may sign in as anyone");
     CLI11_PARSE(app, argc, argv);
@@ -53,6 +58,7 @@ int main(int argc, char** argv) {
     if (tlsCert) settings.tlsCert = *tlsCert;
     if (tlsKey) settings.tlsKey = *tlsKey;
     if (threads) settings.threads = *threads;
+    if (refreshReuseGrace) settings.refreshReuseGraceSeconds = std::max(0.0, *refreshReuseGrace);
     if (devIdentityProvider) settings.devIdentityProvider = true;
 
     engine::Log serverLog;
