@@ -18,6 +18,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/DataFolderLock.h"
+#include "app/GameWarmUp.h"
 #include "app/WindowAccountChooser.h"
 #include "app/console/Console.h"
 #include "engine/AtomicFile.h"
@@ -243,6 +244,10 @@ int runMain(int argc, char** argv) {
         }
         settings = *loaded.settings;
     }
+
+    // The first board's one-time work, made on another core while the game starts.
+    GameWarmUp warmUp;
+    warmUp.start();
 
     const engine::Paths paths = choosePaths(options);
     DataFolderLock folderLock;

@@ -11,6 +11,10 @@
 //   TreeWriteDurable   a write until it is flushed to the disk (the acknowledgement)
 //
 // The floors of attaching the query, in the same run:
+//   TreeTopFiveStandingSet  the five highest of a standing ordered index (a std::set of the same
+//                           (score, key) entries, as the same writes would keep it), their
+//                           records copied out and handed over through a main-thread queue, as
+//                           the query's first result is
 //   TreeTopFivePartialSort  partial_sort of the same (score, key) entries, held in a vector
 //   RedisTopFive            ZREVRANGE 0 4 on a sorted set of the same scores, one client, no
 //                           pipelining, against the redis-server that scripts/bench.sh starts
@@ -19,7 +23,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <algorithm>
@@ -168,6 +174,29 @@ void TreeTopFivePartialSort(benchmark::State& state) {
     }
 }
 
+void TreeTopFiveStandingSet(benchmark::State& state) {
+    const int players = static_cast<int>(state.range(0));
+    std::set<std::pair<int, std::string>> index;
+    std::unordered_map<std::string, TreeValue> records;
+    for (int i = 0; i < players; ++i) {
+        index.emplace(LeaderboardTree::initialScore(i), LeaderboardTree::id(i));
+        records.emplace(LeaderboardTree::id(i), TreeValue::record({{"Name", "Player " + std::to_string(i)},
+                                                                   {"PicUrl", "https://example.invalid/p.png"},
+                                                                   {"Level", i % 10 + 1},
+                                                                   {"Rank", 0},
+                                                                   {"Score", LeaderboardTree::initialScore(i)}}));
+    }
+    engine::MainThreadQueue queue;
+    for (auto _ : state) {
+        std::vector<std::pair<std::string, TreeValue>> top;
+        top.reserve(5);
+        for (auto it = index.rbegin(); it != index.rend() && top.size() < 5; ++it)
+            top.emplace_back(it->second, records.at(it->second));
+        queue.post([top = std::move(top)] { benchmark::DoNotOptimize(top.data()); });
+        queue.runPending();
+    }
+}
+
 void RedisTopFive(benchmark::State& state) {
     const char* port = std::getenv("LUMAPIP_BENCH_REDIS_PORT");
     if (!port) {
@@ -209,6 +238,7 @@ BENCHMARK(TreeReadOnce)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TreeReadWholeBoard)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TreeTopFiveQuery)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TreeWriteDurable)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TreeTopFiveStandingSet)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TreeTopFivePartialSort)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RedisTopFive)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

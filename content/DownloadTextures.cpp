@@ -25,7 +25,7 @@ void DownloadTextures::CheckImageExistAtPathOrDownload() {
     // face for it while it is fetched again.
     const auto missing = missingPictures(engine().paths().persistentData);
     // Every picture is in: the bar only gives the title a moment, which a player may skip.
-    if (skipButton) skipButton->pressable = missing.empty();
+    letSkip(missing.empty());
     if (missing.empty() || !_firebase) return;
     engine().log().warning("the picture cache lost {} pictures; fetching them in the background", missing.size());
     _firebase->RepairInBackground();
@@ -53,7 +53,12 @@ void DownloadTextures::ShowManualLoading() {
     }
     // Once is enough: the sign-in panel must stay closed after the player closes it.
     cancelInvoke("ShowManualLoading");
-    if (skipButton) skipButton->pressable = false;
+    letSkip(false);
+}
+
+void DownloadTextures::letSkip(bool skippable) {
+    if (skipButton) skipButton->pressable = skippable;
+    if (skipHint) skipHint->setActive(skippable);
 }
 
 void DownloadTextures::SkipManualLoading() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/Component.h"
+#include "engine/GameObject.h"
 #include "engine/Handle.h"
 #include "engine/ui/Button.h"
 
@@ -17,6 +18,8 @@ public:
     /// The loading screen's own button that skips the timed bar (set in the scene); it is
     /// pressable only while that bar runs, so that it never skips a download.
     engine::Handle<engine::Button> skipButton;
+    /// The line that says so, shown while the bar can be skipped (set in the scene).
+    engine::Handle<engine::GameObject> skipHint;
 
     void CheckImageExistAtPathOrDownload();
     void DownloadedTexturesFromServer();
@@ -29,4 +32,7 @@ public:
 
 protected:
     void awake() override;
+
+private:
+    void letSkip(bool skippable);
 };

@@ -193,6 +193,8 @@ void LeaderBoardHandller::showNewRecords() {
         return;
     }
     float y = 0;
+    int shown = 0, place = 0;
+    std::int32_t placeScore = 0;
     for (const auto& entry : leaderBoardRecordsData) {
         const auto score = parseScore(entry.Score);
         if (!score) {
@@ -200,6 +202,13 @@ void LeaderBoardHandller::showNewRecords() {
             continue;
         }
         if (*score < 1) continue;  // players who never scored are not listed
+        // Best first: a row shares the place of the row above when their scores are equal,
+        // as the own-rank line counts only the players with a higher score.
+        ++shown;
+        if (shown == 1 || *score != placeScore) {
+            place = shown;
+            placeScore = *score;
+        }
 
         auto row = engine().instantiate(kRowTemplate, layout.get());
         if (!row) return;  // the engine has said which template is missing
@@ -211,6 +220,7 @@ void LeaderBoardHandller::showNewRecords() {
         }
         row->rect.y = y;
         y += row->rect.h + kRowGap;
+        box->PlayerPlace(place);
         box->PlayerName(entry.UID);
         box->PlayerRank(entry.Rank);
         box->PlayerRankLabel(shownPlace_.rankLabel);

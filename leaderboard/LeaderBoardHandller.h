@@ -74,7 +74,7 @@ public:
     /// Shown while the tree cannot reach its server; the rows are then the last ones had.
     engine::Handle<engine::GameObject> offlineNote;
     /// What the panel says to a player nobody has signed in as: their wins stay on the device.
-    static constexpr const char* kSignInToBeOnIt = engine::english("Sign in to put your wins on the leaderboard");
+    static constexpr const char* kSignInToBeOnIt = engine::english("Sign in to be on the leaderboard");
     /// The text of the own-rank line; "" when there is none.
     std::string ownRankLine() const { return ownRankText ? ownRankText->text : std::string(); }
 

@@ -24,6 +24,10 @@ engine::WebRequestOptions pictureDownload() {
 
 }  // namespace
 
+void LeaderboardDetailBox::PlayerPlace(int place) {
+    if (Place) Place->text = std::to_string(place);
+}
+
 void LeaderboardDetailBox::PlayerName(const std::string& value) {
     if (Name) Name->text = value;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// One row of a leaderboard ("Prefabs/UserProfile"): the player's name, level (or moves on a
-// day's board), score and picture. The row fetches its own picture; the address was written into the tree by
-// another player's device, so only http(s) is fetched, within the download limits, and
-// anything that does not arrive as a picture leaves the neutral placeholder in its place.
+// One row of a leaderboard ("Prefabs/UserProfile"): the row's place, the player's name, level
+// (or moves on a day's board), score and picture. The row fetches its own picture; the address was written into the
+// tree by another player's device, so only http(s) is fetched, within the download limits, and anything that does not
+// arrive as a picture leaves the neutral placeholder in its place.
 
 #include <memory>
 #include <string>
@@ -21,6 +21,8 @@ class WebRequest;
 class LeaderboardDetailBox : public engine::Component {
 public:
     // Set by the template.
+    /// The row's place on the board, 1 for the best.
+    engine::Handle<engine::Text> Place;
     engine::Handle<engine::Text> Name;
     engine::Handle<engine::Text> Rank;
     /// The rank column's label.
@@ -34,6 +36,7 @@ public:
     /// Shown until the player's picture arrives, and instead of it when it cannot be had.
     std::shared_ptr<engine::Picture> placeholder;
 
+    void PlayerPlace(int place);
     void PlayerName(const std::string& value);
     /// The rank column; the leaderboard puts the player's level there.
     void PlayerRank(const std::string& value);

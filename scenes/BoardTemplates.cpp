@@ -35,6 +35,11 @@ const std::shared_ptr<engine::Picture>& backPicture() {
     return picture;
 }
 
+const std::shared_ptr<engine::Picture>& burstPicture() {
+    static const auto picture = matchBurst();
+    return picture;
+}
+
 // A player who remembers every face it has seen never needs more than 4 x pairs - 2
 // presses. The move budgets are that, plus a tenth for players who forget, made even. The
 // countdowns give a quarter more than that worst case at a press a second, rounded up to
@@ -138,14 +143,18 @@ void buildBoard(engine::GameObject& root, const BoardTemplate& board) {
 }
 
 void buildBurst(engine::GameObject& root) {
-    static const auto sparkle = matchBurst();
-    root.addComponent<engine::Image>().picture = sparkle;
+    root.addComponent<engine::Image>().picture = burstPicture();
     root.addComponent<TileBurst>();
 }
 
 }  // namespace
 
 const std::array<BoardTemplate, 10>& boardTemplates() { return kBoards; }
+
+void paintBoardPictures() {
+    backPicture();
+    burstPicture();
+}
 
 const BoardTemplate* boardForLevel(int level) {
     return level >= 1 && level <= static_cast<int>(kBoards.size()) ? &kBoards[static_cast<std::size_t>(level - 1)]

@@ -27,5 +27,8 @@ const std::array<BoardTemplate, 10>& boardTemplates();
 const BoardTemplate* boardForLevel(int level);
 /// The board of that grid name, letter case ignored; nullptr when there is none.
 const BoardTemplate* boardNamed(std::string_view gridName);
+/// Paint the boards' own pictures (the tiles' back, the match burst) if not yet done this run.
+/// Any thread.
+void paintBoardPictures();
 
 }  // namespace scenes

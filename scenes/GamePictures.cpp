@@ -46,8 +46,8 @@ std::shared_ptr<engine::Picture> dotPattern(engine::Color base, engine::Color do
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             // Two dots per tile, offset by half a tile, with soft edges.
-            const float d1 = std::hypot(static_cast<float>(x) - 16, static_cast<float>(y) - 16);
-            const float d2 = std::hypot(static_cast<float>(x) - 48, static_cast<float>(y) - 48);
+            const float d1 = lengthOf(static_cast<float>(x) - 16, static_cast<float>(y) - 16);
+            const float d2 = lengthOf(static_cast<float>(x) - 48, static_cast<float>(y) - 48);
             const float edge = std::clamp(7.0f - std::min(d1, d2), 0.0f, 1.0f);
             put(rgba, side, x, y, bytes(mix(base, dot, edge)));
         }

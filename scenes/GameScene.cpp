@@ -329,6 +329,11 @@ void buildGameScene(GameObject& root) {
 
 }  // namespace
 
+void paintGamePictures() {
+    scenePictures();
+    paintBoardPictures();
+}
+
 void registerGameScene(engine::Engine& engine) {
     engine.registerScene("GameScene", buildGameScene);
     // The banner belongs to the board screen: its controller draws one when a banner fills.

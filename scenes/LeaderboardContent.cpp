@@ -114,7 +114,11 @@ void buildUserProfile(GameObject& root) {
     frame.rect = {0, 0, kPictureSide, kPictureSide};
     frame.addComponent<engine::Image>().picture = roundFramePicture();
 
+    // The place, in a badge on the picture's corner.
+    GameObject& placeBadge = kit::panel(root, "PlaceBadge", {6, 6, 48, 48}, kRing, 24);
     auto& box = root.addComponent<LeaderboardDetailBox>();
+    box.Place = &kit::text(placeBadge, "Place", {0, 4, 48, 40}, "", 28, true);
+    box.Place->color = kit::kCard;
     box.Name = &rowText(root, "Name", {134, 14, 290, 54}, 34, true, engine::TextAlign::Left);
     box.RankLabel =
         &rowText(root, "LevelLabel", {134, 70, 100, 44}, 26, false, engine::TextAlign::Left, engine::english("Level"));

@@ -46,6 +46,7 @@
 #include "scenes/PadlockWhileLocked.h"
 #include "scenes/SceneKit.h"
 #include "scenes/SignInLockReason.h"
+#include "scenes/SignedInLine.h"
 #include "scenes/Toast.h"
 #include "screens/Language.h"
 #include "screens/LevelInfo.h"
@@ -368,6 +369,10 @@ void buildMenuScene(GameObject& root) {
     auto* fill = panel(bar, "fill", {0, 0, 500, 36}, kAccent, 18).getComponent<engine::Image>();
     fill->fillAmount = 0;
     engine::Text& loadingNote = text(loading, "Note", {60, 820, 600, 120}, "", 30);
+    // Under the bar while a press may skip it; the note above only speaks of a download.
+    engine::Text& skipHint = text(loading, "SkipHint", {60, 816, 600, 44}, english("Tap to skip"), 30);
+    skipHint.color = kNote;
+    skipHint.gameObject().setActive(false);
     GameObject& retry = button(loading, "Retry", {60, 960, 290, 100}, english("Retry"));
     retry.setActive(false);
     GameObject& playAnyway = button(loading, "PlayAnyway", {370, 960, 290, 100}, english("Play anyway"));
@@ -419,6 +424,9 @@ void buildMenuScene(GameObject& root) {
     menuEmblem.rect = {310, 80, 100, 100};
     menuEmblem.addComponent<engine::Image>().picture = emblem;
     text(menu, "Title", {0, 200, 720, 130}, english("Lumapip"), 110, true);
+    engine::Text& signedIn = text(menu, "SignedIn", {60, 360, 600, 50}, "", 30);
+    signedIn.color = kNote;
+    menu.addComponent<SignedInLine>().line = &signedIn;
     const char* menuButtons[][2] = {{"Play", english("Play")},
                                     {"Settings", english("Settings")},
                                     {"Shop", english("Shop")},
@@ -584,6 +592,7 @@ void buildMenuScene(GameObject& root) {
     auto& imageCheck = loading.addComponent<DownloadTextures>();
     imageCheck.uiHandler = &ui;
     imageCheck.skipButton = &skipLoading;
+    imageCheck.skipHint = &skipHint.gameObject();
     engine::Handle<DownloadTextures> imageCheckHandle(&imageCheck);
     skipLoading.addPressAction([imageCheckHandle] {
         if (imageCheckHandle) imageCheckHandle->SkipManualLoading();

@@ -36,7 +36,7 @@ engine::Vec2 onDial(float cx, float cy, float radius, float turns) {
 // A leaf from `tip` to `base`: two arcs meeting at both ends, a midrib, two veins a side.
 void paintLeaf(ShapeCanvas& canvas, engine::Vec2 base, engine::Vec2 tip, float width, Color fill) {
     const float dx = tip.x - base.x, dy = tip.y - base.y;
-    const float length = std::hypot(dx, dy);
+    const float length = lengthOf(dx, dy);
     const float half = length / 2;
     // Circles through both ends whose overlap is `width` across.
     const float radius = (half * half + (width / 2) * (width / 2)) / width;

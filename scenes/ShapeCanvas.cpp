@@ -80,14 +80,14 @@ ShapeBounds enclose(ShapeBounds bounds, float x, float y) {
 }  // namespace
 
 Shape circle(float cx, float cy, float r) {
-    return {[=](float x, float y) { return std::hypot(x - cx, y - cy) - r; }, {cx - r, cy - r, cx + r, cy + r}};
+    return {[=](float x, float y) { return lengthOf(x - cx, y - cy) - r; }, {cx - r, cy - r, cx + r, cy + r}};
 }
 
 Shape box(float cx, float cy, float halfWidth, float halfHeight, float radius) {
     return {[=](float x, float y) {
                 const float qx = std::fabs(x - cx) - (halfWidth - radius);
                 const float qy = std::fabs(y - cy) - (halfHeight - radius);
-                return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - radius;
+                return lengthOf(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - radius;
             },
             {cx - halfWidth, cy - halfHeight, cx + halfWidth, cy + halfHeight}};
 }
@@ -99,7 +99,7 @@ Shape segment(float ax, float ay, float bx, float by, float radius) {
             const float wx = x - ax, wy = y - ay;
             const float length2 = ex * ex + ey * ey;
             const float t = length2 > 0 ? std::clamp((wx * ex + wy * ey) / length2, 0.0f, 1.0f) : 0.0f;
-            return std::hypot(wx - ex * t, wy - ey * t) - radius;
+            return lengthOf(wx - ex * t, wy - ey * t) - radius;
         },
         {std::min(ax, bx) - radius, std::min(ay, by) - radius, std::max(ax, bx) + radius, std::max(ay, by) + radius}};
 }
@@ -109,8 +109,8 @@ Shape ellipse(float cx, float cy, float rx, float ry) {
     // the box (checked over the ellipses the pictures use), which is all the bounds need.
     return {[=](float x, float y) {
                 const float px = x - cx, py = y - cy;
-                const float k0 = std::hypot(px / rx, py / ry);
-                const float k1 = std::hypot(px / (rx * rx), py / (ry * ry));
+                const float k0 = lengthOf(px / rx, py / ry);
+                const float k1 = lengthOf(px / (rx * rx), py / (ry * ry));
                 return k1 > 0 ? k0 * (k0 - 1) / k1 : -std::min(rx, ry);
             },
             {cx - rx, cy - ry, cx + rx, cy + ry}};
@@ -128,7 +128,7 @@ Shape polygon(std::vector<engine::Vec2> points) {
                     const float wx = x - a.x, wy = y - a.y;
                     const float length2 = ex * ex + ey * ey;
                     const float t = length2 > 0 ? std::clamp((wx * ex + wy * ey) / length2, 0.0f, 1.0f) : 0.0f;
-                    nearest = std::min(nearest, std::hypot(wx - ex * t, wy - ey * t));
+                    nearest = std::min(nearest, lengthOf(wx - ex * t, wy - ey * t));
                     // Crossings of a ray to the right tell inside from outside, whichever way round.
                     if ((a.y > y) != (b.y > y) && x < ex * (y - a.y) / ey + a.x) inside = !inside;
                 }

@@ -6,6 +6,7 @@
 // stay smooth when the renderer scales them down. Each shape carries the box it stays
 // inside, and painting visits only that box: the menu's first start paints them all.
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,12 @@ class Picture;
 }
 
 namespace scenes {
+
+/// The length of (dx, dy): std::hypot's value for finite floats (glibc computes it this very
+/// way, in double) without its call and checks, which painting pays for every pixel.
+inline float lengthOf(float dx, float dy) {
+    return static_cast<float>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
+}
 
 /// An axis-aligned box in canvas units; a side may be infinite (a half plane has no end).
 struct ShapeBounds {

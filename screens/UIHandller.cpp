@@ -66,10 +66,35 @@ void UIHandller::awake() {
 void UIHandller::hideNextLevel() {
     if (!WinPopUp) return;
     for (engine::GameObject* button : engine().findAllByPath("NextLevel", false)) {
+        if (!button->activeSelf()) continue;
         for (engine::GameObject* at = button->parent(); at; at = at->parent()) {
-            if (at == WinPopUp.get()) button->setActive(false);
+            if (at != WinPopUp.get()) continue;
+            button->setActive(false);
+            closeGapOf(*button);
+            break;
         }
     }
+}
+
+void UIHandller::closeGapOf(engine::GameObject& hidden) {
+    // The rows under the hidden button move up by its row's height, and the card, as much
+    // shorter, stays centred where it was: no empty band where the button was.
+    engine::GameObject* card = hidden.parent();
+    if (!card) return;
+    float nextRow = -1;
+    for (std::size_t i = 0; i < card->childCount(); ++i) {
+        const engine::GameObject& part = *card->child(i);
+        if (&part == &hidden || part.rect.y <= hidden.rect.y) continue;
+        if (nextRow < 0 || part.rect.y < nextRow) nextRow = part.rect.y;
+    }
+    if (nextRow < 0) return;
+    const float step = nextRow - hidden.rect.y;
+    for (std::size_t i = 0; i < card->childCount(); ++i) {
+        engine::GameObject& part = *card->child(i);
+        if (&part != &hidden && part.rect.y > hidden.rect.y) part.rect.y -= step;
+    }
+    card->rect.h -= step;
+    card->rect.y += step / 2;
 }
 
 // ---------------------------------------------------------------- the dispatcher

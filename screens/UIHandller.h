@@ -102,7 +102,7 @@ protected:
 
 public:
     /// The win card offers no next level: after the last level, and on the day's board or a
-    /// replay, which are no step in the levels.
+    /// replay, which are no step in the levels. The card closes up where the button was.
     void hideNextLevel();
     /// Open `target` through `open`, after the grown-ups' check when the player has it on.
     void throughGate(const char* target, std::function<void()> open);
@@ -112,6 +112,7 @@ private:
     void chooseLevel(engine::GameObject& btn, int level);
     void hint();
     bool boardInPlay() const;
+    void closeGapOf(engine::GameObject& hidden);
     ReplayPlayer* replayPlayer() const;
     void showModeLeaderboard(std::string_view pictureName);
 };

@@ -11,7 +11,8 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_png fuzz_web_body fuzz_preferences fuzz_settings fuzz_accounts fuzz_tree_files fuzz_tree_records
-           fuzz_console_line fuzz_replay_file fuzz_id_token fuzz_rules fuzz_tree_request)
+           fuzz_console_line fuzz_replay_file fuzz_id_token fuzz_rules fuzz_tree_request
+           fuzz_server_request)
 fi
 
 bash scripts/install-deps.sh

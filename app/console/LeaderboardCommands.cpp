@@ -23,7 +23,8 @@ Json leaderboard(ConsoleContext& ctx, const Arguments& args) {
     if (!handler) throw CommandError("this scene has no leaderboard (the menu scene has one)");
     Json rows = Json::array();
     for (const LeaderboardDetailBox* row : handler->shownRows()) {
-        rows.push_back(Json{{"name", shownText(row->Name)},
+        rows.push_back(Json{{"place", shownText(row->Place)},
+                            {"name", shownText(row->Name)},
                             {"rank", shownText(row->Rank)},
                             {"score", shownText(row->Score)},
                             {"own", row->markedOwn()}});
@@ -37,8 +38,8 @@ Json leaderboard(ConsoleContext& ctx, const Arguments& args) {
 
 void addLeaderboardCommands(Console& console) {
     console.add({"leaderboard", "leaderboard",
-                 "which leaderboard the panel shows (a mode's node or Daily/DATE/MODE), its rows (name, rank, "
-                 "score, own), the player's own rank line and whether it is offline",
+                 "which leaderboard the panel shows (a mode's node or Daily/DATE/MODE), its rows (place, name, "
+                 "rank, score, own), the player's own rank line and whether it is offline",
                  leaderboard});
 }
 

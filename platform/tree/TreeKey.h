@@ -20,8 +20,8 @@ inline constexpr std::size_t maxTreeKeyBytes = 768;
 inline constexpr int maxTreeDepth = 32;
 
 /// Why the text may not name a node, or nullopt when it may: it must not be empty, be at most
-/// maxTreeKeyBytes long, and be free of "." "$" "#" "[" "]" "/" and ASCII control characters.
-/// Any thread.
+/// maxTreeKeyBytes long, be valid UTF-8, and be free of "." "$" "#" "[" "]" "/" and ASCII control
+/// characters. Any thread.
 std::optional<std::string> treeKeyProblem(std::string_view key);
 /// Whether the text may name a node (treeKeyProblem finds nothing). Any thread.
 bool isValidTreeKey(std::string_view key);

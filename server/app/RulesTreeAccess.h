@@ -15,6 +15,7 @@ public:
                     const tree::ValueAt& dataAt) const override;
     bool allowsWrite(const platform::TreePath& path, const tree::TreeViewer& viewer, const tree::ValueAt& dataAt,
                      const tree::ValueAt& newDataAt, bool compareAndSet) const override;
+    bool writeNeedsSignIn(const platform::TreePath& path) const override { return rules_.writeNeedsSignIn(path); }
 
 private:
     rules::Rules rules_;

@@ -2,6 +2,8 @@
 
 #include <openssl/ssl.h>
 
+#include <fmt/format.h>
+#include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -28,6 +30,7 @@
 #include "server/events/ChangeListener.h"
 #include "server/events/EventStream.h"
 #include "server/events/StreamHub.h"
+#include "server/http/RequestFraming.h"
 #include "server/http/Responses.h"
 #include "server/tree/TreeQueryCache.h"
 #include "server/tree/TreeRoutes.h"
@@ -133,7 +136,15 @@ Server::Server(ServerSettings settings, engine::Log& log)
         if (settings_.tlsCert.empty() || settings_.tlsKey.empty())
             throw std::runtime_error("HTTPS needs both --tls-cert and --tls-key");
         impl_->tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
-        SSL_CTX_set_min_proto_version(impl_->tls->native_handle(), TLS1_2_VERSION);
+        // TLS 1.3 (every suite of it has forward secrecy and an AEAD cipher), and for 1.2 clients
+        // only ECDHE key exchange with GCM or ChaCha20-Poly1305: no RSA key exchange, no CBC.
+        SSL_CTX* native = impl_->tls->native_handle();
+        SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
+        SSL_CTX_set_cipher_list(native,
+                                "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                                "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                                "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305");
+        SSL_CTX_set_options(native, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
         boost::system::error_code failed;
         impl_->tls->use_certificate_chain_file(settings_.tlsCert.string(), failed);
         if (!failed) impl_->tls->use_private_key_file(settings_.tlsKey.string(), asio::ssl::context::pem, failed);
@@ -268,6 +279,36 @@ static http::Response answer(Server& server, db::ConnectionPool& pool, tree::Tre
     }
 }
 
+std::optional<http::Response> Server::refusalBeforeBody(const http::Request& header,
+                                                        std::optional<std::uint64_t> contentLength,
+                                                        std::size_t& bodyLimit) const {
+    if (auto problem = http::framingProblem(header))
+        return http::errorResponse(header, http::Status::bad_request, *problem);
+    std::string_view target(header.target().data(), header.target().size());
+    std::string_view path = target.substr(0, target.find('?'));
+    const bool treeWrite = path.ends_with(".json") && header.method() != bh::verb::get &&
+                           !std::any_of(extraRoutes_.begin(), extraRoutes_.end(),
+                                        [&](const auto& route) { return path.starts_with(route.first); });
+    bodyLimit = settings_.serviceBodyBytes;
+    if (treeWrite) {
+        // A token is checked before its body is read, so a refused one costs no more than its header.
+        auto parsed = tree::parseTreeRequest(header);
+        const auto* request = std::get_if<tree::TreeRequest>(&parsed);
+        if (request && request->token) {
+            auto authenticated = routes_->authenticate(header, *request);
+            if (auto* refused = std::get_if<http::Response>(&authenticated)) return std::move(*refused);
+        }
+        if (request && !request->token && access_->writeNeedsSignIn(request->path))
+            return tree::TreeRoutes::refusal(header, tree::TreeViewer{});
+        bodyLimit = tree::maxTreeBodyBytes;
+    }
+    if (contentLength && *contentLength > bodyLimit)
+        return http::errorResponse(header, http::Status::payload_too_large,
+                                   fmt::format("the body of {} bytes is larger than the {} this request may carry",
+                                               *contentLength, bodyLimit));
+    return std::nullopt;
+}
+
 // ---- connections ----
 
 awaitable<void> Server::Impl::acceptLoop(Server& server) {
@@ -328,23 +369,48 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
     }
     while (true) {
         bh::request_parser<bh::string_body> parser;
-        parser.body_limit(tree::maxTreeBodyBytes);
         parser.header_limit(64 * 1024);
+        // The header's length is judged below, route by route, rather than by the parser.
+        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
         // Checked on the connection's thread after the stop's closer may have run: a stop
         // never waits on an idle client.
         if (server.stopping_) break;
         waiting = true;
         lowest.expires_after(seconds(server.settings_.idleConnectionSeconds));
         boost::system::error_code failed;
-        co_await bh::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, failed));
+        co_await bh::async_read_header(stream, buffer, parser, asio::redirect_error(use_awaitable, failed));
         waiting = false;
+        // The body is judged from the header before any of it is read: its framing, its
+        // length against what the route takes, and the token that would carry it.
+        std::size_t bodyLimit = 0;
+        if (!failed) {
+            auto length = parser.content_length();
+            auto early = server.refusalBeforeBody(
+                parser.get(), length ? std::optional<std::uint64_t>(*length) : std::nullopt, bodyLimit);
+            if (early) {
+                early->keep_alive(false);
+                server.metrics_.countRequest(
+                    routeOf(std::string_view(parser.get().target().data(), parser.get().target().size())),
+                    early->result_int(), 0);
+                lowest.expires_after(seconds(server.settings_.streamWriteTimeoutSeconds));
+                co_await bh::async_write(stream, *early, asio::redirect_error(use_awaitable, failed));
+                break;
+            }
+            parser.body_limit(bodyLimit);
+            lowest.expires_after(seconds(server.settings_.idleConnectionSeconds));
+            co_await bh::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, failed));
+        }
         lowest.expires_never();
         if (failed == bh::error::body_limit || failed == bh::error::header_limit) {
             http::Request head = parser.get();
             head.keep_alive(false);
-            auto response = http::errorResponse(head, http::Status::bad_request,
-                                                failed == bh::error::body_limit ? "the body is larger than 16 MB"
-                                                                                : "the headers are larger than 64 KB");
+            auto response =
+                failed == bh::error::body_limit
+                    ? http::errorResponse(head, http::Status::payload_too_large,
+                                          fmt::format("the body is larger than the {} bytes this "
+                                                      "request may carry",
+                                                      bodyLimit))
+                    : http::errorResponse(head, http::Status::bad_request, "the headers are larger than 64 KB");
             co_await bh::async_write(stream, response, asio::redirect_error(use_awaitable, failed));
             break;
         }
@@ -353,7 +419,8 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
                 failed != bh::error::end_of_stream && failed != bh::error::partial_message) {
                 http::Request none;
                 none.keep_alive(false);
-                auto response = http::errorResponse(none, http::Status::bad_request, "the request is not HTTP/1.1");
+                auto response = http::errorResponse(none, http::Status::bad_request,
+                                                    "the request is not well-formed HTTP/1.1: " + failed.message());
                 co_await bh::async_write(stream, response, asio::redirect_error(use_awaitable, failed));
             }
             break;

@@ -4,9 +4,11 @@
 // listener. Tests run it in their own process on an ephemeral 127.0.0.1 port.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -71,6 +73,12 @@ public:
 
 private:
     struct Impl;
+
+    /// The answer that refuses a request from its header alone (bad framing, a body longer
+    /// than the route takes, a refused token), or nullopt with the most body it may carry.
+    std::optional<http::Response> refusalBeforeBody(const http::Request& header,
+                                                    std::optional<std::uint64_t> contentLength,
+                                                    std::size_t& bodyLimit) const;
 
     ServerSettings settings_;
     engine::Log& log_;

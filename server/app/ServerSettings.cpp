@@ -55,6 +55,7 @@ const std::map<std::string, Reader>& readers() {
         {"idleConnectionSeconds", number(&ServerSettings::idleConnectionSeconds, 0.01)},
         {"refreshReuseGraceSeconds", number(&ServerSettings::refreshReuseGraceSeconds, 0)},
         {"changeLogWindow", number(&ServerSettings::changeLogWindow, 1000)},
+        {"serviceBodyBytes", number(&ServerSettings::serviceBodyBytes, 0)},
         {"queryCacheEntries", number(&ServerSettings::queryCacheEntries, 0)},
         {"devIdentityProvider",
          [](const nlohmann::json& value, ServerSettings& settings) {

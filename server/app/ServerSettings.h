@@ -30,6 +30,8 @@ struct ServerSettings {
     /// successor, not taken for a stolen copy: the answer of the first use may have been lost.
     double refreshReuseGraceSeconds = 60;
     long long changeLogWindow = 100000;
+    /// The largest body of any request that is not a tree write (a sign-in, a refresh).
+    std::size_t serviceBodyBytes = 64 * 1024;
     /// Ordered queries' answers kept in memory (0: none kept, and no query asks for the
     /// committed sequence first).
     std::size_t queryCacheEntries = 1000;

@@ -114,6 +114,53 @@ bool validatesBelow(const RuleNode& node, EvaluationContext& context, const nloh
     return true;
 }
 
+// ---------------------------------------------------------------- signed-out writes
+
+bool usesAuthUid(const Expression& expression) {
+    if (expression.kind == Expression::Kind::AuthUid) return true;
+    // Operands of a comparison or a method are always evaluated; those of ! && || may not be.
+    if (expression.kind != Expression::Kind::Compare && expression.kind != Expression::Kind::Method) return false;
+    for (const auto& operand : expression.operands)
+        if (usesAuthUid(operand)) return true;
+    return false;
+}
+
+bool isAuthAgainstNull(const Expression& expression, Expression::Comparison comparison) {
+    if (expression.kind != Expression::Kind::Compare || expression.comparison != comparison) return false;
+    const auto& a = expression.operands[0];
+    const auto& b = expression.operands[1];
+    const auto isNull = [](const Expression& e) { return e.kind == Expression::Kind::Literal && e.literal.is_null(); };
+    return (a.kind == Expression::Kind::Auth && isNull(b)) || (b.kind == Expression::Kind::Auth && isNull(a));
+}
+
+/// Whether the expression is false for every signed-out request, whatever the tree holds.
+/// Conservative: an expression it cannot judge counts as one that may hold.
+bool falseWhenSignedOut(const Expression& expression) {
+    switch (expression.kind) {
+        case Expression::Kind::Literal:
+            return expression.literal == false;
+        case Expression::Kind::And:
+            for (const auto& operand : expression.operands)
+                if (falseWhenSignedOut(operand)) return true;
+            return false;
+        case Expression::Kind::Or:
+            for (const auto& operand : expression.operands)
+                if (!falseWhenSignedOut(operand)) return false;
+            return true;
+        case Expression::Kind::Not:
+            return isAuthAgainstNull(expression.operands[0], Expression::Comparison::Equal);
+        default:
+            return isAuthAgainstNull(expression, Expression::Comparison::NotEqual) || usesAuthUid(expression);
+    }
+}
+
+bool everyWriteBelowNeedsSignIn(const RuleNode& node) {
+    if (node.write && !falseWhenSignedOut(*node.write)) return false;
+    for (const auto& [key, child] : node.children)
+        if (!everyWriteBelowNeedsSignIn(child)) return false;
+    return !node.wildcard || everyWriteBelowNeedsSignIn(*node.wildcard);
+}
+
 }  // namespace
 
 Rules Rules::parse(std::string_view json) {
@@ -153,6 +200,16 @@ bool Rules::allowsRead(const std::vector<std::string>& path, const Viewer& viewe
         context.location.push_back(path[depth]);
         node = next;
     }
+}
+
+bool Rules::writeNeedsSignIn(const std::vector<std::string>& path) const {
+    const RuleNode* node = root_.get();
+    for (const auto& key : path) {
+        if (node->write && !falseWhenSignedOut(*node->write)) return false;
+        node = node->childFor(key);
+        if (!node) return true;  // no rule on or below the path grants a write
+    }
+    return everyWriteBelowNeedsSignIn(*node);
 }
 
 bool Rules::allowsWrite(const std::vector<std::string>& path, const Viewer& viewer, const ValueAt& data,

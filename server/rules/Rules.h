@@ -37,6 +37,10 @@ public:
     bool allowsWrite(const std::vector<std::string>& path, const Viewer& viewer, const ValueAt& data,
                      const ValueAt& newData, WriteKind kind = WriteKind::Plain) const;
 
+    /// Whether no signed-out request can write at the path or below it, whatever the tree
+    /// holds: such a write is refused from its header, before its body is read.
+    bool writeNeedsSignIn(const std::vector<std::string>& path) const;
+
 private:
     explicit Rules(std::shared_ptr<const RuleNode> root) : root_(std::move(root)) {}
 

@@ -155,7 +155,7 @@ struct ByteRange {
     std::size_t last;  // inclusive
 };
 struct RangeAsked {
-    enum class Kind { Whole, Part, Unsatisfiable } kind = Kind::Whole;
+    enum class Kind { Whole, Part, Unsatisfiable, Malformed } kind = Kind::Whole;
     ByteRange range{};
 };
 
@@ -167,24 +167,26 @@ std::optional<std::size_t> number(std::string_view digits) {
     return value;
 }
 
-/// One "bytes=a-b", "bytes=a-" or "bytes=-n" range. Several ranges, or a header that does
-/// not parse, are answered with the whole object, as a server may.
+/// One "bytes=a-b", "bytes=a-" or "bytes=-n" range. Several ranges are answered with the
+/// whole object, as a server may; a header that does not parse is refused, so that a client
+/// never takes a part it did not ask for for the one it did.
 RangeAsked rangeOf(std::string_view header, std::size_t size) {
-    if (!header.starts_with("bytes=")) return {};
+    if (!header.starts_with("bytes=")) return {};  // a unit this store does not serve
     header.remove_prefix(6);
     if (header.find(',') != std::string_view::npos) return {};
     const std::size_t dash = header.find('-');
-    if (dash == std::string_view::npos) return {};
+    if (dash == std::string_view::npos) return {RangeAsked::Kind::Malformed};
     const auto first = number(header.substr(0, dash));
     const auto last = number(header.substr(dash + 1));
+    if (!first && dash > 0) return {RangeAsked::Kind::Malformed};
     if (!first) {
-        if (!last) return {};
+        if (!last) return {RangeAsked::Kind::Malformed};
         if (*last == 0 || size == 0) return {RangeAsked::Kind::Unsatisfiable};
         const std::size_t length = std::min(*last, size);
         return {RangeAsked::Kind::Part, {size - length, size - 1}};
     }
-    if (!header.substr(dash + 1).empty() && !last) return {};
-    if (last && *last < *first) return {};
+    if (!header.substr(dash + 1).empty() && !last) return {RangeAsked::Kind::Malformed};
+    if (last && *last < *first) return {RangeAsked::Kind::Malformed};
     if (*first >= size) return {RangeAsked::Kind::Unsatisfiable};
     return {RangeAsked::Kind::Part, {*first, std::min(last.value_or(size - 1), size - 1)}};
 }
@@ -284,6 +286,9 @@ std::optional<http::Response> StorageRoutes::handle(const http::Request& request
     }
     const std::string& content = version->content;
     const std::size_t size = content.size();
+    if (asked.kind == RangeAsked::Kind::Malformed)
+        return http::errorResponse(request, http::Status::bad_request,
+                                   "the Range header must be bytes=first-last, bytes=first- or bytes=-count");
     if (asked.kind == RangeAsked::Kind::Unsatisfiable) {
         auto refusal =
             http::errorResponse(request, http::Status::range_not_satisfiable, "the range lies past the object");

@@ -24,6 +24,9 @@ public:
     /// `compareAndSet` for a write made with If-Match.
     virtual bool allowsWrite(const platform::TreePath& path, const TreeViewer& viewer, const ValueAt& dataAt,
                              const ValueAt& newDataAt, bool compareAndSet) const = 0;
+    /// Whether every write at `path` or below it needs a signed-in viewer, whatever it carries:
+    /// then a signed-out one is refused before its body is read. Any thread.
+    virtual bool writeNeedsSignIn(const platform::TreePath&) const { return false; }
 };
 
 class OpenTreeAccess : public TreeAccess {

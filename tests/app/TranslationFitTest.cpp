@@ -7,7 +7,8 @@
 // Besides what the scenes make, the texts code writes into elements are tried in them: the
 // trivia facts, the lose card's reasons, the download notes, the shop's owned offers, the
 // picture sets' and languages' names, the two players' lines, the statistics' and replays'
-// rows, the replay's pause button, the leaderboard's caption over a day's board.
+// rows, the replay's pause button, the leaderboard's caption over a day's board, its empty
+// board's hint and the line under its rows, the menu's line that says who is signed in.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -114,7 +115,11 @@ protected:
                     {"ShopPanel/HintBoost/Label", offers},
                     {"StatsPanel/NoTimeLimit/Summary", {"Played {}  Won {}  ({}%)  Best {}  Run {}"}},
                     {"StatsPanel/NoTimeLimit/Daily", {"Daily: played {}, won {}"}},
-                    {"ReplaysPanel/Replay1/Board", {}}};
+                    {"ReplaysPanel/Replay1/Board", {}},
+                    {"MenuPanel/SignedIn", {"Not signed in", "Signed in as {}"}},
+                    {"NoScores/Hint",
+                     {"Win a level of this mode to be the first here", "Sign in to be on the leaderboard"}},
+                    {"LeaderBoardPanel/OwnRank", {"You: #{}  with {}", "Sign in to be on the leaderboard"}}};
         }
         std::vector<std::string> facts;
         engine.visitAll([&](engine::GameObject& object) {

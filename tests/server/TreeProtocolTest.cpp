@@ -148,12 +148,12 @@ TEST(TreeProtocol, BadRequestsAreRefusedNamingWhatWasWrong) {
     EXPECT_EQ(request("GET", server.url("/.json")).json(), json());
 }
 
-TEST(TreeProtocol, ABodyOverSixteenMegabytesIsRefused) {
+TEST(TreeProtocol, ABodyOverSixteenMegabytesIsRefusedFromItsLength) {
     TestServer server(testsupport::PostgresCluster::shared().freshDatabase());
     std::string body = "\"" + std::string(16 * 1024 * 1024, 'x') + "\"";
     Answer answer = request("PUT", server.url("/big.json"), body);
-    EXPECT_EQ(answer.status, 400);
-    EXPECT_NE(answer.body.find("16 MB"), std::string::npos) << answer.body;
+    EXPECT_EQ(answer.status, 413);
+    EXPECT_NE(answer.body.find("16777218 bytes"), std::string::npos) << answer.body;
     EXPECT_EQ(request("GET", server.url("/big.json")).json(), json());
 }
 

@@ -73,6 +73,7 @@ protected:
     std::vector<std::string> scores() { return column(&LeaderboardDetailBox::Score); }
     std::vector<std::string> names() { return column(&LeaderboardDetailBox::Name); }
     std::vector<std::string> ranks() { return column(&LeaderboardDetailBox::Rank); }
+    std::vector<std::string> places() { return column(&LeaderboardDetailBox::Place); }
     /// Every row object under the container, the ones on their way out included.
     std::size_t rowObjects() { return container().childCount(); }
 };

@@ -1,5 +1,6 @@
-// The mode leaderboards against the real embedded tree: the five best, best first; who is
-// left out; switching modes; and rows that follow the tree while the panel is open.
+// The mode leaderboards against the real embedded tree: the five best, best first, numbered
+// by their places; who is left out; switching modes; and rows that follow the tree while the
+// panel is open.
 
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-TEST_F(LeaderboardTest, ShowsTheFiveBestBestFirstWithTheirLevels) {
+TEST_F(LeaderboardTest, ShowsTheFiveBestBestFirstWithTheirPlacesAndLevels) {
     const struct {
         const char* id;
         const char* name;
@@ -29,6 +30,8 @@ TEST_F(LeaderboardTest, ShowsTheFiveBestBestFirstWithTheirLevels) {
     // Equal scores come in the tree's order (by id), turned round with the rest.
     EXPECT_EQ(names(), (Strings{"Gus", "Flo", "Ed", "Di", "Cy"}));
     EXPECT_EQ(ranks(), (Strings{"10", "6", "4", "3", "2"}));
+    // Each row's place on the board; equal scores share theirs.
+    EXPECT_EQ(places(), (Strings{"1", "2", "3", "4", "4"}));
     ASSERT_EQ(handler().leaderBoardRecordsData.size(), 5u);
     EXPECT_EQ(handler().leaderBoardRecordsData.front().ToString(), "Name : Gus ,Score :55,Rank:10,Pic:");
     // Stacked top-down in that order.

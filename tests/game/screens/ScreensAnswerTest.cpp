@@ -1,7 +1,8 @@
 // Screens that answer the player: a bought boost shows as owned, a share says "Shared", an
-// empty leaderboard says so, a greyed sign-in button says why, every menu and pop-up button
-// clicks while sound is on, the timed loading bar gives way to a press, the text size is a
-// setting that stays, and a picked tile carries a mark that a hint's reveal does not.
+// empty leaderboard says so, the menu says who is signed in, a greyed sign-in button says
+// why, every menu and pop-up button clicks while sound is on, the timed loading bar gives way
+// to a press and says so, the text size is a setting that stays, and a picked tile carries a
+// mark that a hint's reveal does not.
 
 #include <map>
 #include <string>
@@ -89,7 +90,7 @@ TEST_F(ScreensAnswerTest, AnEmptyLeaderboardSaysSoAndANoteGoesOnceAPlayerHasScor
 }
 
 TEST_F(ScreensAnswerTest, NotSignedInTheLeaderboardSaysThatSigningInPutsThePlayerOnIt) {
-    const std::string signIn = "Sign in to put your wins on the leaderboard";
+    const std::string signIn = "Sign in to be on the leaderboard";
     struct Case {
         const char* player;  // "" for nobody signed in
         bool rows;
@@ -97,7 +98,7 @@ TEST_F(ScreensAnswerTest, NotSignedInTheLeaderboardSaysThatSigningInPutsThePlaye
         std::string ownRank;
     };
     const Case cases[] = {
-        {"", false, "Sign in to put your wins on the leaderboard", ""},
+        {"", false, "Sign in to be on the leaderboard", ""},
         {"", true, "", signIn},
         {"p9", false, "Win a level of this mode to be the first here", ""},
         {"p9", true, "", ""},
@@ -127,6 +128,32 @@ TEST_F(ScreensAnswerTest, NotSignedInTheLeaderboardSaysThatSigningInPutsThePlaye
         }
         EXPECT_EQ(textOf("LeaderBoardPanel/OwnRank"), c.ownRank);
     }
+}
+
+TEST_F(ScreensAnswerTest, TheMenuSaysWhoIsSignedIn) {
+    struct Case {
+        const char* id;
+        const char* name;
+        const char* email;
+        const char* line;
+    };
+    for (const Case& c : {Case{"", "", "", "Not signed in"}, Case{"p1", "Ada", "ada@example.org", "Signed in as Ada"},
+                          Case{"p2", "", "bo@example.org", "Signed in as bo@example.org"}}) {
+        SCOPED_TRACE(c.line);
+        Globals::id = c.id;
+        Globals::logedInUsername = c.name;
+        Globals::logedInUserid = c.email;
+        openMenu();
+        showOnly({"MenuPanel"});
+        engine.runFrame();
+        EXPECT_TRUE(shown("MenuPanel/SignedIn"));
+        EXPECT_EQ(textOf("MenuPanel/SignedIn"), c.line);
+    }
+    // A sign-in while the menu is up shows at once.
+    Globals::id = "p3";
+    Globals::logedInUsername = "Cy";
+    engine.runFrame();
+    EXPECT_EQ(textOf("MenuPanel/SignedIn"), "Signed in as Cy");
 }
 
 TEST_F(ScreensAnswerTest, AGreyedSignInButtonSaysWhyUnderIt) {
@@ -182,7 +209,10 @@ TEST_F(ScreensAnswerTest, APressSkipsTheTimedLoadingBarOnceThePicturesAreIn) {
     const float fill = object("LoadingBar/fill").getComponent<engine::Image>()->fillAmount;
     EXPECT_GT(fill, 0);
     EXPECT_LT(fill, 0.1f) << "half a second into about ten";
+    EXPECT_TRUE(shown("LoadingPanel/SkipHint")) << "the bar says it can be skipped";
+    EXPECT_EQ(textOf("LoadingPanel/SkipHint"), "Tap to skip");
     press(*ui().loadingPanel);
+    EXPECT_FALSE(object("LoadingPanel/SkipHint").activeSelf());
     EXPECT_FALSE(panels().at("loadingPanel"));
     EXPECT_TRUE(panels().at("SignInPanel"));
     engine.runFrames(700);
@@ -193,6 +223,7 @@ TEST_F(ScreensAnswerTest, APressSkipsTheTimedLoadingBarOnceThePicturesAreIn) {
 TEST_F(ScreensAnswerTest, TheLoadingScreenTakesNoSkipWhileThePicturesDownload) {
     openMenu();  // no "DownloadStatus": the start-up download runs
     EXPECT_FALSE(ui().loadingPanel->getComponent<engine::Button>()->pressable);
+    EXPECT_FALSE(shown("LoadingPanel/SkipHint"));
 }
 
 TEST_F(ScreensAnswerTest, TheTextSizeIsASwitchThatIsKeptAndScalesEveryText) {

@@ -532,6 +532,40 @@ TEST_F(UIHandllerTest, NextLevelMovesOnWithTheUpperCaseNameAndThereIsNoneAfterTh
     EXPECT_EQ(Globals::gridSize, "Grid8x8");
 }
 
+TEST_F(UIHandllerTest, AWinCardWithoutANextLevelKeepsNoGapWhereItWas) {
+    // What the player sees of a card: the score box's bottom to the first row of buttons,
+    // the last button's bottom to the card's, and the card's middle.
+    struct Spacing {
+        float underScores, underButtons, middle;
+    };
+    auto spacing = [&] {
+        engine::GameObject& card = *ui().WinPopUp->findChild("WinPopUp");
+        const engine::Rect scores = card.findChild("ScoreList")->rect;
+        float firstRow = 1e9f, lastBottom = 0;
+        for (std::size_t i = 0; i < card.childCount(); ++i) {
+            const engine::GameObject& part = *card.child(i);
+            if (!part.activeSelf() || !part.getComponent<engine::Button>()) continue;
+            firstRow = std::min(firstRow, part.rect.y);
+            lastBottom = std::max(lastBottom, part.rect.y + part.rect.h);
+        }
+        return Spacing{firstRow - (scores.y + scores.h), card.rect.h - lastBottom, card.rect.y + card.rect.h / 2};
+    };
+    openGame("LimitedTries", 9);
+    const Spacing usual = spacing();
+    // The last level hides it as the board starts; the day's board and a replay hide it again
+    // as the card comes up.
+    openGame("LimitedTries", 10);
+    for (int hidden = 1; hidden <= 2; ++hidden) {
+        SCOPED_TRACE(hidden);
+        EXPECT_FALSE(engine.findAllByPath("WinPopUp/NextLevel", false).at(0)->activeSelf());
+        const Spacing now = spacing();
+        EXPECT_FLOAT_EQ(now.underScores, usual.underScores);
+        EXPECT_FLOAT_EQ(now.underButtons, usual.underButtons);
+        EXPECT_FLOAT_EQ(now.middle, usual.middle) << "the shorter card stays centred";
+        ui().hideNextLevel();
+    }
+}
+
 TEST_F(UIHandllerTest, GoingToTheBackgroundSchedulesOneReminderADayAheadAndComingBackWithdrawsIt) {
     const platform::NotificationChannel channel{"game_123", "Test Channel", platform::NotificationImportance::High,
                                                 "Generic notifications"};

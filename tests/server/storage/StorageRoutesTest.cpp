@@ -130,10 +130,13 @@ TEST_F(StorageRoutesObject, AnswersConditionsAndRangesOfOneObject) {
         {"the last byte", {{bhttp::field::range, "bytes=9-9"}}, 206, "9", "bytes 9-9/10"},
         {"a start past the end", {{bhttp::field::range, "bytes=10-"}}, 416, "", "bytes */10"},
         {"an empty suffix", {{bhttp::field::range, "bytes=-0"}}, 416, "", "bytes */10"},
-        {"a reversed range", {{bhttp::field::range, "bytes=5-2"}}, 200, "0123456789"},
         {"two ranges", {{bhttp::field::range, "bytes=1-2,4-5"}}, 200, "0123456789"},
         {"another unit", {{bhttp::field::range, "items=1-2"}}, 200, "0123456789"},
-        {"no numbers", {{bhttp::field::range, "bytes=a-b"}}, 200, "0123456789"},
+        {"a reversed range", {{bhttp::field::range, "bytes=5-2"}}, 400, ""},
+        {"no numbers", {{bhttp::field::range, "bytes=a-b"}}, 400, ""},
+        {"a blank before the first", {{bhttp::field::range, "bytes= 0-1"}}, 400, ""},
+        {"no dash", {{bhttp::field::range, "bytes=3"}}, 400, ""},
+        {"a sign", {{bhttp::field::range, "bytes=-+3"}}, 400, ""},
         {"the held version",
          {{bhttp::field::range, "bytes=0-1"}, {bhttp::field::if_range, "TAG"}},
          206,
@@ -156,7 +159,10 @@ TEST_F(StorageRoutesObject, AnswersConditionsAndRangesOfOneObject) {
         const auto answer = storage.handle(requestFor("/storage/b/o.txt", bhttp::verb::get, headers));
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->result_int(), c.status);
-        if (c.status != 416) {
+        if (c.status == 400) {
+            EXPECT_NE(answer->body().find("Range"), std::string::npos) << answer->body();
+        }
+        if (c.status != 416 && c.status != 400) {
             EXPECT_EQ(answer->body(), c.body);
             EXPECT_EQ((*answer)[bhttp::field::etag], tag);
             EXPECT_EQ((*answer)[bhttp::field::last_modified], date);
