@@ -304,8 +304,10 @@ int runMain(int argc, char** argv) {
     platform::LocalShareSheet shareSheet(paths.persistentData, log);
     platform::LocalNotificationScheduler notifications(paths.persistentData, log);
     platform::HouseBannerService ads(engine.mainThread(), engine.time(), log, settings.adFillDelaySeconds);
-    engine.addIdleProbe([&fileStores] { return fileStores.idle(); }, engine::IdleWait::Network);
-    // A write counts once it is on the disk: frames wait for that, and only briefly for the server.
+    engine.addIdleProbe([&fileStores] { return fileStores.idle(); });
+    // A write counts once it is on the disk: frames wait for that, and only briefly for the
+    // server. Picture downloads are still waited for: they run at the start, under a deadline
+    // of their own that a script relies on.
     engine.addIdleProbe([&tree] { return tree->keptOnDevice(); });
     engine.addIdleProbe([&tree] { return tree->idle(); }, engine::IdleWait::Network);
     // Sign-in: the accounts of this machine, answered by the console's "signin" command.

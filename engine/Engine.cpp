@@ -82,7 +82,7 @@ Preferences& Engine::preferences() {
 WebClient& Engine::web() {
     if (!web_) {
         web_ = std::make_unique<WebClient>(log_);
-        addIdleProbe([this] { return web_->idle(); }, IdleWait::Network);
+        addIdleProbe([this] { return web_->idle(); });
     }
     return *web_;
 }

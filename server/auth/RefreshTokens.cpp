@@ -96,7 +96,7 @@ RefreshUse RefreshTokens::use(PGconn* connection, std::string_view token,
     } else {
         SqlCall again(connection,
                       "SELECT uid, family FROM auth_refresh_tokens WHERE token_hash = decode($1, 'hex') "
-                      "AND used_at IS NOT NULL AND used_at >= $2 AND NOT revoked AND expires_at > $3 FOR UPDATE",
+                      "AND used_at IS NOT NULL AND used_at > $2 AND NOT revoked AND expires_at > $3 FOR UPDATE",
                       {hash, std::to_string(unixSeconds(now) - reuseGrace_.count()), seconds});
         if (!again.ok()) return failed(connection, again.error());
         if (again.rows() == 1) {
