@@ -1,5 +1,7 @@
 #include "board/GridHandller.h"
 
+#include <fmt/format.h>
+
 // Index
 //   helpers
 //   dealing
@@ -480,7 +482,8 @@ void GridHandller::keepFinishedBoard(bool won) {
                                Globals::levelNo);
         return;
     }
-    store->history().record(*finished_);
+    store->writeOrWait(fmt::format("the finished board of level {} of {}", finished_->level, finished_->mode),
+                       [store, board = *finished_] { return store->history().record(board); });
 }
 
 void GridHandller::CalculationForStar() {

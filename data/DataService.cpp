@@ -66,6 +66,7 @@ fs::path DataService::unpack(const std::string& name, const engine::Paths& paths
 }
 
 void DataService::open(const std::string& name, const engine::Paths& paths, const engine::AssetReader& assets) {
+    folder_ = paths.persistentData;
     fs::path file = fmt::format("{}/{}", paths.persistentData.string(), name);
     // Unpacked only when a store is to be made or mended, and removed once it is.
     struct Unpacked {
@@ -350,6 +351,52 @@ bool DataService::deleteRow(const char* table, int key) {
     if (!run(Operation::Delete, table, keyOnly, &error)) {
         log_.error("Record store cannot delete Key={} from {}: {}", key, table, error);
         return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Less room than this and a write of the store (a page or two of the journal) cannot be made.
+constexpr std::uintmax_t kRoomForAWrite = 64 * 1024;
+
+bool deviceHasRoom(const fs::path& folder) {
+    std::error_code ec;
+    const fs::space_info space = fs::space(folder, ec);
+    return ec || space.available >= kRoomForAWrite;
+}
+
+}  // namespace
+
+bool DataService::writeOrWait(std::string what, std::function<bool()> write) {
+    if (!waiting_.empty() && !saveWaiting()) {
+        log_.warning("Record store: {} waits for room on the device behind {} other writes", what, waiting_.size());
+        waiting_.push_back({std::move(what), std::move(write)});
+        return false;
+    }
+    if (write()) return true;
+    if (deviceHasRoom(folder_)) return false;  // not for want of room: the write said why
+    log_.warning("Record store: the device has no room left; {} is kept in memory and written once there is room",
+                 what);
+    waiting_.push_back({std::move(what), std::move(write)});
+    return false;
+}
+
+bool DataService::saveWaiting() {
+    while (!waiting_.empty()) {
+        // Tried only once there is room again: each failed try would say so in the log.
+        if (!deviceHasRoom(folder_)) return false;
+        WaitingWrite next = std::move(waiting_.front());
+        waiting_.pop_front();
+        if (next.write()) {
+            log_.info("Record store: {} is written now", next.what);
+        } else if (!deviceHasRoom(folder_)) {
+            waiting_.push_front(std::move(next));
+            return false;
+        } else {
+            log_.error("Record store: {} cannot be written, with room on the device (see above); it is dropped",
+                       next.what);
+        }
     }
     return true;
 }

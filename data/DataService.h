@@ -15,7 +15,9 @@
 // (false, nullopt); nothing throws. Main thread only.
 
 #include <concepts>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -93,6 +95,16 @@ public:
     /// Run fixed SQL written in the game's code (a PRAGMA, say); never text from outside.
     bool Execute(const char* sql);
 
+    /// Run a write of the player's progress. When it fails because the device has no room
+    /// left, it waits in memory, behind any write already waiting, and runs again once there
+    /// is room (saveWaiting); a write that comes while others wait goes behind them, so the
+    /// writes reach the disk in the order they were made. True only when it is on the disk.
+    bool writeOrWait(std::string what, std::function<bool()> write);
+    /// Run the waiting writes in order while the device has room; true when none is left.
+    bool saveWaiting();
+    /// Whether writes wait for room on the device.
+    bool waitingForRoom() const { return !waiting_.empty(); }
+
     /// The finished boards' statistics and replays, in the same file and connection.
     BoardHistory& history() { return *history_; }
 
@@ -131,6 +143,12 @@ private:
     bool onDisk_ = false;
     bool upgraded_ = false;  // the statistics and replay tables are there
     std::unique_ptr<BoardHistory> history_;
+    struct WaitingWrite {
+        std::string what;
+        std::function<bool()> write;
+    };
+    std::deque<WaitingWrite> waiting_;
+    std::filesystem::path folder_;
     // The statements are kept prepared: a won level's update is the hot path, and the
     // table names are the record types' own constants, so the set stays small.
     std::map<std::pair<Operation, std::string>, Statement> statements_;

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Preferences.h"
 
 void DatabaseManager::awake() {
     if (DatabaseManager* first = instance_.get(); first && first != this) {
@@ -11,6 +12,19 @@ void DatabaseManager::awake() {
     instance_ = this;
     gameObject().keepAcrossScenes();
     _ds = std::make_unique<DataService>(databaseName, engine().paths(), engine().assets(), engine().log());
+}
+
+// Writes that found the device full go out once it has room again; so does a preference
+// that could not be written. Tried every two seconds, and only while something waits.
+void DatabaseManager::start() {
+    if (instance_.get() != this) return;
+    invokeRepeating(
+        "SaveWaiting",
+        [this] {
+            if (_ds) _ds->saveWaiting();
+            engine().preferences().saveAgain();
+        },
+        kSaveWaitingSeconds, kSaveWaitingSeconds);
 }
 
 bool DatabaseManager::Enable() {

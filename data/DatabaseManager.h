@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "data/DataService.h"
 #include "engine/Component.h"
 #include "engine/Handle.h"
@@ -31,14 +33,17 @@ public:
         return ds && ds->SaveRecord(record);
     }
     /// Write the record's Level, Score, Star and Unlock to the row with its Key, inserting
-    /// the record when there is no such row. False (logged) when nothing could be written.
+    /// the record when there is no such row. False (logged) when it is not on the disk: when
+    /// the device has no room, the write waits and is made once there is (DataService::writeOrWait).
     template <StoredLevelRecord T>
     bool UpdateRecord(T& record) {
         DataService* ds = service();
         if (!ds) return false;
-        std::optional<int> changed = ds->UpdateRecord(record);
-        if (!changed) return false;
-        return *changed > 0 || ds->SaveRecord(record);
+        return ds->writeOrWait(fmt::format("level {} of {}", record.Key, T::tableName), [ds, copy = record] {
+            std::optional<int> changed = ds->UpdateRecord(copy);
+            if (!changed) return false;
+            return *changed > 0 || ds->SaveRecord(copy);
+        });
     }
     /// Delete the row of T's table whose Key is `key`.
     template <StoredLevelRecord T>
@@ -61,10 +66,12 @@ public:
 
 protected:
     void awake() override;
+    void start() override;
 
 private:
     DataService* service() const;
 
+    static constexpr double kSaveWaitingSeconds = 2;
     static inline engine::Handle<DatabaseManager> instance_;
     // Built in awake, not in the constructor: the store's folders come from the engine,
     // which a component reaches only once attached to its object. Building it there for

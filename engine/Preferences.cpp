@@ -117,6 +117,23 @@ void Preferences::set(std::string_view key, Value value) {
         found->second = std::move(value);
     }
 
+    if (auto problem = save()) {
+        saved_ = false;
+        log_.warning("preferences: \"{}\" is not on the disk yet ({}); it is written once it can be", key, *problem);
+    } else {
+        saved_ = true;
+    }
+}
+
+bool Preferences::saveAgain() {
+    assertMainThread();
+    if (saved_ || save()) return saved_;
+    saved_ = true;
+    log_.info("preferences: written to {} now", file_.string());
+    return true;
+}
+
+std::optional<std::string> Preferences::save() {
     json document = json::object();
     for (const auto& [name, held] : values_) {
         std::visit([&, &name = name](const auto& v) { document[name] = v; }, held);
@@ -127,13 +144,12 @@ void Preferences::set(std::string_view key, Value value) {
     } catch (const json::type_error&) {
         // Text that is not UTF-8 cannot go into JSON as it is; the bad bytes are stored as
         // U+FFFD rather than losing the whole store.
-        log_.warning("preferences: \"{}\" holds text that is not UTF-8; its bad bytes are stored replaced", key);
+        log_.warning("preferences: a value holds text that is not UTF-8; its bad bytes are stored replaced");
         text = document.dump(-1, ' ', false, json::error_handler_t::replace);
     }
     std::string error;
-    if (!writeFileAtomically(file_, text, &error)) {
-        log_.warning("preferences: \"{}\" is kept for this run only: {}", key, error);
-    }
+    if (!writeFileAtomically(file_, text, &error)) return error;
+    return std::nullopt;
 }
 
 std::vector<std::pair<std::string, Preferences::Value>> Preferences::entries() const {

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -39,10 +40,16 @@ public:
     bool hasKey(std::string_view key) const;
 
     /// Store the text and write the store out. A failed write is logged; the value is
-    /// still held for this run and goes out with the next successful write.
+    /// still held for this run and goes out with the next successful write (see saveAgain).
     void setString(std::string_view key, std::string_view value);
     /// Store the integer and write the store out; failures as for setString.
     void setInt(std::string_view key, int value);
+
+    /// Whether every value set is on the disk; false after a failed write until one succeeds.
+    bool saved() const { return saved_; }
+    /// Write the store out again when the last write failed (the device had no room, say);
+    /// true when it is on the disk now. Logs only when it goes through.
+    bool saveAgain();
 
     /// Every key with its value, sorted by key (for the automation console).
     std::vector<std::pair<std::string, Value>> entries() const;
@@ -54,12 +61,15 @@ private:
     void load();
     void setAside(std::string_view reason);
     void set(std::string_view key, Value value);
+    // Writes every value out; the reason it could not, or nullopt.
+    std::optional<std::string> save();
     void assertMainThread() const;
 
     std::filesystem::path file_;
     Log& log_;
     std::map<std::string, Value, std::less<>> values_;
     std::thread::id owner_;
+    bool saved_ = true;
 };
 
 }  // namespace engine

@@ -323,6 +323,7 @@ void buildGameScene(GameObject& root) {
 
     // --- answers to presses -------------------------------------------------------------
     kit::addShareToast(canvas, *root.findChild("NativeShare")->getComponent<NativeShareHandler>(), 1040);
+    kit::addDeviceFullNote(canvas);
     kit::clickOnPress(canvas);
     textsize::apply(root.engine());
 }

@@ -623,6 +623,7 @@ void buildMenuScene(GameObject& root) {
 
     // --- answers to presses -------------------------------------------------------------
     addShareToast(canvas, *root.findChild("NativeShare")->getComponent<NativeShareHandler>(), 1150);
+    addDeviceFullNote(canvas);
     clickOnPress(canvas);
     textsize::apply(root.engine());
     // The photos, when chosen, are read while the player is still in the menu.

@@ -6,6 +6,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "scenes/DeviceFullNote.h"
 #include "scenes/Toast.h"
 #include "screens/ParentalGate.h"
 #include "screens/SoundManager.h"
@@ -91,6 +92,15 @@ void addShareToast(engine::GameObject& canvas, NativeShareHandler& share, float 
     share.subscribeShared([toastHandle] {
         if (toastHandle) toastHandle->show(toastHandle->engine().translate("Shared"));
     });
+}
+
+void addDeviceFullNote(engine::GameObject& canvas) {
+    engine::GameObject& holder = canvas.addChild("DeviceFullNote");
+    engine::GameObject& note = panel(holder, "DeviceFull", {30, 12, 660, 136}, kCard, 24);
+    engine::Text& line = text(note, "Text", {16, 8, 628, 120}, DeviceFullNote::kText, 30, true);
+    line.color = kError;
+    holder.addComponent<DeviceFullNote>().note = &note;
+    note.setActive(false);
 }
 
 ParentalGate& addParentalGate(engine::GameObject& canvas) {

@@ -62,6 +62,9 @@ void addSound(engine::GameObject& sceneRoot);
 void wireToDispatcher(engine::GameObject& subtree, UIHandller& ui);
 /// A toast "Shared" at height `y` over the screen, shown each time `share` has shared.
 void addShareToast(engine::GameObject& canvas, NativeShareHandler& share, float y);
+/// The note that progress cannot be saved while the device is full, over the top of the
+/// screen and shown only while something waits for room; add it last, over everything.
+void addDeviceFullNote(engine::GameObject& canvas);
 /// The grown-ups' check over the whole screen, hidden until the screen controller asks it;
 /// add it after the panels it guards, so that it is drawn over them.
 ParentalGate& addParentalGate(engine::GameObject& canvas);

@@ -84,25 +84,36 @@ bool share(engine::Engine& engine, int id) {
     return true;
 }
 
-std::optional<Imported> import(engine::Engine& engine, const std::filesystem::path& path, std::string* error) {
-    auto refuse = [&](std::string why) -> std::optional<Imported> {
-        engine.log().warning("the replay file {} is not taken: {}", path.string(), why);
-        *error = std::move(why);
-        return std::nullopt;
-    };
+namespace {
+
+// Says why a shared file is not taken, in the log and to the caller.
+std::nullopt_t refuse(engine::Engine& engine, const std::filesystem::path& path, std::string why, std::string* error) {
+    engine.log().warning("the replay file {} is not taken: {}", path.string(), why);
+    *error = std::move(why);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ReplayFile> readShared(engine::Engine& engine, const std::filesystem::path& path, std::string* error) {
     // Read no more than a replay can be, whatever the file claims.
     std::string readError;
     const auto read = engine::readFile(path, ReplayFile::kMaxBytes, &readError);
-    if (!read) return refuse(readError);
+    if (!read) return refuse(engine, path, readError, error);
     const std::string bytes(read->begin(), read->end());
     std::string why;
     std::optional<ReplayFile> file = ReplayFile::read(bytes, &why);
-    if (!file) return refuse(why);
+    if (!file) return refuse(engine, path, why, error);
+    return file;
+}
+
+std::optional<int> keepShared(engine::Engine& engine, const ReplayFile& replay, const std::filesystem::path& path,
+                              std::string* error) {
     BoardHistory* kept = history(engine);
-    const std::optional<int> id = kept ? kept->keepReplay(file->board) : std::nullopt;
-    if (!id) return refuse("the record store cannot keep it (see log)");
+    const std::optional<int> id = kept ? kept->keepReplay(replay.board) : std::nullopt;
+    if (!id) return refuse(engine, path, "the record store cannot keep it (see log)", error);
     engine.log().info("the replay file {} is kept as replay {}", path.string(), *id);
-    return Imported{*id, std::move(*file)};
+    return id;
 }
 
 }  // namespace replays

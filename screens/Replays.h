@@ -30,12 +30,12 @@ bool watch(engine::Engine& engine, int id);
 /// False (logged) when there is no such replay or no share in this scene.
 bool share(engine::Engine& engine, int id);
 
-struct Imported {
-    int id = 0;
-    ReplayFile file;
-};
-/// Read a shared replay file and keep it as the newest replay (not counted in the
-/// statistics). None, with `error` saying why, when the file is not a replay of this game.
-std::optional<Imported> import(engine::Engine& engine, const std::filesystem::path& file, std::string* error);
+/// Read a shared replay file; none (logged), with `error` saying why, when the file is not a
+/// replay of this game. Its presses are not played yet: see keepShared.
+std::optional<ReplayFile> readShared(engine::Engine& engine, const std::filesystem::path& file, std::string* error);
+/// Keep a shared replay as the newest replay (not counted in the statistics) once its presses,
+/// played on its board, came to the end the file claims; its id, or none (logged) with `error`.
+std::optional<int> keepShared(engine::Engine& engine, const ReplayFile& replay, const std::filesystem::path& file,
+                              std::string* error);
 
 }  // namespace replays

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "app/console/Console.h"
 #include "app/console/GameBoard.h"
@@ -115,27 +118,36 @@ GridHandller& startReplay(ConsoleContext& ctx, const FinishedBoard& recorded) {
 }
 
 // The board's ReplayPlayer makes the recorded presses, each in the frame whose board time
-// reaches its recorded time; then the board is let end (a countdown may still run out).
-Json replay(ConsoleContext& ctx, const Arguments& args) {
-    needArguments(args, 1);
-    const FinishedBoard recorded = keptReplay(ctx, args);
+// reaches its recorded time; then the board is let end (a countdown may still run out). The
+// end the board came to, or none with why in *why.
+std::optional<FinishedBoard> playToEnd(ConsoleContext& ctx, const FinishedBoard& recorded, std::string* why) {
     const engine::Handle<GridHandller> board(&startReplay(ctx, recorded));
     const engine::Handle<ReplayPlayer> player(board->gameObject().getComponent<ReplayPlayer>());
     const double last = recorded.presses.empty() ? 0 : recorded.presses.back().seconds;
     const auto patience = static_cast<std::uint64_t>((last + std::max(0.0f, recorded.timerValue)) * 60) + 600;
     ctx.engine.runUntil([&] { return !board || board->finishedBoard().has_value() || (player && player->broken()); },
                         patience);
-    if (!board || !board->finishedBoard()) {
-        throw CommandError("replay " + args[0] + " did not come to an end" +
-                               (player && player->broken() ? ": it stopped fitting its board (see log)" : ""),
-                           Json{{"recorded", resultJson(recorded)}});
-    }
-    const FinishedBoard& played = *board->finishedBoard();
-    Json answer = resultJson(played);
+    if (board && board->finishedBoard()) return board->finishedBoard();
+    *why = player && player->broken() ? "did not come to an end: it stopped fitting its board (see log)"
+                                      : "did not come to an end";
+    return std::nullopt;
+}
+
+bool sameEnd(const FinishedBoard& played, const FinishedBoard& recorded) {
+    return played.won == recorded.won && played.score == recorded.score && played.stars == recorded.stars &&
+           samePresses(played, recorded);
+}
+
+Json replay(ConsoleContext& ctx, const Arguments& args) {
+    needArguments(args, 1);
+    const FinishedBoard recorded = keptReplay(ctx, args);
+    std::string why;
+    const std::optional<FinishedBoard> played = playToEnd(ctx, recorded, &why);
+    if (!played) throw CommandError("replay " + args[0] + " " + why, Json{{"recorded", resultJson(recorded)}});
+    Json answer = resultJson(*played);
     answer["id"] = parseInt(args[0], "ID");
     answer["recorded"] = resultJson(recorded);
-    answer["same"] = played.won == recorded.won && played.score == recorded.score && played.stars == recorded.stars &&
-                     samePresses(played, recorded);
+    answer["same"] = sameEnd(*played, recorded);
     return answer;
 }
 
@@ -157,15 +169,34 @@ Json replayShare(ConsoleContext& ctx, const Arguments& args) {
     return Json{{"sharing", id}, {"asking", gate != nullptr && gate->isAsking()}};
 }
 
+// A shared file is taken in only once its presses, played on its board as `replay` plays
+// them, come to the end it claims; the board screen then shows that end.
 Json replayImport(ConsoleContext& ctx, const Arguments& args) {
     needArguments(args, 1);
     std::string error;
-    const std::optional<replays::Imported> kept = replays::import(ctx.engine, args[0], &error);
-    if (!kept) throw CommandError("the file is not taken: " + error);
-    const FinishedBoard& board = kept->file.board;
-    return Json{{"id", kept->id},       {"player", kept->file.player},  {"mode", board.mode},
-                {"level", board.level}, {"dailyDate", board.dailyDate}, {"won", board.won},
-                {"score", board.score}, {"presses", board.pressCount()}};
+    const std::optional<ReplayFile> file = replays::readShared(ctx.engine, args[0], &error);
+    if (!file) throw CommandError("the file is not taken: " + error);
+    const FinishedBoard& board = file->board;
+    std::string why;
+    const std::optional<FinishedBoard> played = playToEnd(ctx, board, &why);
+    if (!played || !sameEnd(*played, board)) {
+        const std::string refusal =
+            played ? fmt::format("its presses end in a {} with score {} and {} stars, not as it says",
+                                 played->won ? "win" : "loss", played->score, played->stars)
+                   : "its presses " + why;
+        ctx.engine.log().warning("the replay file {} is not taken: {}", args[0], refusal);
+        throw CommandError("the file is not taken: " + refusal, Json{{"claimed", resultJson(board)}});
+    }
+    const std::optional<int> id = replays::keepShared(ctx.engine, *file, args[0], &error);
+    if (!id) throw CommandError("the file is not taken: " + error);
+    return Json{{"id", *id},
+                {"player", file->player},
+                {"mode", board.mode},
+                {"level", board.level},
+                {"dailyDate", board.dailyDate},
+                {"won", board.won},
+                {"score", board.score},
+                {"presses", board.pressCount()}};
 }
 
 Json daily(ConsoleContext& ctx, const Arguments& args) {
@@ -202,7 +233,7 @@ void addHistoryCommands(Console& console) {
          replayShare});
     console.add(
         {"replay-import", "replay-import FILE",
-         R"(keeps a shared replay file as the newest replay; answers {"id","player","mode","level","dailyDate","won","score","presses"})",
+         R"(plays a shared replay file's presses on its board and keeps it as the newest replay when they end as it says; answers {"id","player","mode","level","dailyDate","won","score","presses"})",
          replayImport});
     console.add(
         {"daily", "daily MODE",

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/console/Console.h"
+#include "engine/Engine.h"
+#include "engine/Preferences.h"
 #include "screens/PlayerSettings.h"
 
 namespace app {
@@ -32,7 +34,8 @@ Json set(ConsoleContext& ctx, const Arguments& args) {
         value = ctx.rawArguments.substr(start);
     }
     if (!setting->apply(ctx.engine, value)) throw UsageError();
-    return Json{{"set", args[0]}, {"value", setting->current(ctx.engine)}};
+    // Set, but not yet on the disk when the device had no room for it.
+    return Json{{"set", args[0]}, {"value", setting->current(ctx.engine)}, {"saved", ctx.engine.preferences().saved()}};
 }
 
 }  // namespace
@@ -40,7 +43,8 @@ Json set(ConsoleContext& ctx, const Arguments& args) {
 void addSettingCommands(Console& console) {
     console.add(
         {"set", "set NAME VALUE",
-         "changes a setting as the settings panel does (" + settingsLine() + R"(); answers {"set":NAME,"value":VALUE})",
+         "changes a setting as the settings panel does (" + settingsLine() +
+             R"(); answers {"set":NAME,"value":VALUE,"saved":false|true}, saved false while the device has no room for it)",
          set});
 }
 

@@ -8,8 +8,8 @@
 
 namespace server::auth {
 
-/// Creates the tables and indexes that are missing; safe to run by every server at every
-/// start, also several at once. False with the reason in *error when the database refuses.
+/// Brings the tables to this server's version (server/db/Migrations.h); safe at every start,
+/// several at once and beside live servers. False with the reason in *error when the database refuses.
 bool createSchema(PGconn* connection, std::string* error = nullptr);
 
 }  // namespace server::auth

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/tree/TreeOrderBytes.h"
+#include "server/db/Migrations.h"
 #include "server/db/PgResult.h"
 
 // Index
@@ -95,12 +96,20 @@ TreeValue scalarFrom(const std::string& jsonText) {
 
 // ---- schema ----
 
-void TreeStore::createSchema(PGconn* connection) {
-    // Two servers starting together would race on CREATE ... IF NOT EXISTS: one at a time.
-    execute(connection, "SELECT pg_advisory_lock(1414)");
-    try {
-        db::executeScript(connection, R"sql(
-CREATE TABLE IF NOT EXISTS tree_nodes (
+namespace {
+
+// An index made only when missing: CREATE INDEX IF NOT EXISTS would lock the table against
+// writes first, even when the index is there.
+std::string indexWhenMissing(const std::string& name, const std::string& definition) {
+    return "DO $$ BEGIN IF to_regclass('" + name + "') IS NULL THEN CREATE INDEX " + name + " ON " + definition +
+           "; END IF; END $$";
+}
+
+const std::vector<db::Migration>& treeMigrations() {
+    static const std::vector<db::Migration> migrations = {
+        {1,
+         "nodes, their indexes, the sequence and the change log",
+         {R"sql(CREATE TABLE IF NOT EXISTS tree_nodes (
     path text COLLATE "C" PRIMARY KEY,
     parent text COLLATE "C" NOT NULL,
     key_order bytea NOT NULL,
@@ -109,26 +118,29 @@ CREATE TABLE IF NOT EXISTS tree_nodes (
     field text COLLATE "C" NOT NULL,
     value_order bytea NOT NULL,
     value jsonb
-);
-CREATE INDEX IF NOT EXISTS tree_nodes_by_child_field ON tree_nodes (grand, field, value_order, child_order)
-    WHERE grand IS NOT NULL;
-CREATE INDEX IF NOT EXISTS tree_nodes_by_parent ON tree_nodes (parent, key_order);
-CREATE TABLE IF NOT EXISTS tree_sequence (only_row boolean PRIMARY KEY DEFAULT true CHECK (only_row), seq bigint NOT NULL);
-INSERT INTO tree_sequence VALUES (true, 0) ON CONFLICT DO NOTHING;
-CREATE TABLE IF NOT EXISTS tree_changes (
+))sql",
+          indexWhenMissing("tree_nodes_by_child_field",
+                           "tree_nodes (grand, field, value_order, child_order) WHERE grand IS NOT NULL"),
+          indexWhenMissing("tree_nodes_by_parent", "tree_nodes (parent, key_order)"),
+          "CREATE TABLE IF NOT EXISTS tree_sequence (only_row boolean PRIMARY KEY DEFAULT true CHECK (only_row), "
+          "seq bigint NOT NULL)",
+          // Reading first: an INSERT ... ON CONFLICT alone would wait on the row a live write holds.
+          "INSERT INTO tree_sequence SELECT true, 0 WHERE NOT EXISTS (SELECT 1 FROM tree_sequence) "
+          "ON CONFLICT DO NOTHING",
+          R"sql(CREATE TABLE IF NOT EXISTS tree_changes (
     seq bigint PRIMARY KEY,
     path text COLLATE "C" NOT NULL,
     patch boolean NOT NULL,
     written jsonb NOT NULL,
     committed_at timestamptz NOT NULL DEFAULT clock_timestamp()
-);
-)sql");
-    } catch (...) {
-        execute(connection, "SELECT pg_advisory_unlock(1414)");
-        throw;
-    }
-    execute(connection, "SELECT pg_advisory_unlock(1414)");
+))sql"}},
+    };
+    return migrations;
 }
+
+}  // namespace
+
+void TreeStore::createSchema(PGconn* connection) { db::migrate(connection, "tree", treeMigrations()); }
 
 // ---- reads and queries ----
 

@@ -64,7 +64,8 @@ public:
     /// Changes kept in the log for servers catching up (older ones are trimmed).
     explicit TreeStore(std::int64_t changeLogWindow = 100000) : changeLogWindow_(changeLogWindow) {}
 
-    /// Creates the tables and indexes when missing; several servers may start at once.
+    /// Brings the tables and indexes to this server's version (server/db/Migrations.h): nothing
+    /// is locked when they are at it already, so servers start beside live ones.
     static void createSchema(PGconn* connection);
 
     /// The value at the path; null when absent.

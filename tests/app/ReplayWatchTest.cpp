@@ -175,6 +175,32 @@ TEST(ReplayWatch, ADaysReplaySharedAsAFileIsPlayedToTheSameEndByAnotherGame) {
          {(bob.path() / "cut.json").string(), (bob.path() / "none.json").string(), bob.path().string()}) {
         EXPECT_TRUE(game.ask("replay-import " + bad).contains("error")) << bad;
     }
+    // A file whose presses do not reach what it claims is refused too: its presses are played
+    // on the board before it is taken in.
+    const Json sound = Json::parse(std::ifstream(received));
+    struct Claim {
+        const char* what;
+        void (*change)(Json& file);
+    };
+    const Claim claims[] = {
+        {"a win with no presses", [](Json& file) { file["presses"] = Json::array(); }},
+        {"a higher score", [](Json& file) { file["score"] = file["score"].get<int>() + 40; }},
+        {"a loss that was a win",
+         [](Json& file) {
+             file["won"] = false;
+             file["stars"] = 0;
+         }},
+        {"one press fewer", [](Json& file) { file["presses"].erase(file["presses"].size() - 1); }},
+    };
+    for (const Claim& claim : claims) {
+        Json changed = sound;
+        claim.change(changed);
+        const auto forged = bob.path() / "forged.json";
+        std::ofstream(forged, std::ios::trunc) << changed.dump();
+        const Json answer = game.ask("replay-import " + forged.string());
+        EXPECT_NE(answer.value("error", "").find("its presses"), std::string::npos)
+            << claim.what << ": " << answer.dump();
+    }
     EXPECT_EQ(game.ask("replays")["replays"].size(), 1u);
     EXPECT_EQ(game.finish(), 1) << "the refused files are the failed commands";
 }
