@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -445,33 +446,43 @@ void DataController::AddScore(int score) {
     auto* tree = platform::services().tree;
     if (!tree || Globals::id.empty()) return;
     engine().log().info("adding {} to the leaders", score);
-    const std::string email = Globals::logedInUserid;
+    // The entry names its player by uid, not by e-mail: the list is read by every player, and
+    // the rules let a player write only an entry that names them.
+    const std::string uid = Globals::id;
     engine::Handle<DataController> self(this);
     tree->reference("Leaders").runTransaction(
-        [score, email](platform::MutableData& data) {
-            // Entries under numbered keys, also when a number is missing (0, 1, 3): a list
-            // with a gap still holds its entries.
-            std::vector<platform::TreeValue> entries;
+        [score, uid](platform::MutableData& data) {
+            // Entries under numbered keys, also when a number is missing (0, 1, 3). Each keeps
+            // its key: the new entry takes the lowest one's place, or the first free number, so
+            // that no other player's entry is moved.
+            std::map<int, platform::TreeValue> entries;
             for (const auto& [key, entry] : data.value().children()) {
-                if (platform::treeKeyAsInteger(key).value_or(-1) >= 0) entries.push_back(entry);
+                if (const int number = platform::treeKeyAsInteger(key).value_or(-1); number >= 0)
+                    entries.emplace(number, entry);
             }
+            int place = 0;
             if (static_cast<int>(entries.size()) >= MaxScores) {
                 std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
-                std::optional<std::size_t> lowestEntry;
-                for (std::size_t i = 0; i < entries.size(); ++i) {
-                    if (!entries[i].isRecord()) continue;
-                    auto value = entries[i].child("score").toInt64();
+                std::optional<int> lowestEntry;
+                for (const auto& [number, entry] : entries) {
+                    if (!entry.isRecord()) continue;
+                    auto value = entry.child("score").toInt64();
                     if (!value) continue;
                     if (*value < lowest) {
                         lowest = *value;
-                        lowestEntry = i;
+                        lowestEntry = number;
                     }
                 }
-                if (score < lowest) return platform::TransactionStep::Abort;
-                if (lowestEntry) entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(*lowestEntry));
+                // With no entry scored at all (bad data), the first one gives way.
+                if (lowestEntry && score < lowest) return platform::TransactionStep::Abort;
+                place = lowestEntry.value_or(entries.begin()->first);
+            } else {
+                while (entries.contains(place)) ++place;
             }
-            entries.push_back(platform::TreeValue::record({{"score", score}, {"email", email}}));
-            data.setValue(platform::TreeValue::list(std::move(entries)));
+            entries[place] = platform::TreeValue::record({{"score", score}, {"email", uid}});
+            platform::TreeValue::Children children;
+            for (auto& [number, entry] : entries) children.emplace(std::to_string(number), std::move(entry));
+            data.setValue(platform::TreeValue::record(std::move(children)));
             return platform::TransactionStep::Success;
         },
         [self](const platform::TransactionOutcome& outcome) {

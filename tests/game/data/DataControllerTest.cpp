@@ -220,24 +220,30 @@ TEST_F(DataControllerTest, LeadersKeepTheFiveBest) {
         for (int s : scores) list.push_back({{"email", "x"}, {"score", s}});
         return list;
     };
-    auto withNew = [&](std::initializer_list<int> scores, int s) {
+    // The new entry, named by the player's uid, at `place` among the others.
+    auto withNew = [&](std::initializer_list<int> scores, std::size_t place, int s) {
         Json list = entries(scores);
-        list.push_back({{"email", "p1@example.org"}, {"score", s}});
+        const Json mine = {{"email", "p1"}, {"score", s}};
+        if (place < list.size())
+            list[place] = mine;
+        else
+            list.push_back(mine);
         return list;
     };
     const std::string five = entries({10, 20, 20, 30, 50}).dump();
     const Case cases[] = {
-        {"empty node", "null", 40, withNew({}, 40)},
+        {"empty node", "null", 40, withNew({}, 0, 40)},
         {"lower than all five", five, 5, entries({10, 20, 20, 30, 50})},
-        {"equal to the lowest replaces it", five, 10, withNew({20, 20, 30, 50}, 10)},
+        {"equal to the lowest takes its place", five, 10, withNew({10, 20, 20, 30, 50}, 0, 10)},
         {"first of equal lowest goes",
          "[{\"email\":\"x\",\"score\":30},{\"email\":\"x\",\"score\":20},{\"email\":\"x\",\"score\":20},{\"email\":"
          "\"x\",\"score\":40},{\"email\":\"x\",\"score\":50}]",
-         25, withNew({30, 20, 40, 50}, 25)},
-        {"four entries take any score", entries({10, 20, 30, 40}).dump(), 1, withNew({10, 20, 30, 40}, 1)},
-        {"a list with a gap keeps its entries",
+         25, withNew({30, 20, 20, 40, 50}, 1, 25)},
+        {"four entries take any score", entries({10, 20, 30, 40}).dump(), 1, withNew({10, 20, 30, 40}, 4, 1)},
+        {"a list with a gap is filled at the gap",
          R"({"0":{"email":"x","score":10},"1":{"email":"x","score":20},"3":{"email":"x","score":30}})", 40,
-         withNew({10, 20, 30}, 40)},
+         Json::parse(R"([{"email":"x","score":10},{"email":"x","score":20},{"email":"p1","score":40},)"
+                     R"({"email":"x","score":30}])")},
     };
     signIn("p1");
     for (const auto& c : cases) {

@@ -25,8 +25,9 @@ const json kBoardEntry = json::parse(R"({"Name": "Me", "PicUrl": "http://127.0.0
     "Score": 120})");
 const json kDailyEntry = json::parse(R"({"score": 64, "moves": 20, "seconds": 31.5, "name": "Me",
     "picture": "http://127.0.0.1/me.png"})");
-const json kLeaders =
-    json::parse(R"([{"score": 300, "email": "a@example.org"}, {"score": 120, "email": "me@example.org"}])");
+// A full list of five: each entry names its player by uid, as the game writes it.
+const json kLeaders = json::parse(R"([{"score": 300, "email": "a"}, {"score": 120, "email": "me"},
+    {"score": 80, "email": "b"}, {"score": 50, "email": "c"}, {"score": 40, "email": "d"}])");
 
 /// The tree before each write: both players have played once.
 json storedTree() {
@@ -128,15 +129,38 @@ TEST(ShippedRules, EachPlaceOfTheGamesTreeByViewerAndKindOfWrite) {
          "----",
          "rwuc",
          "r---"},
+        // A player's e-mail is theirs alone; their name is everyone's.
         {{"Leaderboards", "LeaderBoard", "me"},
          json{{"Name", "Me"}, {"Email", "me@example.org"}},
          {"Leaderboards", "LeaderBoard", "me", "Name"},
          "New name",
          "----",
          "rwuc",
+         "----"},
+        {{"Leaderboards", "LeaderBoard", "me", "Email"},
+         "new@example.org",
+         {"Leaderboards", "LeaderBoard", "me", "Email"},
+         "new@example.org",
+         "----",
+         "rwuc",
+         "----"},
+        {{"Leaderboards", "LeaderBoard", "me", "Name"},
+         "New name",
+         {"Leaderboards", "LeaderBoard", "me", "Name"},
+         "New name",
+         "----",
+         "rwuc",
          "r---"},
-        {{"Leaderboards"}, json::object(), {"Leaderboards", "x"}, 1, "----", "r---", "r---"},
-        // The five best are shared: every signed-in player may change them, by compare-and-set only.
+        {{"Leaderboards", "LeaderBoard"},
+         json::object(),
+         {"Leaderboards", "LeaderBoard", "x"},
+         1,
+         "----",
+         "----",
+         "----"},
+        {{"Leaderboards"}, json::object(), {"Leaderboards", "x"}, 1, "----", "----", "----"},
+        // The five best are shared: every signed-in player may compare-and-set them (which
+        // entries they may change is the next test's).
         {{"Leaders"}, kLeaders, {"Leaders", "1", "score"}, 130, "----", "r--c", "r--c"},
         // The day's board: each player writes only their own entry, and only one as good or better.
         {{"Daily", "2026-12-25", "TimeChallenge", "me"},
@@ -258,13 +282,88 @@ TEST(ShippedRules, RefusesValuesOfTheWrongShapeFromTheOwner) {
     }
 }
 
-TEST(ShippedRules, AcceptsTheLeadersAsTheGameStoresThem) {
-    const json asRecords = json::parse(R"({"0": {"score": 90, "email": "b@example.org"},
-                                           "3": {"score": 10, "email": "c@example.org"}})");
-    EXPECT_TRUE(writes({"Leaders"}, asRecords, Viewer{"me"}, WriteKind::CompareAndSet));
-    EXPECT_TRUE(writes({"Leaders", "0"}, nullptr, Viewer{"me"}, WriteKind::CompareAndSet));
-    EXPECT_TRUE(writes({"Leaders", "2"}, json{{"score", 5}, {"email", "d@example.org"}}, Viewer{"me"},
-                       WriteKind::CompareAndSet));
+// The five best against a full list: a player changes only an entry that names them, or puts
+// theirs in the lowest entry's place with a score at least as high, as the game's transaction
+// does; nothing else of anyone else's changes, and the list never holds more than five.
+TEST(ShippedRules, APlayerChangesOnlyTheirOwnLeadersEntry) {
+    auto with = [](std::size_t place, const json& entry) {
+        json list = kLeaders;
+        list[place] = entry;
+        return list;
+    };
+    auto without = [](std::size_t place) {
+        json list = json::object();
+        for (std::size_t i = 0; i < kLeaders.size(); ++i)
+            if (i != place) list[std::to_string(i)] = kLeaders[i];
+        return list;
+    };
+    json six = json::object();
+    for (std::size_t i = 0; i < kLeaders.size(); ++i) six[std::to_string(i)] = kLeaders[i];
+    six["5"] = {{"score", 500}, {"email", "me"}};
+    struct Change {
+        const char* what;
+        json leaders;
+        bool allowed;
+    };
+    const Change cases[] = {
+        {"the list as it is", kLeaders, true},
+        {"the lowest displaced by a higher own score", with(4, {{"score", 45}, {"email", "me"}}), true},
+        {"the lowest displaced by an equal own score", with(4, {{"score", 40}, {"email", "me"}}), true},
+        {"the own entry raised", with(1, {{"score", 130}, {"email", "me"}}), true},
+        {"the own entry lowered", with(1, {{"score", 20}, {"email", "me"}}), true},
+        {"the lowest displaced by a lower own score", with(4, {{"score", 30}, {"email", "me"}}), false},
+        {"an entry above the lowest displaced", with(3, {{"score", 60}, {"email", "me"}}), false},
+        {"the best taken over at its own score", with(0, {{"score", 300}, {"email", "me"}}), false},
+        {"another's score lowered", with(0, {{"score", 10}, {"email", "a"}}), false},
+        {"another's score raised", with(3, {{"score", 900}, {"email", "c"}}), false},
+        {"an entry given to another player", with(4, {{"score", 45}, {"email", "them"}}), false},
+        {"the own entry given to another player", with(1, {{"score", 120}, {"email", "them"}}), false},
+        {"an entry removed", without(2), false},
+        {"a sixth entry", six, false},
+        {"a score past the largest", with(4, {{"score", 1e308}, {"email", "me"}}), false},
+        {"a negative score", with(1, {{"score", -5}, {"email", "me"}}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(writes({"Leaders"}, c.leaders, Viewer{"me"}, WriteKind::CompareAndSet), c.allowed);
+    }
+}
+
+// The numbers of the modes' records and entries, and of a day's entry, stay within what a board
+// can give: a level of the ten, a score no larger than the largest int the board's doubling
+// stops at, no negative counts.
+TEST(ShippedRules, RefusesNumbersNoBoardCanGive) {
+    auto daily = [](const char* field, const json& value) {
+        json entry = kDailyEntry;
+        entry["score"] = 1000;  // better than the kept one, so only the number decides
+        entry[field] = value;
+        return entry;
+    };
+    struct Number {
+        TreePath path;
+        json value;
+        bool allowed;
+    };
+    const Number cases[] = {
+        {{"Player", "me", "NoTimeLimitMode", "Score"}, 2147483647, true},
+        {{"Player", "me", "NoTimeLimitMode", "Score"}, 1e308, false},
+        {{"Player", "me", "NoTimeLimitMode", "Score"}, -2, false},
+        {{"Player", "me", "NoTimeLimitMode", "Level"}, 10, true},
+        {{"Player", "me", "NoTimeLimitMode", "Level"}, 11, false},
+        {{"LeaderBoard", "TimeLimitMode", "me", "Score"}, 0, true},
+        {{"LeaderBoard", "TimeLimitMode", "me", "Score"}, 1e308, false},
+        {{"LeaderBoard", "TimeLimitMode", "me", "Level"}, -1, false},
+        {{"LeaderBoard", "me", "Score"}, 1e308, false},
+        {{"LeaderBoard", "me", "Level"}, 12, false},
+        {{"Daily", "2026-12-26", "NoTimeLimit", "me"}, daily("score", 2147483647), true},
+        {{"Daily", "2026-12-26", "NoTimeLimit", "me"}, daily("score", 1e308), false},
+        {{"Daily", "2026-12-26", "NoTimeLimit", "me"}, daily("moves", -1), false},
+        {{"Daily", "2026-12-26", "NoTimeLimit", "me"}, daily("seconds", 1e12), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.path) + " " + c.value.dump());
+        EXPECT_EQ(writes(c.path, c.value, Viewer{"me"}, WriteKind::Plain), c.allowed);
+    }
 }
 
 }  // namespace
