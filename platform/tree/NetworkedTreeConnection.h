@@ -1,6 +1,7 @@
 #pragma once
 // The networked client's link to a tree server. Writes are kept first (in memory at once,
-// then in the durable outbox on the sender thread) and sent in order, as full-value PUTs or
+// then in the durable outbox on a thread that does nothing else, so a hung send never holds
+// a write back from the disk) and sent in order by the sender thread, as full-value PUTs or
 // merging PATCHes;
 // until the server confirms them they lie over everything read, so reads and listeners see
 // this client's writes at once. Reads, counts and transactions run on a request thread;
@@ -81,6 +82,7 @@ private:
         std::string error;
     };
 
+    void keepLoop();
     void sendLoop();
     void streamLoop(const std::shared_ptr<Listener>& listener);
     void takeEvent(const std::shared_ptr<Listener>& listener, const std::string& name, const std::string& data);
@@ -124,7 +126,8 @@ private:
     ListenerId nextListener_ = 1;
 
     ServiceThread requests_;
-    std::thread sender_;  // last: starts after everything it uses
+    std::thread sender_;  // last two: start after everything they use
+    std::thread keeper_;
 };
 
 }  // namespace platform
