@@ -26,3 +26,10 @@ set(PKG_CONFIG_EXECUTABLE aarch64-linux-gnu-pkg-config CACHE FILEPATH "pkg-confi
 # Without -L: the multiarch libraries under /usr/lib/aarch64-linux-gnu are the ones linked,
 # and the emulator finds the same ones through the loader path qemu-user-static searches.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)
+
+# libpq: Debian's libpq-dev is not co-installable across architectures (it ships pg_config), so
+# the native one stays and only the arm64 library, libpq5:arm64, is added. The client headers
+# (libpq-fe.h, libpq-events.h, postgres_ext.h, pg_config_ext.h) are the same bytes in both
+# architectures' packages, so the native ones serve; the library is named as the runtime
+# package installs it, without the development symlink.
+set(PostgreSQL_LIBRARY /usr/lib/aarch64-linux-gnu/libpq.so.5 CACHE FILEPATH "libpq of the target")

@@ -122,18 +122,18 @@ void addReplayBar(GameObject& header, std::vector<GameObject*> replaced) {
     GameObject& bar = header.addChild("ReplayBar");
     bar.rect = {20, 1075, 680, 90};
     auto& controls = bar.addComponent<ReplayBar>();
-    text(bar, "Label", {0, 0, 150, 90}, english("Replay"), 30, true);
+    text(bar, "Label", {0, 0, 200, 90}, english("Replay"), 30, true);
     engine::Handle<ReplayBar> handle(&controls);
-    GameObject& pause = button(bar, "ReplayPause", {156, 0, 170, 90}, english("Pause"), kChip);
+    GameObject& pause = button(bar, "ReplayPause", {206, 0, 180, 90}, english("Pause"), kChip);
     pause.getComponent<engine::Button>()->addPressAction([handle] {
         if (handle) handle->togglePause();
     });
     controls.pauseLabel = pause.findChild("Label")->getComponent<engine::Text>();
     const char* const captions[] = {"1x", "2x", "4x"};
     for (std::size_t i = 0; i < controls.speedFaces.size(); ++i) {
-        const float x = 334 + static_cast<float>(i) * 118;
+        const float x = 394 + static_cast<float>(i) * 96;
         GameObject& speed =
-            button(bar, std::string("ReplaySpeed") + captions[i][0], {x, 0, 110, 90}, captions[i], kChip);
+            button(bar, std::string("ReplaySpeed") + captions[i][0], {x, 0, 88, 90}, captions[i], kChip);
         speed.getComponent<engine::Button>()->addPressAction([handle, i] {
             if (handle) handle->chooseSpeed(i);
         });
@@ -245,7 +245,7 @@ void buildGameScene(GameObject& root) {
 
     button(header, "Pause", {600, 30, 100, 100}, "II", kChip);
     GameObject& hint = button(header, "Hint", {20, 1075, 260, 90}, english("Hint"));
-    hint.findChild("Label")->rect = {0, 0, 170, 90};
+    hint.findChild("Label")->rect = {kit::kCaptionInset, 0, 170 - kit::kCaptionInset, 90};
     engine::Text& hintText = text(hint, "HintText", {170, 15, 70, 60}, "02", 34, true);
     addReplayBar(header, {&hint, &dressing});
 
@@ -282,8 +282,8 @@ void buildGameScene(GameObject& root) {
     text(scoreLine, "Value", {0, 48, 400, 86}, "0", 64, true);
     text(scoreLine, "Label", {0, 12, 400, 40}, english("SCORE"), 26);
     button(winCard, "NextLevel", {100, 410, 400, 90}, english("Next level"));
-    button(winCard, "PlayAgain", {100, 520, 190, 90}, english("Again"));
-    button(winCard, "ShareScreenShot", {310, 520, 190, 90}, english("Share"));
+    button(winCard, "PlayAgain", {50, 520, 240, 90}, english("Again"));
+    button(winCard, "ShareScreenShot", {310, 520, 240, 90}, english("Share"));
     button(winCard, "Home", {100, 630, 400, 90}, english("Home"), kit::kSecondary);
 
     GameObject& lose = dimmedScreen(canvas, "LoseScreen");

@@ -149,8 +149,9 @@ void statsPanel(GameObject& canvas, GameObject& trigger) {
 }  // namespace
 
 void addHistoryPanels(GameObject& canvas, GameObject& menu, GameObject& leaderboardPanel) {
-    GameObject& daily = button(menu, "Daily", {160, 1145, 190, 90}, english("Daily"), kCard);
-    GameObject& stats = button(menu, "Stats", {370, 1145, 190, 90}, english("Stats"), kCard);
+    // Wider than the menu's column: "Estadísticas" is one long word, which may shrink but not break.
+    GameObject& daily = button(menu, "Daily", {60, 1145, 290, 90}, english("Daily"), kCard);
+    GameObject& stats = button(menu, "Stats", {370, 1145, 290, 90}, english("Stats"), kCard);
     dailyPanel(canvas, daily, leaderboardPanel);
     statsPanel(canvas, stats);
 }

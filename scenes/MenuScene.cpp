@@ -98,7 +98,7 @@ const ModeLook kModes[] = {
 };
 
 // Two players have no sign of their own to draw: their button carries a large "2".
-const ModeLook kTwoPlayersLook{&GameMode::TwoPlayers, "TwoPlayersLevelSelection", english("Take turns on one device"),
+const ModeLook kTwoPlayersLook{&GameMode::TwoPlayers, "TwoPlayersLevelSelection", english("Share one device"),
                                Color::rgb(214, 196, 250), ModeSign::Leaf};
 
 std::shared_ptr<engine::Picture> named(std::shared_ptr<engine::Picture> picture, const std::string& name) {
@@ -318,7 +318,7 @@ void picturesSetting(GameObject& parent, float y, SettingsPanel& settingsPanel) 
         if (fieldHandle) fieldHandle->focusIn();
     });
     settingsPanel.PhotoFolderField = &field;
-    GameObject& use = button(parent, "UsePhotoFolder", {380, y + 218, 240, 66}, english("Use"), kSecondary);
+    GameObject& use = button(parent, "UsePhotoFolder", {320, y + 218, 300, 66}, english("Use"), kSecondary);
     use.getComponent<engine::Button>()->addPressAction([handle] {
         if (handle) handle->UsePhotoFolder();
     });
@@ -399,10 +399,10 @@ void buildMenuScene(GameObject& root) {
         button(signIn, "FacebookSignIn", {110, 670, 500, 100}, english("Sign in with Facebook"), kFacebookButton);
     facebook.findChild("Label")->getComponent<engine::Text>()->color = Color::rgb(255, 255, 255);
     // A greyed button says why under it: one device keeps to the kind it signed in with.
-    engine::Text& googleReason = text(signIn, "GoogleLockedReason", {90, 624, 540, 40},
-                                      english("This device signed in with Facebook before"), 24);
-    engine::Text& facebookReason = text(signIn, "FacebookLockedReason", {90, 774, 540, 40},
-                                        english("This device signed in with Google before"), 24);
+    engine::Text& googleReason =
+        text(signIn, "GoogleLockedReason", {66, 624, 588, 44}, english("This device used Facebook before"), 24);
+    engine::Text& facebookReason =
+        text(signIn, "FacebookLockedReason", {66, 774, 588, 44}, english("This device used Google before"), 24);
     for (engine::Text* reason : {&googleReason, &facebookReason}) {
         reason->color = kNote;
         reason->gameObject().setActive(false);
@@ -486,6 +486,9 @@ void buildMenuScene(GameObject& root) {
     settingSwitch(settings, "Gate", nextRow(), settingsPanel.GateOn, settingsPanel.GateOff,
                   [settingsHandle](bool status) { settingsHandle->SetGate(status); });
     engine::Text* gateLabel = settings.findChild("GateLabel")->getComponent<engine::Text>();
+    // Two words that may take two lines, so that the large text size makes them larger too.
+    gateLabel->gameObject().rect = {100, gateLabel->gameObject().rect.y - 15, 260, kSettingRowHeight};
+    gateLabel->fontSize = 30;
     gateLabel->source = english("Grown-ups only");
     gateLabel->text = root.engine().translate(gateLabel->source);
     languageSetting(settings, nextRow(), settingsPanel);
@@ -539,8 +542,8 @@ void buildMenuScene(GameObject& root) {
     LeaderBoardHandller& board = addLeaderboardHandler(root, rows);
     caption.board = &board;
     board.ownRankText = &text(leaderboard, "OwnRank", {60, 1014, 600, 40}, "", 28, true);
-    GameObject& offline = panel(leaderboard, "Offline", {170, 116, 380, 48}, kChip, 24);
-    text(offline, "Text", {16, 6, 348, 36}, english("Offline: the last scores seen"), 24, true);
+    GameObject& offline = panel(leaderboard, "Offline", {110, 116, 500, 48}, kChip, 24);
+    text(offline, "Text", {16, 6, 468, 36}, english("Offline: the last scores seen"), 24, true);
     offline.setActive(false);
     board.offlineNote = &offline;
     GameObject& noScores = panel(leaderboard, "NoScores", {110, 520, 500, 200}, kChip, 28);

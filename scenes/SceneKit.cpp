@@ -44,7 +44,8 @@ engine::GameObject& button(engine::GameObject& parent, const std::string& name, 
                            const std::string& caption, engine::Color color) {
     engine::GameObject& object = panel(parent, name, rect, color, rect.h / 2);
     object.addComponent<engine::Button>();
-    text(object, "Label", {0, 0, rect.w, rect.h}, caption, 34, true);
+    // The caption keeps clear of the rounded sides: a long one shrinks before it reaches them.
+    text(object, "Label", {kCaptionInset, 0, rect.w - 2 * kCaptionInset, rect.h}, caption, 34, true);
     return object;
 }
 

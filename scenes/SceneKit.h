@@ -48,6 +48,8 @@ engine::GameObject& panel(engine::GameObject& parent, const std::string& name, e
 /// A line of text in the ink colour: `value` is English, shown in the player's language.
 engine::Text& text(engine::GameObject& parent, const std::string& name, engine::Rect rect, const std::string& value,
                    float size, bool bold = false);
+/// How far a button's caption keeps from the button's sides.
+inline constexpr float kCaptionInset = 16;
 /// A pill-shaped button with a caption (English, shown translated) in its child "Label". The dispatcher finds what a
 /// button does by its object name.
 engine::GameObject& button(engine::GameObject& parent, const std::string& name, engine::Rect rect,

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds the game for 64-bit ARM and runs every test under emulation (qemu-user through
 # binfmt_misc), then prints how many passed and how long they took. Installs what is missing.
-# Not run by CI: the build and the emulated tests take many minutes.
-#   scripts/test-arm64.sh            build-arm64/, -j6
-#   JOBS=N scripts/test-arm64.sh     another number of parallel jobs
+#   scripts/test-arm64.sh                 build-arm64/, -j6, every test
+#   JOBS=N scripts/test-arm64.sh          another number of parallel compiles and tests
+#   TEST_JOBS=N                           another number of parallel tests (default: JOBS)
+#   scripts/test-arm64.sh CTEST-ARGS...   a choice of tests, e.g. -LE app leaves the app's out
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-6}
+test_jobs=${TEST_JOBS:-$jobs}
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -23,10 +25,14 @@ bash scripts/install-deps.sh
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   say "adding the arm64 architecture to dpkg"
   "${sudo_cmd[@]}" dpkg --add-architecture arm64
-  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
 fi
-wanted=(crossbuild-essential-arm64 qemu-user-static)
+# Left out: the fuzzing runtime and the benchmark libraries (the arm64 preset builds neither),
+# and libpq-dev, which cannot sit beside the native one: the build takes the native libpq
+# headers with libpq5:arm64 (cmake/aarch64-linux-gnu.cmake says why that is sound).
+wanted=(crossbuild-essential-arm64 qemu-user-static libpq5:arm64)
 for p in $(grep -oE '\blib[a-z0-9.+-]+-dev\b' scripts/install-deps.sh | sort -u); do
+  case "$p" in libpq-dev | libclang-rt-14-dev | libbenchmark-dev | libstb-dev | libspng-dev) continue ;; esac
   arch=$(apt-cache show --no-all-versions "$p" 2>/dev/null | sed -n 's/^Architecture: //p' | head -1)
   if [ "$arch" = all ]; then
     wanted+=("$p")
@@ -44,8 +50,8 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   say "installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # Step 3: the emulator for arm64 programs. CTest starts the test programs through qemu itself,
@@ -89,12 +95,16 @@ cmake --build --preset arm64 -j "$jobs"
 built=$(date +%s)
 log="build-arm64/ctest-arm64.log"
 status=0
-ctest --preset arm64 -j "$jobs" 2>&1 | tee "$log" || status=$?
+ctest --preset arm64 -j "$test_jobs" --no-tests=error "$@" 2>&1 | tee "$log" || status=$?
 ended=$(date +%s)
 
-summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
-test_time=$(sed -n 's/^Total Test time (real) = *//p' "$log" | tail -1)
+counts=$(sed -nE 's/.* ([0-9]+) tests? failed out of ([0-9]+)$/\1 \2/p' "$log" | tail -1)
 echo
-echo "arm64 under emulation: ${summary:-no test summary (see $log)}; tests ${test_time:-?}," \
-  "build $((built - start)) s, all $((ended - start)) s"
+if [ -n "$counts" ]; then
+  read -r failed total <<<"$counts"
+  echo "arm64 under emulation: $((total - failed)) of $total tests passed in $((ended - built)) s," \
+    "after a $((built - start)) s build"
+else
+  echo "arm64 under emulation: no test summary (see $log)"
+fi
 exit "$status"

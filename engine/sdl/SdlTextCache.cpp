@@ -25,6 +25,22 @@ int wrappedAlign(TextAlign align) {
     }
     return TTF_WRAPPED_ALIGN_CENTER;
 }
+// The width of the widest word of `text` (words end at spaces and line breaks).
+int widestWord(TTF_Font* font, const std::string& text) {
+    int widest = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
+        if (end > start) {
+            int width = 0;
+            TTF_SizeUTF8(font, text.substr(start, end - start).c_str(), &width, nullptr);
+            widest = std::max(widest, width);
+        }
+        start = end + 1;
+    }
+    return widest;
+}
+
 }  // namespace
 
 SdlTextCache::SdlTextCache(SDL_Renderer* renderer, SdlFonts& fonts, Log& log)
@@ -74,7 +90,8 @@ TextTexture SdlTextCache::render(const std::string& text, int pixelSize, bool bo
         // A box with room for one line only keeps its text on one line and draws it smaller:
         // wrapping there would push the second line out of the box (a banner in a small window).
         const bool oneLineBox = boxHeight < 2 * TTF_FontLineSkip(font);
-        if ((oneLine <= boxWidth || oneLineBox) && !hasBreak) {
+        const bool wrapped = (oneLine > boxWidth && !oneLineBox) || hasBreak;
+        if (!wrapped) {
             surface = TTF_RenderUTF8_Blended(font, text.c_str(), white);
         } else {
             TTF_SetFontWrappedAlign(font, wrappedAlign(align));
@@ -82,7 +99,10 @@ TextTexture SdlTextCache::render(const std::string& text, int pixelSize, bool bo
                 TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, static_cast<Uint32>(std::max(1, boxWidth)));
         }
         if (!surface) break;
-        const bool fits = surface->w <= boxWidth && surface->h <= boxHeight;
+        // Wrapping breaks a word wider than the box in two ("Estadístic / as"): such a text
+        // does not fit at this size.
+        const bool fits =
+            surface->w <= boxWidth && surface->h <= boxHeight && (!wrapped || widestWord(font, text) <= boxWidth);
         if (fits || size == smallest) break;
     }
     if (!surface) {

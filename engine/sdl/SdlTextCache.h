@@ -2,8 +2,9 @@
 // Text drawn once into a texture and kept while it is shown. A texture holds white text
 // with its coverage in alpha, so one texture serves every colour and fade (the renderer
 // modulates it). Text wider than its box wraps at word boundaries, unless the box holds one
-// line only; text that still does not fit is drawn smaller, down to half its size (the
-// renderer shrinks what is left over, so no text leaves its box). Main thread only.
+// line only; text that still does not fit, or holds a word wider than the box (which
+// wrapping would break in two), is drawn smaller, down to half its size (the renderer
+// shrinks what is left over, so no text leaves its box). Main thread only.
 
 #include <cstdint>
 #include <map>

@@ -315,7 +315,7 @@ std::shared_ptr<const StorageRoutes::Version> StorageRoutes::versionOf(int file,
     };
     const FileId id{status.st_dev, status.st_ino};
     {
-        std::lock_guard lock(keptMutex_);
+        std::shared_lock lock(keptMutex_);  // request threads look up side by side
         if (auto it = kept_.find(id); it != kept_.end()) {
             const Version& v = *it->second;
             if (v.size == status.st_size && same(v.changed, status.st_ctim) && same(v.modified, status.st_mtim))

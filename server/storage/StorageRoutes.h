@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <utility>
 
@@ -80,7 +81,7 @@ private:
     std::filesystem::path root_;  // canonical when it exists
     FileDescriptor rootFd_;       // the root's folder, to open paths beneath it
     engine::Log& log_;
-    mutable std::mutex keptMutex_;
+    mutable std::shared_mutex keptMutex_;
     mutable std::map<FileId, std::shared_ptr<const Version>> kept_;
     mutable std::size_t keptBytes_ = 0;
 };

@@ -2,9 +2,11 @@
 // renderer's own text cache with the shipped fonts; and those fonts have a glyph for every
 // character of every catalog. A text fits when it needs no squeeze beyond the cache's own
 // wrapping and shrinking, and a translation is drawn no smaller than its English text, or
-// at four fifths of its size at least (shorter words are the translator's cure).
+// at four fifths of its size at least (shorter words are the translator's cure); a button's
+// caption keeps clear of the button's sides.
 //
-// Besides what the scenes make, the texts code writes into elements are tried in them: the
+// The pause card and the account card are looked at over their screens. Besides what the
+// scenes make, the texts code writes into elements are tried in them: the
 // trivia facts, the lose card's reasons, the download notes, the shop's owned offers, the
 // picture sets' and languages' names, the two players' lines, the statistics' and replays'
 // rows, the replay's pause button, the leaderboard's caption over a day's board, its empty
@@ -17,9 +19,11 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/WindowAccountChooser.h"
 #include "content/PictureSets.h"
 #include "engine/Catalog.h"
 #include "engine/FillIn.h"
@@ -58,15 +62,19 @@ public:
         SDL_DestroyRenderer(renderer_);
         SDL_FreeSurface(surface_);
     }
-    /// The size `text` is drawn at in a box of `rect` (screen units, one pixel each), or 0
-    /// when even the cache's smallest size leaves it outside the box.
-    int drawnSize(const std::string& text, const engine::Text& element, engine::Rect rect, float scale) {
+    struct Drawn {
+        int size = -1;  ///< 0 when even the cache's smallest size leaves it outside the box, -1 when not drawn
+        int width = 0;
+    };
+    /// The size `text` is drawn at in a box of `rect` (screen units, one pixel each), and how
+    /// wide it is drawn.
+    Drawn drawn(const std::string& text, const engine::Text& element, engine::Rect rect, float scale) {
         const int asked = std::max(1, static_cast<int>(std::lround(element.fontSize * scale)));
         const int w = std::max(1, static_cast<int>(std::lround(rect.w)));
         const int h = std::max(1, static_cast<int>(std::lround(rect.h)));
         const engine::TextTexture* drawn = cache_->get(text, asked, element.bold, element.align, w, h);
-        if (!drawn) return -1;
-        return drawn->width <= w && drawn->height <= h ? drawn->pixelSize : 0;
+        if (!drawn) return {};
+        return {drawn->width <= w && drawn->height <= h ? drawn->pixelSize : 0, drawn->width};
     }
     engine::SdlFonts& fonts() { return *fonts_; }
 
@@ -83,6 +91,9 @@ struct Element {
     engine::Rect rect;
     const engine::Text* text;
 };
+
+// How close a caption may come to its button's sides, in screen units.
+constexpr float kButtonMargin = 12;
 
 class TranslationFitTest : public menutest::MenuTest {
 protected:
@@ -144,8 +155,9 @@ TEST_F(TranslationFitTest, EveryTranslatedTextFitsItsElementAtBothSizes) {
         const char* mode;
     };
     int measured = 0;
-    for (const Scene scene : {Scene{"MenuScene", nullptr}, Scene{"GameScene", "TimeChallenge"},
-                              Scene{"GameScene", "LimitedTries"}, Scene{"GameScene", "TwoPlayers"}}) {
+    for (const Scene scene :
+         {Scene{"MenuScene", nullptr}, Scene{"GameScene", "TimeChallenge"}, Scene{"GameScene", "LimitedTries"},
+          Scene{"GameScene", "TwoPlayers"}, Scene{"MenuScene", "account card"}, Scene{"GameScene", "pause card"}}) {
         for (const char* size : {"normal", "large"}) {
             const float scale = std::string(size) == "large" ? textsize::kLargeScale : 1.0f;
             // English first: what each element's English text is drawn at.
@@ -153,22 +165,45 @@ TEST_F(TranslationFitTest, EveryTranslatedTextFitsItsElementAtBothSizes) {
             for (const char* code : {"en", "de", "es"}) {
                 engine.preferences().setString(textsize::kPreferenceKey, size);
                 engine.preferences().setString(language::kPreferenceKey, code);
-                if (scene.mode) {
-                    openGame(scene.mode, 10);
+                std::optional<app::WindowAccountChooser> chooser;
+                if (std::string(scene.name) == "GameScene") {
+                    openGame(scene.mode == std::string("pause card") ? "NoTimeLimit" : scene.mode, 10);
+                    if (scene.mode == std::string("pause card")) press("Header/Pause");
                 } else {
                     openMenu();
+                    if (scene.mode) {
+                        // The card with two accounts of this machine, over the menu.
+                        chooser.emplace(engine);
+                        chooser->choose(platform::AuthProvider::Facebook,
+                                        {{platform::AuthProvider::Facebook, "1", "Ada Lovelace", "ada@example.org", ""},
+                                         {platform::AuthProvider::Facebook, "2", "Bo", "bo@example.org", ""}},
+                                        [](platform::AccountChoice) {});
+                        engine.runFrame();
+                        EXPECT_NE(engine.find("AccountChooser"), nullptr);
+                    }
                 }
                 const auto all = elements();
                 const auto check = [&](const std::string& path, const std::string& english, const std::string& shown,
                                        const engine::Text& element, engine::Rect rect) {
                     if (shown.empty()) return;
-                    const int drawn = layout.drawnSize(shown, element, rect, scale);
+                    const auto [drawn, width] = layout.drawn(shown, element, rect, scale);
                     const int asked = static_cast<int>(std::lround(element.fontSize * scale));
                     const std::string key = path + "|" + english;
                     ++measured;
                     const std::string where = std::string(code) + " " + size + ": " + path + " \"" + shown + "\"";
                     ASSERT_GE(drawn, 0) << where << " cannot be drawn";
                     EXPECT_GT(drawn, 0) << where << " does not fit its element even at half size";
+                    // A button's caption keeps clear of the button's rounded sides.
+                    const engine::GameObject* holder = element.gameObject().parent();
+                    if (holder && holder->getComponent<engine::Button>() && element.gameObject().name() == "Label") {
+                        const engine::Rect button = engine::screenRectOf(*holder);
+                        const float left = element.align == engine::TextAlign::Left    ? rect.x
+                                           : element.align == engine::TextAlign::Right ? rect.x + rect.w - width
+                                                                                       : rect.x + (rect.w - width) / 2;
+                        const float margin = std::min(left - button.x, button.x + button.w - (left + width));
+                        EXPECT_GE(margin, kButtonMargin)
+                            << where << " comes " << margin << " px from its button's side";
+                    }
                     if (std::string(code) == "en") {
                         englishSizes[key] = drawn;
                     } else if (englishSizes.count(key)) {
@@ -181,7 +216,7 @@ TEST_F(TranslationFitTest, EveryTranslatedTextFitsItsElementAtBothSizes) {
                     const std::string english = e.text->source.empty() ? e.text->text : e.text->source;
                     check(e.path, english, e.text->text, *e.text, e.rect);
                 }
-                for (const auto& [suffix, texts] : writtenTexts(scene.mode != nullptr)) {
+                for (const auto& [suffix, texts] : writtenTexts(std::string(scene.name) == "GameScene")) {
                     const Element* e = elementAt(all, suffix);
                     ASSERT_NE(e, nullptr) << suffix;
                     for (const std::string& english : texts) {
@@ -242,7 +277,16 @@ TEST_F(TranslationFitTest, EveryTranslatedTextFitsItsElementAtBothSizes) {
                         }
                     }
                 }
-                if (!scene.mode) {
+                if (chooser) {
+                    // What the card says when the new account's name or address will not do.
+                    const Element* message = elementAt(all, "AccountChooser/Card/Message");
+                    ASSERT_NE(message, nullptr);
+                    for (const char* english :
+                         {"Type a name for the account", "That e-mail address does not look right"}) {
+                        check(message->path, english, engine.translate(english), *message->text, message->rect);
+                    }
+                }
+                if (std::string(scene.name) == "MenuScene") {
                     // The leaderboard's caption over a day's board: a whole date and each mode.
                     const Element* caption = elementAt(all, "LeaderBoardPanel/ModeName");
                     ASSERT_NE(caption, nullptr);
@@ -257,6 +301,34 @@ TEST_F(TranslationFitTest, EveryTranslatedTextFitsItsElementAtBothSizes) {
         }
     }
     EXPECT_GT(measured, 500);
+}
+
+TEST_F(TranslationFitTest, EveryTextIsDrawnLargerAtTheLargeTextSize) {
+    for (const char* code : {"en", "de", "es"}) {
+        for (const char* scene : {"MenuScene", "GameScene"}) {
+            engine.preferences().setString(language::kPreferenceKey, code);
+            std::map<std::string, int> normalSizes;
+            for (const char* size : {"normal", "large"}) {
+                engine.preferences().setString(textsize::kPreferenceKey, size);
+                const float scale = std::string(size) == "large" ? textsize::kLargeScale : 1.0f;
+                if (std::string(scene) == "GameScene") {
+                    openGame("LimitedTries", 10);
+                } else {
+                    openMenu();
+                }
+                for (const Element& e : elements()) {
+                    if (e.text->text.empty()) continue;
+                    const int drawn = layout.drawn(e.text->text, *e.text, e.rect, scale).size;
+                    if (std::string(size) == "normal") {
+                        normalSizes[e.path] = drawn;
+                    } else if (normalSizes.count(e.path)) {
+                        EXPECT_GT(drawn, normalSizes[e.path])
+                            << code << ": " << e.path << " \"" << e.text->text << "\" stays at " << drawn << " px";
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(TranslationFitTest, TheShippedFontsHaveEveryCharacterOfEveryCatalog) {

@@ -71,9 +71,11 @@ TEST_F(TreeAccess, TheRulesDecideEveryRequest) {
          "ann", false, 403},  // the copy is a number where a name goes
         {"PATCH", "/.json", R"({"Player/ann/NoTimeLimitMode/Level":{".merge":"biggest",".value":3}})", "ann", false,
          400},
-        {"PUT", "/Leaders.json", R"({"e1":{"score":1,"email":"a@b"}})", "ann", false, 403},  // only by CAS
-        {"PUT", "/Leaders.json", R"({"e1":{"score":1,"email":"a@b"}})", "ann", true, 200},
-        {"PUT", "/Leaders.json", R"({"e1":{"score":"high","email":"a@b"}})", "ann", true, 403},
+        {"PUT", "/Leaders.json", R"([{"score":1,"email":"ann"}])", "ann", false, 403},  // only by CAS
+        {"PUT", "/Leaders.json", R"([{"score":1,"email":"ann"}])", "ann", true, 200},
+        {"PUT", "/Leaders.json", R"([{"score":1,"email":"ann"},{"score":5,"email":"bob"}])", "ann", true,
+         403},  // an entry naming another player
+        {"PUT", "/Leaders.json", R"([{"score":"high","email":"ann"}])", "ann", true, 403},
     };
     for (const auto& step : cases) {
         SCOPED_TRACE(step.method + " " + step.target + " as " + (step.who.empty() ? "nobody" : step.who));

@@ -110,6 +110,9 @@ TEST_F(LanguageTest, EveryTextOfTheScenesHasAnEntryInEachCatalog) {
     sources.merge(everySource());
     for (const char* mode : {"NoTimeLimit", "TimeChallenge", "LimitedTries", "TwoPlayers"}) {
         openGame(mode, 1);
+        // The pause card is made by the pause.
+        press("Header/Pause");
+        ASSERT_TRUE(ui().PausePopUp);
         for (const auto& [path, source] : everySource()) sources[std::string(mode) + ":" + path] = source;
     }
     ASSERT_GT(sources.size(), 80u) << "the walk found the scenes' texts";

@@ -170,7 +170,7 @@ TEST_F(ScreensAnswerTest, AGreyedSignInButtonSaysWhyUnderIt) {
         EXPECT_EQ(shown("SignInPanel/GoogleLockedReason"), c.googleReason);
         EXPECT_EQ(shown("SignInPanel/FacebookLockedReason"), c.facebookReason);
     }
-    EXPECT_EQ(textOf("SignInPanel/FacebookLockedReason"), "This device signed in with Google before");
+    EXPECT_EQ(textOf("SignInPanel/FacebookLockedReason"), "This device used Google before");
 }
 
 TEST_F(ScreensAnswerTest, MenuAndPopUpButtonsClickOnEveryPressWhileSoundIsOn) {

@@ -353,7 +353,7 @@ TEST_F(UIHandllerTest, ADaysBoardShowsItsModeAndDayOverItsRowsAndTheCarouselBrin
     };
     for (const Case& c : {Case{"en", "Daily board 2026-12-25: Count your moves", "Moves", "Beat the clock"},
                           Case{"de", "Tag 2026-12-25: Zähl deine Züge", "Züge", "Gegen die Uhr"},
-                          Case{"es", "Tablero del 2026-12-25: Cuenta tus jugadas", "Jugadas", "Contra el reloj"}}) {
+                          Case{"es", "Tablero del 2026-12-25: Jugadas contadas", "Jugadas", "Contra el reloj"}}) {
         SCOPED_TRACE(c.language);
         ASSERT_TRUE(language::choose(engine, c.language));
         handler->showDailyLeaderboard("2026-12-25", GameMode::LimitedTries);
