@@ -1,6 +1,7 @@
 #include "server/app/Server.h"
 
 #include <openssl/ssl.h>
+#include <sys/resource.h>
 
 #include <fmt/format.h>
 #include <algorithm>
@@ -109,6 +110,17 @@ struct Server::Impl {
     std::mutex idleMutex;
     std::map<std::uint64_t, Idle> idle;
     std::uint64_t nextConnection = 0;
+    std::atomic<std::size_t> openConnections{0};
+
+    /// Closes up to `count` of the longest-open connections that wait for a request (those
+    /// busy answering or streaming are left alone). Any thread.
+    void closeOldestIdle(std::size_t count) {
+        std::lock_guard lock(idleMutex);
+        for (auto at = idle.begin(); at != idle.end() && count > 0; ++at, --count)
+            asio::post(at->second.executor, [close = at->second.close] {
+                if (auto alive = close.lock()) (*alive)();
+            });
+    }
 
     template <class Stream>
     awaitable<void> serve(Server& server, Stream& stream);
@@ -177,6 +189,13 @@ void Server::start() {
                         [cacheCounts] { return cacheCounts().misses; },
                         [cacheCounts] { return cacheCounts().entries; }});
 
+    if (settings_.maxConnections == 0) {
+        // Room below the open-file limit for the database's connections, the log and files.
+        rlimit files{};
+        const std::size_t limit = getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : 1024;
+        const std::size_t reserve = settings_.poolSize + 64;
+        settings_.maxConnections = limit > reserve * 2 ? limit - reserve : limit / 2;
+    }
     unsigned threads = settings_.threads ? settings_.threads : std::max(1u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < threads; ++i) {
         impl_->contexts.push_back(std::make_unique<asio::io_context>(1));
@@ -194,8 +213,8 @@ void Server::start() {
     // Half the database connections at most, so that reads always find one free.
     impl_->writers = std::make_unique<asio::thread_pool>(std::max<std::size_t>(1, settings_.poolSize / 2));
     for (auto& context : impl_->contexts) threads_.emplace_back([&context] { context->run(); });
-    log_.info("server: serving {} on {}:{} with {} threads", impl_->tls ? "HTTPS" : "HTTP", settings_.address, port_,
-              threads);
+    log_.info("server: serving {} on {}:{} with {} threads, at most {} connections", impl_->tls ? "HTTPS" : "HTTP",
+              settings_.address, port_, threads, settings_.maxConnections);
 }
 
 void Server::beginStop() {
@@ -312,15 +331,38 @@ std::optional<http::Response> Server::refusalBeforeBody(const http::Request& hea
 // ---- connections ----
 
 awaitable<void> Server::Impl::acceptLoop(Server& server) {
+    asio::steady_timer pause(co_await asio::this_coro::executor);
+    bool paused = false;  // logged once each time accepting stops, not once a retry
+    auto pauseFor = [&](std::chrono::milliseconds length, std::string_view why) -> awaitable<void> {
+        if (!paused) server.log_.warning("server: {}; accepting again once connections close", why);
+        paused = true;
+        pause.expires_after(length);
+        boost::system::error_code ignored;
+        co_await pause.async_wait(asio::redirect_error(use_awaitable, ignored));
+    };
     while (!server.stopping_) {
         boost::system::error_code failed;
+        // Past the cap, the connections already open are served and new ones wait in the
+        // listen queue; the oldest waiting for a request make room.
+        if (openConnections >= server.settings_.maxConnections) {
+            closeOldestIdle(64);
+            co_await pauseFor(std::chrono::milliseconds(20),
+                              fmt::format("{} connections are open, the most allowed", openConnections.load()));
+            continue;
+        }
         // Connections are dealt to the threads in turn.
         auto& owner = *contexts[nextContext++ % contexts.size()];
         tcp::socket socket = co_await acceptor->async_accept(owner, asio::redirect_error(use_awaitable, failed));
         if (failed) {
             if (server.stopping_ || failed == asio::error::operation_aborted) co_return;
+            // Out of file descriptors (or another passing fault): retrying at once would spin.
+            closeOldestIdle(64);
+            co_await pauseFor(std::chrono::milliseconds(50), "a connection cannot be accepted: " + failed.message());
             continue;
         }
+        if (paused) server.log_.info("server: accepting again");
+        paused = false;
+        ++openConnections;
         socket.set_option(tcp::no_delay(true), failed);
         auto executor = socket.get_executor();
         if (tls) {
@@ -333,6 +375,7 @@ awaitable<void> Server::Impl::acceptLoop(Server& server) {
                     co_await stream.async_handshake(asio::ssl::stream_base::server,
                                                     asio::redirect_error(use_awaitable, refused));
                     if (refused) {
+                        --openConnections;
                         server.log_.info("server: a TLS handshake failed: {}", refused.message());
                         co_return;
                     }
@@ -429,6 +472,11 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
         if (wantsEventStream(request) && std::string_view(request.target().data(), request.target().size())
                                              .substr(0, request.target().find('?'))
                                              .ends_with(".json")) {
+            {
+                // A stream is not idle: it is not among those closed to make room.
+                std::lock_guard lock(idleMutex);
+                idle.erase(connection);
+            }
             co_await serveEventStream(server, stream, request);
             break;
         }
@@ -460,6 +508,7 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
     }
     close.reset();
     closeGracefully(stream);
+    --openConnections;
 }
 
 template <class Stream>
@@ -535,8 +584,16 @@ awaitable<void> Server::Impl::serveEventStream(Server& server, Stream& stream, c
     co_await asio::async_write(stream, asio::buffer(header), asio::redirect_error(use_awaitable, failed));
     lowest.expires_never();
     if (server.stopping_) events->cancel();
+    // The client sends nothing more on a stream: the socket turning readable means it closed
+    // (or sent what it may not), and the stream ends at once rather than at its next write.
+    auto gone = std::make_shared<bool>(false);
+    lowest.socket().async_wait(tcp::socket::wait_read, [gone, weakTimer](const boost::system::error_code& error) {
+        if (error == asio::error::operation_aborted) return;
+        *gone = true;
+        if (auto alive = weakTimer.lock()) alive->cancel();
+    });
 
-    while (!failed) {
+    while (!failed && !*gone) {
         auto taken = events->take();
         if (!taken.messages.empty()) {
             std::string joined;
@@ -546,6 +603,7 @@ awaitable<void> Server::Impl::serveEventStream(Server& server, Stream& stream, c
             co_await asio::async_write(stream, asio::buffer(joined), asio::redirect_error(use_awaitable, failed));
             lowest.expires_never();
             if (failed) break;
+            events->written();
         }
         if (taken.ending) break;
         if (!taken.messages.empty()) continue;  // more may have come while writing

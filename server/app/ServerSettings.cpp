@@ -54,6 +54,7 @@ const std::map<std::string, Reader>& readers() {
         {"streamWriteTimeoutSeconds", number(&ServerSettings::streamWriteTimeoutSeconds, 0.01)},
         {"idleConnectionSeconds", number(&ServerSettings::idleConnectionSeconds, 0.01)},
         {"refreshReuseGraceSeconds", number(&ServerSettings::refreshReuseGraceSeconds, 0)},
+        {"maxConnections", number(&ServerSettings::maxConnections, 0)},
         {"changeLogWindow", number(&ServerSettings::changeLogWindow, 1000)},
         {"serviceBodyBytes", number(&ServerSettings::serviceBodyBytes, 0)},
         {"queryCacheEntries", number(&ServerSettings::queryCacheEntries, 0)},

@@ -23,12 +23,17 @@ struct ServerSettings {
     unsigned threads = 0;  // 0: one per core
     std::size_t poolSize = 16;
     double keepAliveSeconds = 30;
-    std::size_t streamQueueBytes = 4 * 1024 * 1024;
+    /// What one event stream may hold for its client, queued and on its way: a client that
+    /// falls further behind is told `cancel` and closed (it reopens for a fresh value).
+    std::size_t streamQueueBytes = 64 * 1024;
     double streamWriteTimeoutSeconds = 10;
     double idleConnectionSeconds = 60;
     /// A refresh token shown again this soon after its rotation is answered with a fresh
     /// successor, not taken for a stolen copy: the answer of the first use may have been lost.
     double refreshReuseGraceSeconds = 60;
+    /// Connections served at once; past it the server stops accepting for a moment and closes
+    /// the longest-idle ones. 0: the open-file limit less what the database and files need.
+    std::size_t maxConnections = 0;
     long long changeLogWindow = 100000;
     /// The largest body of any request that is not a tree write (a sign-in, a refresh).
     std::size_t serviceBodyBytes = 64 * 1024;

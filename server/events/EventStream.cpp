@@ -27,7 +27,7 @@ void EventStream::open(std::int64_t sequence, std::string firstMessage, platform
         std::lock_guard lock(mutex_);
         openedAt_ = sequence;
         lastResult_ = std::move(firstResult);
-        pushLocked(std::move(firstMessage));
+        pushLocked(std::move(firstMessage), true);
         for (auto& [queuedSequence, message] : beforeOpen_)
             if (queuedSequence > sequence) pushLocked(std::move(message));
         beforeOpen_.clear();
@@ -52,9 +52,12 @@ void EventStream::push(std::int64_t sequence, std::string message) {
     wake_();
 }
 
-void EventStream::pushLocked(std::string message) {
+void EventStream::pushLocked(std::string message, bool first) {
     if (ending_) return;
-    if (queuedBytes_ + message.size() > queueLimitBytes_) {
+    // The bound counts what is still on its way to the client too, so a client that stops
+    // reading holds at most the bound. The first message goes whatever its size: a place
+    // larger than the bound can still be followed by a client that keeps up.
+    if (!first && queuedBytes_ + inFlightBytes_ + message.size() > queueLimitBytes_) {
         // Too far behind: what is queued is dropped, and the client reopens for a fresh value.
         queue_.clear();
         queuedBytes_ = 0;
@@ -83,9 +86,15 @@ EventStream::Taken EventStream::take() {
     Taken taken;
     taken.messages.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
     queue_.clear();
+    inFlightBytes_ += queuedBytes_;
     queuedBytes_ = 0;
     taken.ending = ending_;
     return taken;
+}
+
+void EventStream::written() {
+    std::lock_guard lock(mutex_);
+    inFlightBytes_ = 0;
 }
 
 void EventStream::pushResult(std::int64_t sequence, platform::TreeValue result) {

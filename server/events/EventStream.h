@@ -49,8 +49,11 @@ public:
         std::vector<std::string> messages;
         bool ending = false;
     };
-    /// Everything queued, and whether the stream ends after it. The connection's strand.
+    /// Everything queued, and whether the stream ends after it. What is taken counts against
+    /// the queue's bound until written() says the client has it. The connection's strand.
     Taken take();
+    /// The messages last taken are written to the client. The connection's strand.
+    void written();
 
     /// For a query stream: queues `result`, read after the change `sequence`, when it differs
     /// from the last result sent. A change the first message already covers is skipped without
@@ -59,7 +62,7 @@ public:
     void pushResult(std::int64_t sequence, platform::TreeValue result);
 
 private:
-    void pushLocked(std::string message);
+    void pushLocked(std::string message, bool first = false);
     void pushResultLocked(platform::TreeValue result);
 
     platform::TreePath path_;
@@ -74,6 +77,7 @@ private:
     std::vector<std::pair<std::int64_t, platform::TreeValue>> resultsBeforeOpen_;
     std::deque<std::string> queue_;
     std::size_t queuedBytes_ = 0;
+    std::size_t inFlightBytes_ = 0;  // taken, not yet written to the client
     bool ending_ = false;
     platform::TreeValue lastResult_;
 };

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <csignal>
@@ -60,6 +61,13 @@ int main(int argc, char** argv) {
     if (threads) settings.threads = *threads;
     if (refreshReuseGrace) settings.refreshReuseGraceSeconds = std::max(0.0, *refreshReuseGrace);
     if (devIdentityProvider) settings.devIdentityProvider = true;
+
+    // Each connection is a file: take all the open-file limit the system grants.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     engine::Log serverLog;
     serverLog.setEcho(true);
