@@ -263,7 +263,13 @@ TEST_F(OnlinePlay, AWinMadeWhileTheServerIsDownReachesItOnceAfterAKillAndARestar
     ASSERT_TRUE(server->start());
     const Json entry = awaitOnTheServer(*game, "LeaderBoard/NoTimeLimitMode/" + id, score);
     EXPECT_EQ(entry["Score"], score);
-    EXPECT_EQ(onTheServer("Player/" + id + "/NoTimeLimitMode")["Level"], 1);
+    // The level follows the score in a write of its own.
+    Json record;
+    for (int i = 0; i < 100 && record["Level"] != 1; ++i) {
+        settle(*game);
+        record = onTheServer("Player/" + id + "/NoTimeLimitMode");
+    }
+    EXPECT_EQ(record["Level"], 1);
     game->ask("quit");
     game->finish();
 }
