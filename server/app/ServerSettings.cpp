@@ -54,9 +54,10 @@ const std::map<std::string, Reader>& readers() {
         {"streamWriteTimeoutSeconds", number(&ServerSettings::streamWriteTimeoutSeconds, 0.01)},
         {"idleConnectionSeconds", number(&ServerSettings::idleConnectionSeconds, 0.01)},
         {"maxConnections", number(&ServerSettings::maxConnections, 0)},
-        {"changeLogWindow", number(&ServerSettings::changeLogWindow, 1000)},
         {"serviceBodyBytes", number(&ServerSettings::serviceBodyBytes, 0)},
         {"queryCacheEntries", number(&ServerSettings::queryCacheEntries, 0)},
+        {"maxWriteBytes", number(&ServerSettings::maxWriteBytes, 1)},
+        {"maxWriteNodes", number(&ServerSettings::maxWriteNodes, 1)},
         {"devIdentityProvider",
          [](const nlohmann::json& value, ServerSettings& settings) {
              if (!value.is_boolean()) return false;
