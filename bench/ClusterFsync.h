@@ -18,8 +18,8 @@ namespace bench {
 inline bool setClusterFsync(bool on) {
     PGconn* connection = PQconnectdb(testsupport::PostgresCluster::shared().connectionString().c_str());
     bool set = PQstatus(connection) == CONNECTION_OK;
-    for (const std::string& sql : {std::string("ALTER SYSTEM SET fsync = ") + (on ? "on" : "off"),
-                                  std::string("SELECT pg_reload_conf()")}) {
+    for (const std::string& sql :
+         {std::string("ALTER SYSTEM SET fsync = ") + (on ? "on" : "off"), std::string("SELECT pg_reload_conf()")}) {
         if (!set) break;
         PGresult* result = PQexec(connection, sql.c_str());
         set = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;

@@ -114,8 +114,8 @@ void PgbenchSimpleUpdate(benchmark::State& state) {
     if (std::system((pgbench + " -q -i -s 10 '" + database + "' >/dev/null 2>&1").c_str()) != 0)
         return state.SkipWithError("pgbench could not make its tables");
     for (auto _ : state) {
-        const std::string command = pgbench + " -n -N -c 200 -j 15 -T " + std::to_string(runFor.count()) + " '" +
-                                    database + "' 2>/dev/null";
+        const std::string command =
+            pgbench + " -n -N -c 200 -j 15 -T " + std::to_string(runFor.count()) + " '" + database + "' 2>/dev/null";
         FILE* output = popen(command.c_str(), "r");
         if (!output) return state.SkipWithError("pgbench did not run");
         double tps = 0;
@@ -185,10 +185,11 @@ void PostgresTopFiveIndexed(benchmark::State& state) {
     // The scores of the server's board (ServerBench.cpp), so that the same five come out.
     const bool made =
         run(connection, "CREATE TABLE board (uid text PRIMARY KEY, score int NOT NULL)") &&
-        run(connection, "INSERT INTO board SELECT 'uid' || i, (i::bigint * 7919) % 50000 FROM generate_series(0, 99999) i") &&
+        run(connection,
+            "INSERT INTO board SELECT 'uid' || i, (i::bigint * 7919) % 50000 FROM generate_series(0, 99999) i") &&
         run(connection, "CREATE INDEX board_by_score ON board (score, uid)") && run(connection, "ANALYZE board");
-    PQclear(PQprepare(connection, "top", "SELECT uid, score FROM board ORDER BY score DESC, uid DESC LIMIT 5", 0,
-                      nullptr));
+    PQclear(
+        PQprepare(connection, "top", "SELECT uid, score FROM board ORDER BY score DESC, uid DESC LIMIT 5", 0, nullptr));
     if (!made) state.SkipWithError("the board was not made");
     for (auto _ : state) {
         PGresult* top = PQexecPrepared(connection, "top", 0, nullptr, nullptr, nullptr, 0);
