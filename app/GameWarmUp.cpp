@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ThreadPool.h"
+#include "scenes/MenuScene.h"
 #include "scenes/Scenes.h"
 
 namespace app {
@@ -33,6 +34,9 @@ void GameWarmUp::start() {
 }
 
 void GameWarmUp::run() {
+    // The menu's pictures first: the start builds the menu while this paints.
+    if (stop_) return;
+    scenes::paintMenuPictures();
     if (stop_) return;
     scenes::paintGamePictures();
 

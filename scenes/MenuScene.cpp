@@ -107,6 +107,16 @@ std::shared_ptr<engine::Picture> named(std::shared_ptr<engine::Picture> picture,
 }
 
 // The menu's pictures are drawn once a run; every load of the menu shows the same ones.
+struct MenuPictures {
+    std::shared_ptr<engine::Picture> unlitStar, litStar, padlock, emblem, ownedTick;
+};
+
+const MenuPictures& menuPictures() {
+    static const MenuPictures pictures{starPicture(Color::rgb(236, 236, 244)), starPicture(Color::rgb(255, 200, 60)),
+                                       padlockPicture(), tileBack(), checkBadgePicture(kAccent)};
+    return pictures;
+}
+
 const std::shared_ptr<engine::Picture>& logoOf(ModeSign sign) {
     static const std::shared_ptr<engine::Picture> logos[] = {modeLogo(ModeSign::Leaf), modeLogo(ModeSign::Clock),
                                                              modeLogo(ModeSign::Footprints)};
@@ -162,9 +172,9 @@ std::vector<engine::Handle<GameObject>> levelButtons(GameObject& panelObject, Co
     layout.cellSize = {196, 170};
     layout.spacing = {16, 18};
     layout.columns = 3;
-    static const auto unlit = starPicture(Color::rgb(236, 236, 244));
-    static const auto lit = starPicture(Color::rgb(255, 200, 60));
-    static const auto padlock = padlockPicture();
+    const auto& unlit = menuPictures().unlitStar;
+    const auto& lit = menuPictures().litStar;
+    const auto& padlock = menuPictures().padlock;
     std::vector<engine::Handle<GameObject>> buttons;
     for (const auto& level : kLevelTable) {
         const bool open = level.level == 1;
@@ -357,7 +367,7 @@ void buildMenuScene(GameObject& root) {
     canvas.rect = kScreen;
     const auto sky = verticalGradient(Color::rgb(200, 226, 255), Color::rgb(255, 236, 214));
     canvas.addComponent<engine::Image>().picture = sky;
-    static const auto emblem = tileBack();
+    const auto& emblem = menuPictures().emblem;
 
     GameObject& loading = panel(canvas, "LoadingPanel", kScreen, Color::rgb(255, 255, 255, 0));
     auto& loadingEmblem = loading.addChild("Emblem");
@@ -507,7 +517,7 @@ void buildMenuScene(GameObject& root) {
     } offers[] = {{"HintBoost", english("5 hints a board"), &BoostShop::GrantHintBoost, &Globals::isHintIncreased},
                   {"TimeBoost", english("+10 seconds"), &BoostShop::GrantTimeBoost, &Globals::istimeIncrease},
                   {"MovesBoost", english("+5 moves"), &BoostShop::GrantMovesBoost, &Globals::ismoveIncrease}};
-    static const auto ownedTick = checkBadgePicture(kAccent);
+    const auto& ownedTick = menuPictures().ownedTick;
     y = 420;
     for (const auto& offer : offers) {
         GameObject& item = button(shop, offer.name, {120, y, 480, 110}, offer.caption);
@@ -634,6 +644,11 @@ void buildMenuScene(GameObject& root) {
 }
 
 }  // namespace
+
+void paintMenuPictures() {
+    menuPictures();
+    logoOf(ModeSign::Leaf);
+}
 
 void registerMenuScene(engine::Engine& engine) { engine.registerScene("MenuScene", buildMenuScene); }
 
