@@ -45,8 +45,8 @@ TEST(RateLimit, AnAccountPastItsWritesIsAnswered429WithRetryAfter) {
     settings.writesPerMinutePerAccount = 60;
     TestServer server(testsupport::PostgresCluster::shared().freshDatabase(), settings);
     auto tokenOf = [&](const std::string& uid) {
-        return "Authorization: Bearer " +
-               server.services().auth->idTokens().issue({uid, uid, uid + "@example.com"}, std::chrono::system_clock::now());
+        return "Authorization: Bearer " + server.services().auth->idTokens().issue({uid, uid, uid + "@example.com"},
+                                                                                   std::chrono::system_clock::now());
     };
     const std::string ann = tokenOf("ann");
     std::vector<long> statuses;
