@@ -70,13 +70,13 @@ platform::TreeRef DataController::playerNode(const platform::TreeRef& base) cons
 
 // ---------------------------------------------------------------- record creation and load
 
-void DataController::writeNewUser(const std::string& id, const std::string& email, const std::string& name, int levelNo,
+void DataController::writeNewUser(const std::string& id, const std::string& email, const std::string& name, int level,
                                   int score, const std::string& profilePic) {
     engine().log().info("creating the records of a new player, picture at {}", engine::quote(profilePic));
     (void)id;  // every path uses Globals::id, which the caller has set to it
     _name = name;
     _Email = email;
-    _levelNo = levelNo;
+    _levelNo = level;
     _score = score;
     startRoutine("FetchTextures", FetchTextures(profilePic));
 }

@@ -58,7 +58,7 @@ public:
     // --- record creation and load ---------------------------------------------------------
     /// Create a new player's three mode records and three leaderboard entries, then load them.
     /// The caller sets Globals::id to `id` first.
-    void writeNewUser(const std::string& id, const std::string& email, const std::string& name, int levelNo, int score,
+    void writeNewUser(const std::string& id, const std::string& email, const std::string& name, int level, int score,
                       const std::string& profilePic);
     /// Load the player's three mode records into userData and Globals::UserDataRef.
     void GetPlayerInfo();

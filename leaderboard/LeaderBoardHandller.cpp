@@ -153,15 +153,15 @@ void LeaderBoardHandller::showOwnRank(const std::string& modeNode) {
             .countFrom(
                 platform::TreeValue(static_cast<long long>(*score) + 1),
                 [self, modeNode, score = *score](const platform::CountResult& ahead) {
-                    auto* handler = self.get();
-                    if (!handler || handler->shownMode_ != modeNode) return;
+                    auto* shown = self.get();
+                    if (!shown || shown->shownMode_ != modeNode) return;
                     if (!ahead.count) {
-                        handler->engine().log().warning("leaderboard {}: the own rank is unknown: {}", modeNode,
-                                                        ahead.error);
+                        shown->engine().log().warning("leaderboard {}: the own rank is unknown: {}", modeNode,
+                                                      ahead.error);
                         return;  // the line keeps what it said
                     }
-                    handler->setOwnRankLine(engine::fillIn(handler->engine().translate("You: #{}  with {}"),
-                                                           {std::to_string(*ahead.count + 1), std::to_string(score)}));
+                    shown->setOwnRankLine(engine::fillIn(shown->engine().translate("You: #{}  with {}"),
+                                                         {std::to_string(*ahead.count + 1), std::to_string(score)}));
                 });
     });
 }

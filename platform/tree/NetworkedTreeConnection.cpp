@@ -126,8 +126,9 @@ TreeValue NetworkedTreeConnection::overlaidLocked(const TreePath& at, TreeValue 
             root.setAt(written, value);
             return;
         }
-        for (auto& [at, joined] : resolveTreeMerge(written, *merge, [&root](const TreePath& p) { return root.at(p); }))
-            root.setAt(at, std::move(joined));
+        for (auto& [mergedAt, joined] :
+             resolveTreeMerge(written, *merge, [&root](const TreePath& p) { return root.at(p); }))
+            root.setAt(mergedAt, std::move(joined));
     };
     for (const auto& entry : outbox_.pending()) lay(entry.path, entry.value, entry.merge);
     for (const auto& write : staged_) lay(write.path, write.value, write.merge);

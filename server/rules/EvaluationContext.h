@@ -17,8 +17,8 @@ namespace server::rules {
 class EvaluationContext {
 public:
     /// `data` and `newData` must outlive the context; `newData` may be empty for a read.
-    EvaluationContext(const Viewer& viewer, const ValueAt& data, const ValueAt* newData, bool compareAndSet)
-        : viewer(viewer), compareAndSet(compareAndSet), data_(data), newData_(newData) {}
+    EvaluationContext(const Viewer& who, const ValueAt& data, const ValueAt* newData, bool isCompareAndSet)
+        : viewer(who), compareAndSet(isCompareAndSet), data_(data), newData_(newData) {}
 
     const Viewer& viewer;
     const bool compareAndSet;

@@ -180,17 +180,17 @@ TEST(ReplayWatch, ADaysReplaySharedAsAFileIsPlayedToTheSameEndByAnotherGame) {
     const Json sound = Json::parse(std::ifstream(received));
     struct Claim {
         const char* what;
-        void (*change)(Json& file);
+        void (*change)(Json& replay);
     };
     const Claim claims[] = {
-        {"a win with no presses", [](Json& file) { file["presses"] = Json::array(); }},
-        {"a higher score", [](Json& file) { file["score"] = file["score"].get<int>() + 40; }},
+        {"a win with no presses", [](Json& replay) { replay["presses"] = Json::array(); }},
+        {"a higher score", [](Json& replay) { replay["score"] = replay["score"].get<int>() + 40; }},
         {"a loss that was a win",
-         [](Json& file) {
-             file["won"] = false;
-             file["stars"] = 0;
+         [](Json& replay) {
+             replay["won"] = false;
+             replay["stars"] = 0;
          }},
-        {"one press fewer", [](Json& file) { file["presses"].erase(file["presses"].size() - 1); }},
+        {"one press fewer", [](Json& replay) { replay["presses"].erase(replay["presses"].size() - 1); }},
     };
     for (const Claim& claim : claims) {
         Json changed = sound;

@@ -54,7 +54,7 @@ inline platform::Settings signInSettings() {
 /// Passes every credential on to `target` and keeps its tokens for the log scan.
 class RecordingAuth : public platform::AuthService {
 public:
-    explicit RecordingAuth(platform::AuthService& target) : target(&target) {}
+    explicit RecordingAuth(platform::AuthService& real) : target(&real) {}
     void signInWithCredential(platform::AuthCredential credential, Done done) override {
         {
             std::lock_guard lock(mutex);

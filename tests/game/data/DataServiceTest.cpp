@@ -85,7 +85,7 @@ TEST_P(DamagedStoreTest, IsSetAsideWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFolderCopy, DamagedStoreTest, ::testing::ValuesIn(damageCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Leaves `wal` holding the pages of a store in which every level has three stars, as a
 // store that was deleted or set aside while its game was running would leave it.

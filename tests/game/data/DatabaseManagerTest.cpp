@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingPackageCase{"Garbage",
                                          [](const fs::path& p) { engine::writeFileAtomically(p, "not a database"); }},
                       MissingPackageCase{"Empty", [](const fs::path& p) { engine::writeFileAtomically(p, ""); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A store that another program holds locked is not damaged: the player's progress is in
 // it. This run goes on without saving, and the file is there, untouched, for the next.

@@ -25,7 +25,7 @@ constexpr const char* kWonText = "Come and play this exciting game. I have won t
 // tells which frame it shows and whether the ring is in it.
 class CountingRenderer : public engine::FrameRenderer {
 public:
-    CountingRenderer(int width, int height) : width(width), height(height) {}
+    CountingRenderer(int w, int h) : width(w), height(h) {}
     void draw(engine::Engine& engine, const engine::FrameHighlights& highlights) override {
         frame = static_cast<int>(engine.time().frameCount);
         ringDrawn = highlights.focused != nullptr;

@@ -57,9 +57,9 @@ protected:
         settings.facebookAppId = "fb-app";
     }
 
-    std::unique_ptr<NetworkedAuthService> makeService(const std::filesystem::path& folder, std::string base = "") {
+    std::unique_ptr<NetworkedAuthService> makeService(const std::filesystem::path& dataFolder, std::string base = "") {
         if (base.empty()) base = server->base();
-        return std::make_unique<NetworkedAuthService>(settings, base + "/auth/v1", base + "/dev-idp", folder, log,
+        return std::make_unique<NetworkedAuthService>(settings, base + "/auth/v1", base + "/dev-idp", dataFolder, log,
                                                       [this] { return Clock::now() + skew; });
     }
 
@@ -87,8 +87,8 @@ protected:
         return answer.result;
     }
 
-    nlohmann::json sessionIn(const std::filesystem::path& folder) const {
-        return nlohmann::json::parse(contentOf(folder / "auth-session.json"));
+    nlohmann::json sessionIn(const std::filesystem::path& dataFolder) const {
+        return nlohmann::json::parse(contentOf(dataFolder / "auth-session.json"));
     }
 
     // No log line carries any of the session's tokens.

@@ -40,7 +40,7 @@ public:
 
 private:
     struct Connection {
-        explicit Connection(boost::asio::ip::tcp::socket socket) : socket(std::move(socket)) {}
+        explicit Connection(boost::asio::ip::tcp::socket accepted) : socket(std::move(accepted)) {}
         boost::asio::ip::tcp::socket socket;
         boost::beast::flat_buffer buffer;
         server::http::Request request;
