@@ -41,7 +41,8 @@ if [ ! -f "$cluster/PG_VERSION" ]; then
 fi
 pg_port=5432
 "${as_owner[@]}" "$pg_bin/pg_ctl" -w -D "$cluster" -l "$cluster/postgres.log" \
-  -o "-p $pg_port -k $cluster -c listen_addresses=''" start >/dev/null
+  -o "-p $pg_port -k $cluster -c listen_addresses='' -c wal_level=logical -c max_slot_wal_keep_size=4GB" \
+  start >/dev/null
 postmaster=$(head -1 "$cluster/postmaster.pid")
 stop_postgres() { kill -INT "$postmaster" 2>/dev/null || true; }
 trap stop_postgres EXIT

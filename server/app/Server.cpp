@@ -29,7 +29,7 @@
 #include "server/db/ConnectionPool.h"
 #include "server/db/DatabaseUnavailable.h"
 #include "server/db/PgResult.h"
-#include "server/events/ChangeListener.h"
+#include "server/events/ChangeFeed.h"
 #include "server/events/EventStream.h"
 #include "server/events/StreamHub.h"
 #include "server/http/RequestFraming.h"
@@ -141,7 +141,7 @@ Server::Server(ServerSettings settings, engine::Log& log)
       signInsByAddress_(std::make_unique<RateLimit>(settings_.signInsPerMinutePerAddress)),
       impl_(std::make_unique<Impl>()) {
     pool_ = std::make_unique<db::ConnectionPool>(settings_.postgres, settings_.poolSize);
-    store_ = std::make_unique<tree::TreeStore>(settings_.changeLogWindow);
+    store_ = std::make_unique<tree::TreeStore>();
     try {
         auto lease = pool_->borrow();
         tree::TreeStore::createSchema(lease.get());
@@ -183,9 +183,10 @@ void Server::addRoute(std::string prefix, Route route) {
 void Server::start() {
     if (settings_.queryCacheEntries > 0)
         queryCache_ = std::make_unique<tree::TreeQueryCache>(settings_.queryCacheEntries);
-    routes_ = std::make_unique<tree::TreeRoutes>(*pool_, *store_, *access_, verifier_, log_, queryCache_.get());
+    routes_ = std::make_unique<tree::TreeRoutes>(*pool_, *store_, *access_, verifier_, log_, queryCache_.get(),
+                                                 tree::WriteLimits{settings_.maxWriteNodes});
     hub_ = std::make_unique<events::StreamHub>(*routes_);
-    listener_ = std::make_unique<events::ChangeListener>(
+    feed_ = std::make_unique<events::ChangeFeed>(
         *pool_, *hub_, log_, [this](double lag) { metrics_.noteNotifyLag(lag); }, queryCache_.get());
     auto cacheCounts = [this] { return queryCache_ ? queryCache_->counts() : tree::TreeQueryCache::Counts{}; };
     metrics_.setGauges({[this] { return hub_->openStreams(); }, [this] { return pool_->inUse(); },
@@ -212,7 +213,7 @@ void Server::start() {
     impl_->acceptor->bind(endpoint);
     impl_->acceptor->listen(asio::socket_base::max_listen_connections);
     port_ = impl_->acceptor->local_endpoint().port();
-    listener_->start();
+    feed_->start();
     asio::co_spawn(*impl_->contexts.front(), impl_->acceptLoop(*this), asio::detached);
     // Half the database connections at most, so that reads always find one free.
     impl_->writers = std::make_unique<asio::thread_pool>(std::max<std::size_t>(1, settings_.poolSize / 2));
@@ -246,7 +247,7 @@ void Server::wait() {
     for (auto& thread : threads_) thread.join();
     threads_.clear();
     if (impl_->writers) impl_->writers->join();
-    if (listener_) listener_->stop();
+    if (feed_) feed_->stop();
     log_.info("server: stopped");
 }
 
@@ -345,7 +346,7 @@ std::optional<http::Response> Server::refusalBeforeBody(const http::Request& hea
             return tree::TreeRoutes::refusal(header, tree::TreeViewer{});
         if (!isLoopback(address))
             if (auto wait = writesByAddress_->take(address)) return tooMany(header, *wait, "writes from this address");
-        bodyLimit = tree::maxTreeBodyBytes;
+        bodyLimit = settings_.maxWriteBytes;
     }
     if (path.starts_with("/auth/") && header.method() == bh::verb::post && !isLoopback(address))
         if (auto wait = signInsByAddress_->take(address)) return tooMany(header, *wait, "sign-ins from this address");
@@ -585,8 +586,10 @@ awaitable<void> Server::Impl::serveEventStream(Server& server, Stream& stream, c
     std::optional<http::Response> refusal;
     try {
         auto lease = server.pool_->borrow();
-        db::execute(lease.get(), "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-        std::int64_t sequence = tree::TreeStore::lastSequence(lease.get());
+        // No write at, above or below the place is under way while it is read: a change is in
+        // the first message exactly when its commit ends before `sequence`.
+        db::execute(lease.get(), "BEGIN");
+        std::int64_t sequence = tree::TreeStore::holdForReading(lease.get(), treeRequest.path);
         if (!server.routes_->allowsRead(lease.get(), treeRequest.path, caller.viewer)) {
             refusal = tree::TreeRoutes::refusal(request, caller.viewer);
         } else {

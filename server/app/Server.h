@@ -1,7 +1,7 @@
 #pragma once
 // The lumapip-server process in one object: the HTTP/1.1 (or HTTPS) listener on Asio with a
 // thread per core, the database pool, the tree's routes, the event streams and the change
-// listener. Tests run it in their own process on an ephemeral 127.0.0.1 port.
+// feed. Tests run it in their own process on an ephemeral 127.0.0.1 port.
 
 #include <atomic>
 #include <cstdint>
@@ -32,7 +32,7 @@ class TreeQueryCache;
 }  // namespace server::tree
 namespace server::events {
 class StreamHub;
-class ChangeListener;
+class ChangeFeed;
 }  // namespace server::events
 
 namespace server::app {
@@ -68,7 +68,7 @@ public:
     void stop();
 
     /// The LISTEN side, for tests that cut its connection and watch it catch up.
-    events::ChangeListener& changeListener() { return *listener_; }
+    events::ChangeFeed& changeFeed() { return *feed_; }
     Metrics& metrics() { return metrics_; }
     db::ConnectionPool& pool() { return *pool_; }
 
@@ -92,7 +92,7 @@ private:
     tree::TokenVerifier verifier_;
     std::unique_ptr<tree::TreeRoutes> routes_;
     std::unique_ptr<events::StreamHub> hub_;
-    std::unique_ptr<events::ChangeListener> listener_;
+    std::unique_ptr<events::ChangeFeed> feed_;
     std::vector<std::pair<std::string, Route>> extraRoutes_;
     std::unique_ptr<RateLimit> writesByAccount_;
     std::unique_ptr<RateLimit> writesByAddress_;

@@ -57,9 +57,10 @@ const std::map<std::string, Reader>& readers() {
         {"writesPerMinutePerAccount", number(&ServerSettings::writesPerMinutePerAccount, 0)},
         {"writesPerMinutePerAddress", number(&ServerSettings::writesPerMinutePerAddress, 0)},
         {"signInsPerMinutePerAddress", number(&ServerSettings::signInsPerMinutePerAddress, 0)},
-        {"changeLogWindow", number(&ServerSettings::changeLogWindow, 1000)},
         {"serviceBodyBytes", number(&ServerSettings::serviceBodyBytes, 0)},
         {"queryCacheEntries", number(&ServerSettings::queryCacheEntries, 0)},
+        {"maxWriteBytes", number(&ServerSettings::maxWriteBytes, 1)},
+        {"maxWriteNodes", number(&ServerSettings::maxWriteNodes, 1)},
         {"devIdentityProvider",
          [](const nlohmann::json& value, ServerSettings& settings) {
              if (!value.is_boolean()) return false;

@@ -28,10 +28,15 @@ struct ServerSettings {
     std::size_t streamQueueBytes = 64 * 1024;
     double streamWriteTimeoutSeconds = 10;
     double idleConnectionSeconds = 60;
+    /// The largest write: its body's bytes (refused from its header when it says its length)
+    /// and the nodes its value makes (each key and each value below the written place). A
+    /// larger one is answered 413 naming the limit. Below them, a write holds up only the
+    /// writes at, above or below its own place.
+    std::size_t maxWriteBytes = 16 * 1024 * 1024;
+    std::size_t maxWriteNodes = 500000;
     /// Connections served at once; past it the server stops accepting for a moment and closes
     /// the longest-idle ones. 0: the open-file limit less what the database and files need.
     std::size_t maxConnections = 0;
-    long long changeLogWindow = 100000;
     /// Writes a minute each signed-in account may make, and each address (loopback exempt: a
     /// proxy on this machine speaks for everyone), and sign-ins and refreshes each address may
     /// ask; past them a request is answered 429 with Retry-After. 0: no limit.
@@ -41,7 +46,7 @@ struct ServerSettings {
     /// The largest body of any request that is not a tree write (a sign-in, a refresh).
     std::size_t serviceBodyBytes = 64 * 1024;
     /// Ordered queries' answers kept in memory (0: none kept, and no query asks for the
-    /// committed sequence first).
+    /// log's end first).
     std::size_t queryCacheEntries = 1000;
     /// Serve the development identity provider and trust its tokens: anyone can sign in as
     /// anyone through it, so a deployment leaves it off.

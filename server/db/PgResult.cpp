@@ -4,6 +4,7 @@
 
 #include "server/db/DatabaseUnavailable.h"
 #include "server/db/PreparedStatements.h"
+#include "server/db/StatementFailed.h"
 
 namespace server::db {
 
@@ -20,7 +21,7 @@ PgResult checked(PGconn* connection, PgResult result) {
     const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
     std::string sqlState = state ? state : "";
     if (sqlState.starts_with("57P") || sqlState.starts_with("08")) throw DatabaseUnavailable(message);
-    throw std::runtime_error(message);
+    throw StatementFailed(message, sqlState);
 }
 
 // The name `sql` is prepared under on the connection, preparing it the first time; null when

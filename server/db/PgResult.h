@@ -18,7 +18,7 @@ using PgResult = std::unique_ptr<PGresult, PgResultFree>;
 /// Runs one statement with text parameters (nullopt is SQL NULL; binary when `binary` is set
 /// for that position). The first time a connection runs a statement it prepares it, and runs
 /// it by name after that. Throws DatabaseUnavailable when the connection is gone and
-/// std::runtime_error for any other failure. The caller's thread; one connection at a time.
+/// StatementFailed (with its SQLSTATE) for any other failure. The caller's thread; one connection at a time.
 PgResult execute(PGconn* connection, const std::string& sql,
                  const std::vector<std::optional<std::string>>& parameters = {}, const std::vector<bool>& binary = {});
 /// Runs several statements in one text, unprepared and without parameters (a schema). Throws

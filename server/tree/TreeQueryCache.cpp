@@ -19,9 +19,8 @@ std::string TreeQueryCache::keyOf(const TreePath& path, const TreeQueryTerms& qu
 std::optional<TreeValue> TreeQueryCache::find(const std::string& key, std::int64_t committed) {
     std::lock_guard lock(mutex_);
     auto found = entries_.find(key);
-    // Nothing committed since the answer was read, or every change since has been seen (and
-    // would have dropped it).
-    if (found == entries_.end() || (found->second.sequence != committed && committed > handedOver_)) {
+    // Every change committed before the request has been seen (and would have dropped it).
+    if (found == entries_.end() || committed > handedOver_) {
         ++misses_;
         return std::nullopt;
     }
@@ -30,17 +29,21 @@ std::optional<TreeValue> TreeQueryCache::find(const std::string& key, std::int64
     return found->second.answer;
 }
 
-void TreeQueryCache::keep(const std::string& key, const TreePath& path, const TreeValue& answer,
-                          std::int64_t sequence) {
+std::uint64_t TreeQueryCache::mark() const {
+    std::lock_guard lock(mutex_);
+    return changesSeen_;
+}
+
+void TreeQueryCache::keep(const std::string& key, const TreePath& path, const TreeValue& answer, std::uint64_t mark) {
     if (maxEntries_ == 0 || answer.toJsonText().size() > maxAnswerBytes) return;
     std::lock_guard lock(mutex_);
-    // A change after `sequence` that was handed over before now cannot drop this answer any more.
-    if (sequence < handedOver_) return;
+    // A change handed over while the query ran may be missing from it, and cannot drop it any more.
+    if (mark != changesSeen_) return;
     if (auto existing = entries_.find(key); existing != entries_.end()) drop(existing);
     while (entries_.size() >= maxEntries_) drop(entries_.find(recency_.back()));
     recency_.push_front(key);
     auto place = places_.emplace(encodeTreePath(path), key);
-    entries_.emplace(key, Entry{answer, sequence, recency_.begin(), place});
+    entries_.emplace(key, Entry{answer, recency_.begin(), place});
 }
 
 void TreeQueryCache::changed(const TreeChange& change) {
@@ -58,14 +61,21 @@ void TreeQueryCache::changed(const TreeChange& change) {
             drop(entries_.find((below++)->second));
     }
     handedOver_ = std::max(handedOver_, change.sequence);
+    ++changesSeen_;
 }
 
-void TreeQueryCache::restartAt(std::int64_t sequence) {
+void TreeQueryCache::caughtUpTo(std::int64_t position) {
+    std::lock_guard lock(mutex_);
+    handedOver_ = std::max(handedOver_, position);
+}
+
+void TreeQueryCache::restartAt(std::int64_t position) {
     std::lock_guard lock(mutex_);
     entries_.clear();
     recency_.clear();
     places_.clear();
-    handedOver_ = sequence;
+    handedOver_ = position;
+    ++changesSeen_;
 }
 
 TreeQueryCache::Counts TreeQueryCache::counts() const {

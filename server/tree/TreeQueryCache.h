@@ -2,13 +2,13 @@
 // Answers of ordered queries kept in memory (the leaderboard's top five, asked for by every
 // player), exact at every moment, on every server.
 //
-// Each answer remembers the sequence the database had committed up to when its query began.
-// The change listener hands over every committed change in sequence order and drops the
-// answers at, above or below a place it wrote. A request first reads the sequence committed
-// now (one small statement), and a kept answer is given only when nothing was committed
-// since it was read, or when every change up to now has been handed over. So a write on
-// another server, or one made while the LISTEN connection was down, is never hidden: until
-// the listener has caught up, the query runs as if nothing were kept.
+// The change feed hands over every committed change in commit order, once the change can be
+// read, and drops the answers at, above or below a place it wrote. An answer is kept only
+// when no change was handed over while its query ran (one handed over before the query began
+// is in the answer). A request first reads the end of the database's log (one small
+// statement), and a kept answer is given only when the feed has handed over everything up to
+// there. So a write on another server, or one made while the feed was cut, is never hidden:
+// until the feed has caught up, the query runs as if nothing were kept.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,26 +44,29 @@ public:
     /// What tells one question from another: the place, the query's terms, shallow or not.
     static std::string keyOf(const platform::TreePath& path, const TreeQueryTerms& query, bool shallow);
 
-    /// The answer kept for `key` if it still holds with the database committed up to
+    /// The answer kept for `key` if it still holds with the database's log ending at
     /// `committed` (read after the request came); counts a hit or a miss. Any thread.
     std::optional<platform::TreeValue> find(const std::string& key, std::int64_t committed);
-    /// Keeps the answer for `key` at `path`, whose query began after the database had
-    /// committed up to `sequence`. Not kept when a later change has already been handed over.
+    /// What to give keep() for a query that begins now.
+    std::uint64_t mark() const;
+    /// Keeps the answer for `key` at `path`, whose query began at `mark`. Not kept when a
+    /// change has been handed over since.
     void keep(const std::string& key, const platform::TreePath& path, const platform::TreeValue& answer,
-              std::int64_t sequence);
+              std::uint64_t mark);
 
-    /// A committed change, in sequence order (the change listener): the answers it may alter go.
+    /// A committed change, in commit order (the change feed): the answers it may alter go.
     void changed(const TreeChange& change);
-    /// Every answer goes, and the changes up to `sequence` count as handed over: the listener
-    /// starts there, or the changes before it are no longer in the log.
-    void restartAt(std::int64_t sequence);
+    /// The feed has handed over every change up to `position` of the log.
+    void caughtUpTo(std::int64_t position);
+    /// Every answer goes, and the changes up to `position` count as handed over: the feed
+    /// starts there, or some changes before it reached no one.
+    void restartAt(std::int64_t position);
 
     Counts counts() const;
 
 private:
     struct Entry {
         platform::TreeValue answer;
-        std::int64_t sequence = 0;
         std::list<std::string>::iterator recency;
         std::multimap<std::string, std::string>::iterator place;
     };
@@ -77,6 +80,7 @@ private:
     std::list<std::string> recency_;                  // the most recently asked first
     std::multimap<std::string, std::string> places_;  // encoded path → key
     std::int64_t handedOver_ = -1;                    // every change up to here has been seen
+    std::uint64_t changesSeen_ = 0;
     std::uint64_t hits_ = 0;
     std::uint64_t misses_ = 0;
 };

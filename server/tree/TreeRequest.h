@@ -14,7 +14,7 @@
 
 namespace server::tree {
 
-/// The largest request body the tree takes.
+/// The largest request body the tree takes unless the settings say otherwise (maxWriteBytes).
 inline constexpr std::size_t maxTreeBodyBytes = 16 * 1024 * 1024;
 
 struct TreeRequest {

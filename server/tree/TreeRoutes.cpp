@@ -20,6 +20,17 @@ using platform::TreeValue;
 
 namespace {
 
+// The nodes a value makes (itself and everything below it), counted no further than `limit`.
+std::size_t nodesOf(const TreeValue& value, std::size_t limit) {
+    std::size_t nodes = 1;
+    if (value.isRecord())
+        for (const auto& [key, child] : value.children()) {
+            if (nodes > limit) break;
+            nodes += nodesOf(child, limit - nodes);
+        }
+    return nodes;
+}
+
 TreePath joined(const TreePath& base, const TreePath& relative) {
     TreePath path = base;
     path.insert(path.end(), relative.begin(), relative.end());
@@ -29,8 +40,14 @@ TreePath joined(const TreePath& base, const TreePath& relative) {
 }  // namespace
 
 TreeRoutes::TreeRoutes(db::ConnectionPool& pool, const TreeStore& store, const TreeAccess& access,
-                       TokenVerifier verifier, engine::Log& log, TreeQueryCache* queryCache)
-    : pool_(pool), store_(store), access_(access), verifier_(std::move(verifier)), log_(log), queryCache_(queryCache) {}
+                       TokenVerifier verifier, engine::Log& log, TreeQueryCache* queryCache, WriteLimits limits)
+    : pool_(pool),
+      store_(store),
+      access_(access),
+      verifier_(std::move(verifier)),
+      log_(log),
+      queryCache_(queryCache),
+      limits_(limits) {}
 
 std::variant<Caller, http::Response> TreeRoutes::authenticate(const http::Request& request,
                                                               const TreeRequest& tree) const {
@@ -104,11 +121,12 @@ TreeValue TreeRoutes::queryAnswer(PGconn* connection, const TreeRequest& tree) c
     };
     if (!queryCache_) return ask();
     const std::string key = TreeQueryCache::keyOf(tree.path, tree.query, tree.shallow);
-    // Read before the query runs, so the answer is at least as new as this sequence.
-    const std::int64_t committed = TreeStore::lastSequence(connection);
+    // Read before the query runs: every write answered before this request ends by here.
+    const std::int64_t committed = TreeStore::logEnd(connection);
     if (auto kept = queryCache_->find(key, committed)) return std::move(*kept);
+    const std::uint64_t mark = queryCache_->mark();
     TreeValue answer = ask();
-    queryCache_->keep(key, tree.path, answer, committed);
+    queryCache_->keep(key, tree.path, answer, mark);
     return answer;
 }
 
@@ -117,6 +135,15 @@ http::Response TreeRoutes::write(const http::Request& request, const TreeRequest
     auto read = readWriteBody(request, tree);
     if (auto* refused = std::get_if<http::Response>(&read)) return std::move(*refused);
     const auto& changes = std::get<WriteBody>(read).changes;
+    std::size_t nodes = 0;
+    for (const auto& [relative, value] : changes) nodes += nodesOf(value, limits_.maxNodes);
+    if (nodes > limits_.maxNodes) {
+        log_.info("tree: refused a write of more than {} nodes at {}", limits_.maxNodes,
+                  engine::quote(platform::toSlashPath(tree.path)));
+        return errorResponse(
+            request, Status::payload_too_large,
+            fmt::format("the write makes more than {} nodes, the most a write may make", limits_.maxNodes));
+    }
     const auto& merge = std::get<WriteBody>(read).merge;
     const auto& body = std::get<WriteBody>(read).json;
     auto allowed = [&](const ValueAt& dataAt, const ValueAt& newDataAt) {

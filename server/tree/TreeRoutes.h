@@ -24,12 +24,18 @@ struct Caller {
     std::optional<std::chrono::system_clock::time_point> tokenExpiresAt;
 };
 
+/// The largest write answered: the nodes its value makes (its body's bytes are bounded as
+/// the request is read).
+struct WriteLimits {
+    std::size_t maxNodes = 500000;
+};
+
 class TreeRoutes {
 public:
     /// All are kept by reference and must outlive the routes; ordered queries' answers are
     /// kept in `queryCache` (none kept when null).
     TreeRoutes(db::ConnectionPool& pool, const TreeStore& store, const TreeAccess& access, TokenVerifier verifier,
-               engine::Log& log, TreeQueryCache* queryCache = nullptr);
+               engine::Log& log, TreeQueryCache* queryCache = nullptr, WriteLimits limits = {});
 
     /// Answers a request for "/<path>.json" that is not an event stream. Blocks on the
     /// database; any request thread.
@@ -58,6 +64,7 @@ private:
     TokenVerifier verifier_;
     engine::Log& log_;
     TreeQueryCache* queryCache_;
+    WriteLimits limits_;
 };
 
 }  // namespace server::tree

@@ -11,6 +11,8 @@
 #include "platform/tree/TreeOrderBytes.h"
 #include "server/db/Migrations.h"
 #include "server/db/PgResult.h"
+#include "server/db/StatementFailed.h"
+#include "server/tree/PlaceLocks.h"
 
 // Index
 //   paths and rows
@@ -134,6 +136,14 @@ const std::vector<db::Migration>& treeMigrations() {
     written jsonb NOT NULL,
     committed_at timestamptz NOT NULL DEFAULT clock_timestamp()
 ))sql"}},
+        {2,
+         "the change feed: the write-ahead log carries the changes, read through a slot per server",
+         {"DROP TABLE IF EXISTS tree_changes, tree_sequence",
+          // Each server's slot and when that server last said it was alive, so that a starting
+          // server can drop the slots of servers gone for good.
+          "CREATE TABLE IF NOT EXISTS feed_slots (slot text PRIMARY KEY, seen_at timestamptz NOT NULL DEFAULT now())",
+          std::string("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_publication WHERE pubname = '") +
+              treeChangePublication + "') THEN CREATE PUBLICATION " + treeChangePublication + "; END IF; END $$"}},
     };
     return migrations;
 }
@@ -269,37 +279,86 @@ std::string TreeStore::etagOf(const TreeValue& value) {
     return '"' + hex(std::string(reinterpret_cast<char*>(digest), 16)) + '"';
 }
 
-// ---- writes and the change log ----
+// ---- writes and the change feed ----
 
-void TreeStore::applyChange(PGconn* connection, const TreePath& path, const TreeValue& value) const {
-    std::string encoded = encodeTreePath(path);
-    if (path.empty())
-        execute(connection, "DELETE FROM tree_nodes");
-    else
-        execute(connection, "DELETE FROM tree_nodes WHERE path >= $1 AND path < $2", {encoded, pastSubtree(encoded)});
+namespace {
+
+TreePath joinedPath(const TreePath& base, const TreePath& relative) {
+    TreePath path = base;
+    path.insert(path.end(), relative.begin(), relative.end());
+    return path;
+}
+
+TreePath prefixOf(const TreePath& path, std::size_t depth) {
+    return TreePath(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(depth));
+}
+
+// A write begun again after a deadlock PostgreSQL broke, or a place the rules read being busy.
+constexpr int maxWriteAttempts = 16;
+
+}  // namespace
+
+// `message` is the change for the feed when this is the write's first place: it goes into the
+// log with the first statement, a round trip fewer.
+void TreeStore::applyChange(PGconn* connection, PlaceLocks& locks, const TreePath& path, const TreeValue& value,
+                            const std::string& message) const {
+    const std::string encoded = encodeTreePath(path);
+    std::vector<std::optional<std::string>> parameters;
+    std::string erase = "DELETE FROM tree_nodes";
+    if (!path.empty()) {
+        erase += " WHERE path >= $1 AND path < $2";
+        parameters = {encoded, pastSubtree(encoded)};
+    }
+    if (!message.empty()) {
+        erase = fmt::format(
+            "WITH gone AS ({}) SELECT pg_logical_emit_message(true, ${}, pg_current_xact_id()::text || ' ' || ${})",
+            erase, parameters.size() + 1, parameters.size() + 2);
+        parameters.push_back(std::string(treeChangePrefix));
+        parameters.push_back(message);
+    }
+    execute(connection, erase, parameters);
     if (!value.isNull()) {
         // The places above become records (a text there is replaced, as in the game's tree).
+        // They are only raised or added, never rewritten: a row lock on a record that every
+        // write below it touched would queue them all behind each other.
         nlohmann::json rows = nlohmann::json::array();
-        for (std::size_t depth = 1; depth < path.size(); ++depth)
-            rows.push_back(rowFor(TreePath(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(depth)), nullptr));
+        for (std::size_t depth = 1; depth < path.size(); ++depth) {
+            rows.push_back(rowFor(prefixOf(path, depth), nullptr));
+            rows.back()["above"] = true;
+        }
         TreePath at = path;
         appendRows(at, value, rows);
-        execute(connection, R"sql(
+        // In slices, so that a large value is never one statement of hundreds of megabytes.
+        constexpr std::size_t rowsPerStatement = 5000;
+        for (std::size_t first = 0; first < rows.size(); first += rowsPerStatement) {
+            const std::size_t last = std::min(rows.size(), first + rowsPerStatement);
+            nlohmann::json slice(rows.begin() + static_cast<std::ptrdiff_t>(first),
+                                 rows.begin() + static_cast<std::ptrdiff_t>(last));
+            execute(connection, R"sql(
+WITH r AS (
+    SELECT r.path, r.parent, decode(r.ko, 'hex') AS ko, r.grand, decode(r.co, 'hex') AS co, r.field,
+           decode(r.vo, 'hex') AS vo, r.value, r.above
+    FROM jsonb_to_recordset($1::jsonb) AS r(path text, parent text, ko text, grand text, co text, field text, vo text,
+                                            value jsonb, above boolean)),
+raised AS (
+    UPDATE tree_nodes AS t SET value = NULL, value_order = r.vo FROM r
+    WHERE r.above AND t.path = r.path AND t.value IS NOT NULL)
 INSERT INTO tree_nodes (path, parent, key_order, grand, child_order, field, value_order, value)
-SELECT r.path, r.parent, decode(r.ko, 'hex'), r.grand, decode(r.co, 'hex'), r.field, decode(r.vo, 'hex'), r.value
-FROM jsonb_to_recordset($1::jsonb) AS r(path text, parent text, ko text, grand text, co text, field text, vo text,
-                                        value jsonb)
-ON CONFLICT (path) DO UPDATE SET value = EXCLUDED.value, value_order = EXCLUDED.value_order)sql",
-                {rows.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+SELECT path, parent, ko, grand, co, field, vo, value FROM r
+ON CONFLICT (path) DO NOTHING)sql",
+                    {slice.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+        }
         return;
     }
-    // The tree holds no empty records: the places above that held only this one go too.
-    for (std::size_t depth = path.size() - (path.empty() ? 0 : 1); depth >= 1; --depth) {
-        std::string above = encodeTreePath(TreePath(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(depth)));
+    // The tree holds no empty records: the places above that held only this one go too, once
+    // no write still adds below them.
+    for (std::size_t depth = path.empty() ? 0 : path.size() - 1; depth >= 1; --depth) {
+        const TreePath above = prefixOf(path, depth);
+        locks.lockForRemoval(above);
         auto removed = execute(connection,
                                "DELETE FROM tree_nodes WHERE path = $1 AND value IS NULL AND NOT EXISTS "
                                "(SELECT 1 FROM tree_nodes WHERE parent = $1)",
-                               {above});
+                               {encodeTreePath(above)});
         if (std::string(PQcmdTuples(removed.get())) != "1") break;
     }
 }
@@ -309,22 +368,13 @@ WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
                               const std::optional<std::string>& ifMatch,
                               const std::function<bool(const ValueAt&, const ValueAt&)>& allowed,
                               const platform::TreeMergeUpdate* merge) const {
-    struct Rollback {
-        PGconn* connection;
-        bool done = false;
-        ~Rollback() {
-            if (!done && PQstatus(connection) == CONNECTION_OK) PQclear(PQexec(connection, "ROLLBACK"));
-        }
-    } rollback{connection};
-    const auto matches = [&](const std::string& etag) { return etag == *ifMatch || etag == '"' + *ifMatch + '"'; };
     if (ifMatch) {
-        // A tag that no longer matches loses without waiting for the write lock: the node had
+        // A tag that no longer matches loses without waiting for the node's lock: the node had
         // another value when it was read, whatever comes after. Many clients on one hot node
         // would otherwise queue their lost attempts behind each other's writes.
         TreeValue current = read(connection, base);
         std::string etag = etagOf(current);
-        if (!matches(etag)) {
-            rollback.done = true;
+        if (etag != *ifMatch && etag != '"' + *ifMatch + '"') {
             WriteOutcome lost;
             lost.kind = WriteOutcome::Kind::Conflict;
             lost.value = std::move(current);
@@ -332,40 +382,86 @@ WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
             return lost;
         }
     }
-    execute(connection, "BEGIN");
-    auto sequenceRow = execute(connection, "UPDATE tree_sequence SET seq = seq + 1 RETURNING seq");
-    WriteOutcome outcome;
-    outcome.sequence = std::stoll(field(sequenceRow, 0, 0));
+    std::vector<TreePath> placesRead;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return writeOnce(connection, base, changes, patch, ifMatch, allowed, merge, placesRead);
+        } catch (const PlaceBusy& busy) {
+            if (attempt >= maxWriteAttempts) throw std::runtime_error("the places the rules read stay busy");
+            placesRead.push_back(busy.place);
+        } catch (const db::StatementFailed& failed) {
+            if (!failed.worthRetrying() || attempt >= maxWriteAttempts) throw;
+        }
+    }
+}
 
+WriteOutcome TreeStore::writeOnce(PGconn* connection, const TreePath& base,
+                                  const std::vector<std::pair<TreePath, TreeValue>>& changes, bool patch,
+                                  const std::optional<std::string>& ifMatch,
+                                  const std::function<bool(const ValueAt&, const ValueAt&)>& allowed,
+                                  const platform::TreeMergeUpdate* merge,
+                                  const std::vector<TreePath>& placesRead) const {
+    struct Rollback {
+        PGconn* connection;
+        bool done = false;
+        ~Rollback() {
+            if (!done && PQstatus(connection) == CONNECTION_OK) PQclear(PQexec(connection, "ROLLBACK"));
+        }
+    } rollback{connection};
+    execute(connection, "BEGIN");
+    std::vector<TreePath> written;
+    std::vector<TreePath> growing;
+    for (const auto& [relative, value] : changes) {
+        written.push_back(joinedPath(base, relative));
+        if (!value.isNull()) growing.push_back(written.back());
+    }
+    // A merge's values are known only once joined: each place it may write may grow.
+    if (merge)
+        for (auto& place : platform::treeMergePaths(base, *merge)) {
+            written.push_back(place);
+            growing.push_back(std::move(place));
+        }
+    PlaceLocks locks(connection);
+    std::vector<TreePath> locked = written;
+    locked.insert(locked.end(), placesRead.begin(), placesRead.end());
+    locks.lock(locked, growing);
+
+    WriteOutcome outcome;
     if (ifMatch) {
         TreeValue current = read(connection, base);
         std::string etag = etagOf(current);
-        if (!matches(etag)) {
+        if (etag != *ifMatch && etag != '"' + *ifMatch + '"') {
             outcome.kind = WriteOutcome::Kind::Conflict;
             outcome.value = std::move(current);
             outcome.etag = std::move(etag);
             return outcome;
         }
     }
-    ValueAt dataAt = [&](const TreePath& at) { return read(connection, at); };
-    // A merge is joined here, under the lock, with what the tree holds now: no write can come
-    // between the values it read and the ones it stores.
+    // What the rules read is held until the commit too, so that they judge the write by
+    // values nobody changes under them.
+    ValueAt dataAt = [&](const TreePath& at) {
+        locks.take(at);
+        return read(connection, at);
+    };
+    // A merge is joined here, holding its places, with what the tree holds now: no write can
+    // come between the values it read and the ones it stores.
     std::vector<std::pair<TreePath, TreeValue>> joined;
     if (merge)
         for (auto& [at, value] : platform::resolveTreeMerge(base, *merge, dataAt))
             joined.emplace_back(TreePath(at.begin() + static_cast<std::ptrdiff_t>(base.size()), at.end()),
                                 std::move(value));
     const auto& made = merge ? joined : changes;
+    std::vector<TreePath> places;
+    for (const auto& [relative, unused] : made) places.push_back(joinedPath(base, relative));
     ValueAt newDataAt = [&](const TreePath& at) {
-        TreeValue value = read(connection, at);
-        for (const auto& [relative, newValue] : made) {
-            TreePath written = base;
-            written.insert(written.end(), relative.begin(), relative.end());
-            if (!platform::treePathsOverlap(written, at)) continue;
-            if (written.size() >= at.size())
-                value.setAt(std::span(written).subspan(at.size()), newValue);
+        TreeValue value = dataAt(at);
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            const TreePath& place = places[i];
+            if (!platform::treePathsOverlap(place, at)) continue;
+            if (place.size() >= at.size())
+                value.setAt(std::span(place).subspan(at.size()), made[i].second);
             else
-                value = newValue.at(std::span(at).subspan(written.size()));
+                value = made[i].second.at(std::span(at).subspan(place.size()));
         }
         return value;
     };
@@ -373,27 +469,14 @@ WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
         outcome.kind = WriteOutcome::Kind::Refused;
         return outcome;
     }
-    if (made.empty()) {
-        // The tree already holds everything the update joins: it is answered as made.
-        outcome.sequence = 0;
-        return outcome;
-    }
+    // The tree already holds everything the update joins: it is answered as made.
+    if (made.empty()) return outcome;
     nlohmann::json logged = nlohmann::json::array();
-    for (const auto& [relative, value] : made) {
-        TreePath written = base;
-        written.insert(written.end(), relative.begin(), relative.end());
-        applyChange(connection, written, value);
-        logged.push_back({encodeTreePath(relative), value.toJson()});
-    }
-    // Logged and notified in one round trip: every round trip here is made holding the write lock.
-    execute(connection,
-            "WITH logged AS (INSERT INTO tree_changes (seq, path, patch, written) VALUES ($1, $2, $3, $4::jsonb)) "
-            "SELECT pg_notify($5, $1::text)",
-            {std::to_string(outcome.sequence), encodeTreePath(base), patch ? "true" : "false",
-             logged.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), std::string(treeChangesChannel)});
-    if (outcome.sequence % 1000 == 0)
-        execute(connection, "DELETE FROM tree_changes WHERE seq <= $1",
-                {std::to_string(outcome.sequence - changeLogWindow_)});
+    for (const auto& [relative, value] : made) logged.push_back({encodeTreePath(relative), value.toJson()});
+    const nlohmann::json message = {{"path", encodeTreePath(base)}, {"patch", patch}, {"written", logged}};
+    for (std::size_t i = 0; i < made.size(); ++i)
+        applyChange(connection, locks, places[i], made[i].second,
+                    i == 0 ? message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : std::string());
     if (ifMatch) outcome.value = read(connection, base);
     execute(connection, "COMMIT");
     rollback.done = true;
@@ -401,31 +484,35 @@ WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
     return outcome;
 }
 
-std::int64_t TreeStore::lastSequence(PGconn* connection) {
-    auto row = execute(connection, "SELECT seq FROM tree_sequence");
+std::int64_t TreeStore::holdForReading(PGconn* connection, const TreePath& path) {
+    PlaceLocks(connection).lock({path}, {});
+    return logEnd(connection);
+}
+
+std::int64_t TreeStore::logEnd(PGconn* connection) {
+    auto row = execute(connection, "SELECT (pg_current_wal_insert_lsn() - '0/0'::pg_lsn)::text");
     return std::stoll(field(row, 0, 0));
 }
 
-std::vector<TreeChange> TreeStore::changesAfter(PGconn* connection, std::int64_t sequence, int limit) {
-    auto rows = execute(
-        connection,
-        "SELECT seq, path, patch, written, extract(epoch FROM clock_timestamp() - committed_at) FROM tree_changes "
-        "WHERE seq > $1 ORDER BY seq LIMIT $2",
-        {std::to_string(sequence), std::to_string(limit)});
-    std::vector<TreeChange> changes;
-    for (int row = 0; row < PQntuples(rows.get()); ++row) {
+std::optional<TreeChange> TreeStore::changeFromMessage(std::string_view content) {
+    // "<transaction> <change as JSON>".
+    const std::size_t space = content.find(' ');
+    if (space == std::string_view::npos) return std::nullopt;
+    auto message = nlohmann::json::parse(content.substr(space + 1), nullptr, false);
+    if (!message.is_object() || !message.contains("path") || !message.contains("written")) return std::nullopt;
+    try {
         TreeChange change;
-        change.sequence = std::stoll(field(rows, row, 0));
-        change.path = decodeTreePath(field(rows, row, 1));
-        change.patch = field(rows, row, 2) == "t";
-        for (const auto& entry : nlohmann::json::parse(field(rows, row, 3), nullptr, false)) {
+        change.transaction = std::string(content.substr(0, space));
+        change.path = decodeTreePath(message.at("path").get<std::string>());
+        change.patch = message.value("patch", false);
+        for (const auto& entry : message.at("written")) {
             auto value = TreeValue::fromJson(entry.at(1));
             change.written.emplace_back(decodeTreePath(entry.at(0).get<std::string>()), value ? *value : TreeValue());
         }
-        change.ageSeconds = std::stod(field(rows, row, 4));
-        changes.push_back(std::move(change));
+        return change;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
     }
-    return changes;
 }
 
 }  // namespace server::tree

@@ -10,10 +10,10 @@
 // one index range over (grandparent, field, value order, child key order). A record is a row
 // with no value of its own, so a child whose field is a record sorts where records sort.
 //
-// Every write takes the one row of tree_sequence first: writes commit one at a time in the
-// order of their sequence numbers, which makes compare-and-set exact and lets every server
-// read the change log without gaps. Good for the game's write rate; the next step past it is
-// one sequence per top-level key.
+// Writes lock only the places they change (server/tree/PlaceLocks): writes to different
+// places commit in parallel. Each write also puts its change into PostgreSQL's write-ahead
+// log as a logical message, which every server reads back in commit order through a
+// replication slot of its own (server/events/ChangeFeed; docs/change-feed.md).
 
 #include <libpq-fe.h>
 
@@ -31,17 +31,21 @@
 
 namespace server::tree {
 
-/// One committed write as the change log keeps it: where, whether it was a multi-path update,
-/// and what it set at each relative path (one entry at {} for a replace). The values travel
-/// with the change, so that each stream is told what that write did, not what a later
+/// One committed write as the change feed carries it: where, whether it was a multi-path
+/// update, and what it set at each relative path (one entry at {} for a replace). The values
+/// travel with the change, so that each stream is told what that write did, not what a later
 /// write left there.
 struct TreeChange {
+    /// The end of the write's commit in the write-ahead log: later commits have larger ones.
     std::int64_t sequence = 0;
     platform::TreePath path;
     bool patch = false;
     std::vector<std::pair<platform::TreePath, platform::TreeValue>> written;
     /// Seconds from the commit to the moment this server read it: the fan-out's lag.
     double ageSeconds = 0;
+    /// The writing transaction's id (xid8): the feed can see its commit in the log a moment
+    /// before other transactions can read what it wrote.
+    std::string transaction;
 };
 
 /// Reads the value at an absolute path, as stored or as it would be after the write.
@@ -50,20 +54,18 @@ using ValueAt = std::function<platform::TreeValue(const platform::TreePath&)>;
 struct WriteOutcome {
     enum class Kind { Written, Conflict, Refused };
     Kind kind = Kind::Written;
-    std::int64_t sequence = 0;
     /// The value at the path after the write, or the current one on a conflict.
     platform::TreeValue value;
     std::string etag;
 };
 
-/// The notification channel every server LISTENs on; the payload is the change's sequence.
-inline constexpr const char* treeChangesChannel = "tree_changes";
+/// The prefix of the logical messages that carry the tree's changes, and the publication
+/// (of no table) the change feed decodes them through.
+inline constexpr const char* treeChangePrefix = "lumapip.tree";
+inline constexpr const char* treeChangePublication = "lumapip_feed";
 
 class TreeStore {
 public:
-    /// Changes kept in the log for servers catching up (older ones are trimmed).
-    explicit TreeStore(std::int64_t changeLogWindow = 100000) : changeLogWindow_(changeLogWindow) {}
-
     /// Brings the tables and indexes to this server's version (server/db/Migrations.h): nothing
     /// is locked when they are at it already, so servers start beside live ones.
     static void createSchema(PGconn* connection);
@@ -93,17 +95,26 @@ public:
                        const std::function<bool(const ValueAt& dataAt, const ValueAt& newDataAt)>& allowed,
                        const platform::TreeMergeUpdate* merge = nullptr) const;
 
-    /// The sequence of the last committed write.
-    static std::int64_t lastSequence(PGconn* connection);
-    /// Logged changes after `sequence`, oldest first, at most `limit`.
-    static std::vector<TreeChange> changesAfter(PGconn* connection, std::int64_t sequence, int limit);
+    /// Inside a transaction: waits until no write at, above or below the path is under way and
+    /// keeps them out until the transaction ends. The answer is the log's end then: a change
+    /// to the place with a sequence up to it is in what the transaction reads, any later one not.
+    static std::int64_t holdForReading(PGconn* connection, const platform::TreePath& path);
+    /// The write-ahead log's end now: every write answered before has a sequence up to it.
+    static std::int64_t logEnd(PGconn* connection);
+    /// The change a logical message with the tree's prefix carries; nullopt when it is not one.
+    static std::optional<TreeChange> changeFromMessage(std::string_view content);
 
 private:
-    void applyChange(PGconn* connection, const platform::TreePath& path, const platform::TreeValue& value) const;
+    WriteOutcome writeOnce(PGconn* connection, const platform::TreePath& base,
+                           const std::vector<std::pair<platform::TreePath, platform::TreeValue>>& changes, bool patch,
+                           const std::optional<std::string>& ifMatch,
+                           const std::function<bool(const ValueAt& dataAt, const ValueAt& newDataAt)>& allowed,
+                           const platform::TreeMergeUpdate* merge,
+                           const std::vector<platform::TreePath>& placesRead) const;
+    void applyChange(PGconn* connection, class PlaceLocks& locks, const platform::TreePath& path,
+                     const platform::TreeValue& value, const std::string& message) const;
     std::optional<platform::TreeValue> indexedQuery(PGconn* connection, const platform::TreePath& path,
                                                     const TreeQueryTerms& spec) const;
-
-    std::int64_t changeLogWindow_;
 };
 
 /// "Player/abc/" for {"Player", "abc"}; "" for the root.

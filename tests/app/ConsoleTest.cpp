@@ -38,21 +38,21 @@ TEST(Console, ScriptAgainstTheDemoSceneAnswersOneLinePerCommand) {
                          },
                          {"--scene", "EngineDemo"});
     ASSERT_EQ(run.answers.size(), 15u);
-    EXPECT_EQ(run.answers[0]["scene"], "EngineDemo");
-    EXPECT_EQ(run.answers[1]["text"], "0");
-    EXPECT_EQ(run.answers[2]["pressed"], "Play");
-    EXPECT_EQ(run.answers[3]["text"], "1");
+    EXPECT_EQ(run.answerTo("scene")["scene"], "EngineDemo");
+    EXPECT_EQ(run.answerTo("object Counter")["text"], "0");
+    EXPECT_EQ(run.answerTo("press Play")["pressed"], "Play");
+    EXPECT_EQ(run.answerTo("object Counter", 1)["text"], "1");
     // Each press runs the frame that delivers it; step 0.5 is 30 frames.
-    EXPECT_EQ(run.answers[4]["frame"], 31);
-    EXPECT_EQ(run.answers[5]["frame"], 33);
-    EXPECT_EQ(run.answers[7]["activeInScene"], true);
-    EXPECT_EQ(run.answers[9]["active"], false);
-    EXPECT_EQ(run.answers[10]["paused"], true);
-    EXPECT_EQ(run.answers[11]["paused"], false);
-    const auto& lines = run.answers[12]["lines"];
+    EXPECT_EQ(run.answerTo("step 0.5")["frame"], 31);
+    EXPECT_EQ(run.answerTo("frames 2")["frame"], 33);
+    EXPECT_EQ(run.answerTo("object SettingPanel")["activeInScene"], true);
+    EXPECT_EQ(run.answerTo("object SettingPanel", 1)["active"], false);
+    EXPECT_EQ(run.answerTo("pause")["paused"], true);
+    EXPECT_EQ(run.answerTo("resume")["paused"], false);
+    const auto& lines = run.answerTo("log")["lines"];
     EXPECT_NE(std::find(lines.begin(), lines.end(), "[info] demo: paused"), lines.end());
-    EXPECT_TRUE(run.answers[13].is_object());
-    EXPECT_EQ(run.answers[14]["quit"], true);
+    EXPECT_TRUE(run.answerTo("prefs").is_object());
+    EXPECT_EQ(run.answerTo("quit")["quit"], true);
     EXPECT_EQ(run.exitStatus, 0);
 }
 

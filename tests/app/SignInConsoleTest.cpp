@@ -34,16 +34,16 @@ TEST(SignInConsole, GoogleFirstRunCreatesThePlayerAndTheNextRunOnlySetsIt) {
                                     "globals",
                                 });
     ASSERT_EQ(first.answers.size(), 7u);
-    EXPECT_EQ(first.answers[1], (nlohmann::ordered_json{{"signin", "google"}, {"answer", "account"}}));
-    EXPECT_EQ(first.answers[4]["activeInScene"], true);
-    const std::string id = first.answers[5]["USERID"];
+    EXPECT_EQ(first.answerTo("signin google"), (nlohmann::ordered_json{{"signin", "google"}, {"answer", "account"}}));
+    EXPECT_EQ(first.answerTo("object MenuPanel")["activeInScene"], true);
+    const std::string id = first.answerTo("prefs")["USERID"];
     EXPECT_EQ(id.size(), 21u);
-    EXPECT_EQ(first.answers[5]["GoogleLogin"], "true");
-    EXPECT_EQ(first.answers[6]["id"], id);
-    EXPECT_EQ(first.answers[6]["logedInUsername"], "Ada Lovelace");
-    EXPECT_EQ(first.answers[6]["isLogedIn"], true);
-    ASSERT_EQ(first.answers[6]["UserDataRef"].size(), 3u);
-    EXPECT_EQ(first.answers[6]["UserDataRef"][0]["Name"], "Ada");
+    EXPECT_EQ(first.answerTo("prefs")["GoogleLogin"], "true");
+    EXPECT_EQ(first.answerTo("globals")["id"], id);
+    EXPECT_EQ(first.answerTo("globals")["logedInUsername"], "Ada Lovelace");
+    EXPECT_EQ(first.answerTo("globals")["isLogedIn"], true);
+    ASSERT_EQ(first.answerTo("globals")["UserDataRef"].size(), 3u);
+    EXPECT_EQ(first.answerTo("globals")["UserDataRef"][0]["Name"], "Ada");
     EXPECT_EQ(first.exitStatus, 0);
 
     // The next run: Facebook can no longer be pressed; the same account signs in (answered
@@ -91,13 +91,13 @@ TEST(SignInConsole, CancelledAndFailedSignInsLeaveThePanelAndTheStateAlone) {
                                   "log",
                               });
     ASSERT_EQ(run.answers.size(), 15u);
-    EXPECT_EQ(run.answers[10]["activeInScene"], true);
-    EXPECT_EQ(run.answers[11]["activeInScene"], false);
-    EXPECT_EQ(run.answers[12]["isLogedIn"], false);
-    EXPECT_EQ(run.answers[12]["id"], "");
-    EXPECT_FALSE(run.answers[13].contains("USERID"));
-    EXPECT_FALSE(run.answers[13].contains("FbUSERID"));
-    const std::string lines = run.answers[14]["lines"].dump();
+    EXPECT_EQ(run.answerTo("object SignInPanel")["activeInScene"], true);
+    EXPECT_EQ(run.answerTo("object MenuPanel")["activeInScene"], false);
+    EXPECT_EQ(run.answerTo("globals")["isLogedIn"], false);
+    EXPECT_EQ(run.answerTo("globals")["id"], "");
+    EXPECT_FALSE(run.answerTo("prefs").contains("USERID"));
+    EXPECT_FALSE(run.answerTo("prefs").contains("FbUSERID"));
+    const std::string lines = run.answerTo("log")["lines"].dump();
     EXPECT_NE(lines.find("Sign-In Canceled by user!"), std::string::npos);
     EXPECT_NE(lines.find("Got Error: 12500"), std::string::npos);
     EXPECT_NE(lines.find("User cancelled login"), std::string::npos);
@@ -117,14 +117,14 @@ TEST(SignInConsole, FacebookShowsTheMenuAtOnceAndThePlayerWhenTheServiceAnswers)
                                   "prefs",
                               });
     ASSERT_EQ(run.answers.size(), 9u);
-    EXPECT_EQ(run.answers[4]["activeInScene"], true);
-    EXPECT_EQ(run.answers[5]["isLogedIn"], false);  // the exchange is under way
-    const std::string id = run.answers[8]["FbUSERID"];
+    EXPECT_EQ(run.answerTo("object MenuPanel")["activeInScene"], true);
+    EXPECT_EQ(run.answerTo("globals")["isLogedIn"], false);  // the exchange is under way
+    const std::string id = run.answerTo("prefs")["FbUSERID"];
     EXPECT_EQ(id.size(), 28u);  // the service's id
-    EXPECT_EQ(run.answers[7]["id"], id);
-    EXPECT_EQ(run.answers[7]["logedInUsername"], "Grace Hopper");
-    EXPECT_EQ(run.answers[7]["UserDataRef"][1]["Name"], "Grace Hopper");
-    EXPECT_EQ(run.answers[8]["FBLogin"], "true");
+    EXPECT_EQ(run.answerTo("globals", 1)["id"], id);
+    EXPECT_EQ(run.answerTo("globals", 1)["logedInUsername"], "Grace Hopper");
+    EXPECT_EQ(run.answerTo("globals", 1)["UserDataRef"][1]["Name"], "Grace Hopper");
+    EXPECT_EQ(run.answerTo("prefs")["FBLogin"], "true");
 
     // The next run's panel: Google can no longer be pressed.
     auto next = runScript(dir, {"frames 700", "object GoogleSignIn"});
@@ -142,11 +142,12 @@ TEST(SignInConsole, BadSigninCommandsSayWhatIsWrong) {
                                   "signin google maybe",
                               });
     ASSERT_EQ(run.answers.size(), 5u);
-    EXPECT_EQ(run.answers[0]["error"], "usage: signin google|facebook NAME EMAIL|cancel|fail");
-    EXPECT_EQ(run.answers[1]["error"], "the kind must be google or facebook, not 'twitter'");
-    EXPECT_EQ(run.answers[2]["error"], "EMAIL must look like name@host, not 'not-an-address'");
-    EXPECT_EQ(run.answers[3]["error"], "a quote is not closed");
-    EXPECT_EQ(run.answers[4]["error"], "usage: signin google|facebook NAME EMAIL|cancel|fail");
+    EXPECT_EQ(run.answerTo("signin")["error"], "usage: signin google|facebook NAME EMAIL|cancel|fail");
+    EXPECT_EQ(run.answerTo("signin twitter")["error"], "the kind must be google or facebook, not 'twitter'");
+    EXPECT_EQ(run.answerTo("signin google Ada not-an-address")["error"],
+              "EMAIL must look like name@host, not 'not-an-address'");
+    EXPECT_EQ(run.answerTo("signin google \"Ada")["error"], "a quote is not closed");
+    EXPECT_EQ(run.answerTo("signin google maybe")["error"], "usage: signin google|facebook NAME EMAIL|cancel|fail");
     EXPECT_EQ(run.exitStatus, 1);
 }
 

@@ -1,4 +1,4 @@
-// What the server does when things go wrong around it: its LISTEN connection cut, the
+// What the server does when things go wrong around it: its change feed cut, the
 // database crashed, a client that stops reading, and a stop signal.
 
 #include <arpa/inet.h>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "ServerTestKit.h"
-#include "server/events/ChangeListener.h"
+#include "server/events/ChangeFeed.h"
 #include "support/server/PostgresCluster.h"
 
 using namespace servertest;
@@ -40,61 +40,62 @@ std::string sqlValue(const std::string& database, const std::string& sql) {
     return value;
 }
 
-TEST(ServerFaults, ACutListenConnectionCatchesUpWithEveryChangeOnce) {
+// Ends the walsender that reads the server's slot; "1" when there was one.
+std::string cutFeed(const std::string& database, TestServer& server) {
+    return sqlValue(database,
+                    "SELECT count(pg_terminate_backend(active_pid))::text FROM pg_replication_slots "
+                    "WHERE active AND slot_name = '" +
+                        server.server().changeFeed().slot() + "'");
+}
+
+TEST(ServerFaults, ACutFeedCatchesUpWithEveryChangeOnce) {
     const std::string database = testsupport::PostgresCluster::shared().freshDatabase();
     TestServer server(database);
     EventReader stream(server.url("/Count.json"));
     ASSERT_EQ(stream.waitFor(1).size(), 1u);
-    ASSERT_TRUE(eventually([&] { return server.server().changeListener().listening(); }));
+    ASSERT_TRUE(eventually([&] { return server.server().changeFeed().listening(); }));
 
-    ASSERT_EQ(sqlValue(database,
-                       "SELECT count(pg_terminate_backend(pid))::text FROM pg_stat_activity "
-                       "WHERE query LIKE 'LISTEN%' AND datname = current_database()"),
-              "1");
-    // Written while the listener is down or coming back: each must arrive once.
+    ASSERT_EQ(cutFeed(database, server), "1");
+    // Written while the feed is down or coming back: each must arrive once.
     for (int i = 1; i <= 5; ++i)
         ASSERT_EQ(request("PUT", server.url("/Count/n" + std::to_string(i) + ".json"), std::to_string(i)).status, 200);
     auto events = stream.waitFor(6);
     ASSERT_EQ(events.size(), 6u);
-    ASSERT_TRUE(eventually([&] { return server.log().contains("the LISTEN connection dropped"); }));
-    ASSERT_TRUE(eventually([&] { return server.server().changeListener().listening(); }));
+    ASSERT_TRUE(eventually([&] { return server.log().contains("the change feed's connection dropped"); }));
+    ASSERT_TRUE(eventually([&] { return server.server().changeFeed().listening(); }));
     for (int i = 1; i <= 5; ++i)
         EXPECT_EQ(events[i].data, json({{"path", "/n" + std::to_string(i)}, {"data", i}})) << i;
-    // Nothing comes twice once the catch-up has met the notifications.
+    // Nothing comes twice once the feed is back.
     ASSERT_EQ(request("PUT", server.url("/Count/n6.json"), "6").status, 200);
     events = stream.waitFor(7);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(stream.events().size(), 7u);
 }
 
-// While a server's LISTEN connection is down it hears of no change, so it must not answer a
-// query from what it kept; once it has caught up, kept answers are given again.
-TEST(ServerFaults, AKeptAnswerIsNotGivenWhileTheListenConnectionIsCut) {
+// While a server's feed is cut it hears of no change, so it must not answer a query from what
+// it kept; once it has caught up, kept answers are given again.
+TEST(ServerFaults, AKeptAnswerIsNotGivenWhileTheFeedIsCut) {
     const std::string database = testsupport::PostgresCluster::shared().freshDatabase();
     TestServer writer(database);
     TestServer reader(database);
     const std::string query = reader.url(R"(/Board.json?orderBy="Score"&limitToLast=1)");
     ASSERT_EQ(request("PUT", writer.url("/Board.json"), R"({"a":{"Score":1}})").status, 200);
-    ASSERT_TRUE(eventually([&] { return reader.server().changeListener().listening(); }));
+    ASSERT_TRUE(eventually([&] { return reader.server().changeFeed().listening(); }));
     for (int ask = 0; ask < 2; ++ask) EXPECT_EQ(request("GET", query).json(), json::parse(R"({"a":{"Score":1}})"));
 
-    ASSERT_NE(sqlValue(database,
-                       "SELECT count(pg_terminate_backend(pid))::text FROM pg_stat_activity "
-                       "WHERE query LIKE 'LISTEN%' AND datname = current_database()"),
-              "0");
+    ASSERT_EQ(cutFeed(database, reader), "1");
     for (int score = 2; score <= 6; ++score) {
         ASSERT_EQ(request("PUT", writer.url("/Board/b" + std::to_string(score) + "/Score.json"), std::to_string(score))
                       .status,
                   200);
         EXPECT_EQ(request("GET", query).json(), json({{"b" + std::to_string(score), {{"Score", score}}}})) << score;
     }
-    const std::int64_t last = std::stoll(sqlValue(database, "SELECT seq::text FROM tree_sequence"));
-    ASSERT_TRUE(eventually([&] {
-        return reader.server().changeListener().listening() && reader.server().changeListener().lastHandled() == last;
-    }));
+    ASSERT_TRUE(eventually([&] { return reader.server().changeFeed().listening(); }));
     const double hits = metricOf(reader, "lumapip_query_cache_hits_total");
-    for (int ask = 0; ask < 2; ++ask) EXPECT_EQ(request("GET", query).json(), json::parse(R"({"b6":{"Score":6}})"));
-    EXPECT_GT(metricOf(reader, "lumapip_query_cache_hits_total"), hits);
+    EXPECT_TRUE(eventually([&] {
+        EXPECT_EQ(request("GET", query).json(), json::parse(R"({"b6":{"Score":6}})"));
+        return metricOf(reader, "lumapip_query_cache_hits_total") > hits;
+    }));
 }
 
 TEST(ServerFaults, WhileTheDatabaseIsDownRequestsAre503AndAnsweredWritesSurvive) {
@@ -114,7 +115,7 @@ TEST(ServerFaults, WhileTheDatabaseIsDownRequestsAre503AndAnsweredWritesSurvive)
     EXPECT_TRUE(eventually([&] { return request("GET", server.url("/healthz")).status == 200; }));
     EXPECT_EQ(request("GET", server.url("/Player/p.json")).json(), json::parse(R"({"Coins":3})"));
     // Streams work again once the listener is back.
-    ASSERT_TRUE(eventually([&] { return server.server().changeListener().listening(); }));
+    ASSERT_TRUE(eventually([&] { return server.server().changeFeed().listening(); }));
     EventReader stream(server.url("/Player/p.json"));
     ASSERT_EQ(stream.waitFor(1).size(), 1u);
     ASSERT_EQ(request("PUT", server.url("/Player/p/Coins.json"), "5").status, 200);

@@ -157,4 +157,32 @@ TEST(TreeProtocol, ABodyOverSixteenMegabytesIsRefusedFromItsLength) {
     EXPECT_EQ(request("GET", server.url("/big.json")).json(), json());
 }
 
+TEST(TreeProtocol, AWriteOverTheSizeOrNodeLimitIsRefusedNamingIt) {
+    server::app::ServerSettings settings;
+    settings.maxWriteBytes = 200;
+    settings.maxWriteNodes = 4;
+    TestServer server(testsupport::PostgresCluster::shared().freshDatabase(), settings);
+    struct Case {
+        std::string method;
+        std::string body;
+        long status;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {"PUT", R"({"a":{"b":1},"c":2})", 200, ""},  // four nodes
+        {"PUT", R"({"a":{"b":1,"d":3},"c":2})", 413, "4 nodes"},
+        {"PATCH", R"({"x/y":{"z":1},"w":2})", 200, ""},  // two and one
+        {"PATCH", R"({"x":{"y":{"z":1}},"w":{"v":2}})", 413, "4 nodes"},
+        {"PUT", "\"" + std::string(200, 'x') + "\"", 413, "the 200"},
+    };
+    for (const auto& c : cases) {
+        Answer answer = request(c.method, server.url("/Big.json"), c.body);
+        EXPECT_EQ(answer.status, c.status) << c.body;
+        EXPECT_TRUE(c.named.empty() || answer.json().value("error", "").find(c.named) != std::string::npos)
+            << answer.body;
+    }
+    EXPECT_EQ(request("GET", server.url("/Big.json")).json(),
+              json::parse(R"({"a":{"b":1},"c":2,"x":{"y":{"z":1}},"w":2})"));
+}
+
 }  // namespace

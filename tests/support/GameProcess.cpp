@@ -69,6 +69,21 @@ int waitFor(int pid) {
 
 std::filesystem::path gameExecutable() { return LUMAPIP_EXECUTABLE; }
 
+const nlohmann::ordered_json& ScriptRun::answerTo(std::string_view command, int nth) const {
+    static const nlohmann::ordered_json none;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const std::string_view line = commands[i];
+        const bool starts =
+            line.substr(0, command.size()) == command && (line.size() == command.size() || line[command.size()] == ' ');
+        if (!starts || nth-- > 0) continue;
+        if (i < answers.size()) return answers[i];
+        ADD_FAILURE() << "the command \"" << command << "\" was not answered";
+        return none;
+    }
+    ADD_FAILURE() << "the script has no command \"" << command << "\"";
+    return none;
+}
+
 ScriptRun runScript(const std::filesystem::path& dataDir, const std::vector<std::string>& lines,
                     const std::vector<std::string>& extraArguments, unsigned seed) {
     // The script lives beside the run, never inside the game's data folder, and goes with it.
@@ -89,6 +104,11 @@ ScriptRun runScript(const std::filesystem::path& dataDir, const std::vector<std:
         output.append(buffer, static_cast<std::size_t>(n));
     close(fromGame);
     ScriptRun run;
+    // The console answers every line but blank ones and comments.
+    for (const auto& line : lines) {
+        const auto first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] != '#') run.commands.push_back(line.substr(first));
+    }
     run.exitStatus = waitFor(pid);
     std::size_t start = 0;
     for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -11,8 +12,13 @@
 namespace testsupport {
 
 struct ScriptRun {
-    std::vector<nlohmann::ordered_json> answers;  ///< one per command, in order
+    std::vector<std::string> commands;            ///< the script's commands (not its comments or blanks)
+    std::vector<nlohmann::ordered_json> answers;  ///< one per command, in order, up to a quit
     int exitStatus = -1;
+
+    /// The answer to the `nth` command (from 0) that starts with the words `command`
+    /// ("globals", "object MenuPanel"); a test failure and null when the run has none.
+    const nlohmann::ordered_json& answerTo(std::string_view command, int nth = 0) const;
 };
 
 /// Run `lumapip --headless --data-dir DIR --seed SEED [extra...] --script FILE` with the

@@ -61,7 +61,7 @@ TEST(TreeQueryCache, AChangeDropsTheAnswersAtAboveAndBelowWhatItWrote) {
         TreeQueryCache cache(10);
         cache.restartAt(1);
         const std::string key = TreeQueryCache::keyOf(c.kept, topFive(), false);
-        cache.keep(key, c.kept, answer, 1);
+        cache.keep(key, c.kept, answer, cache.mark());
         cache.changed(changeAt(2, c.changed, c.written));
         EXPECT_EQ(!cache.find(key, 2).has_value(), c.dropped) << "case " << i;
     }
@@ -71,14 +71,14 @@ TEST(TreeQueryCache, AKeptAnswerIsGivenOnlyWhenNoChangeCanBeMissing) {
     TreeQueryCache cache(10);
     cache.restartAt(4);
     const std::string key = TreeQueryCache::keyOf({"Board"}, topFive(), false);
-    cache.keep(key, {"Board"}, answer, 5);
-    // Nothing committed since it was read: good, though the listener has not seen change 5.
-    EXPECT_EQ(cache.find(key, 5), answer);
-    // Change 6 is committed but not handed over yet: it may have changed the answer.
+    cache.keep(key, {"Board"}, answer, cache.mark());
+    EXPECT_EQ(cache.find(key, 4), answer);
+    // The log has grown to 6 and the feed has not handed that over yet: a change may be in it.
     EXPECT_FALSE(cache.find(key, 6));
     cache.changed(changeAt(5, {"Other"}));
     EXPECT_FALSE(cache.find(key, 6));
-    cache.changed(changeAt(6, {"Other"}));
+    // Past 6 with nothing in between (no change, or only the feed's word that it read that far).
+    cache.caughtUpTo(6);
     EXPECT_EQ(cache.find(key, 6), answer);
     EXPECT_FALSE(cache.find(key, 7));
     EXPECT_EQ(cache.counts().hits, 2u);
@@ -89,17 +89,19 @@ TEST(TreeQueryCache, AnAnswerReadBeforeAChangeAlreadyHandedOverIsNotKept) {
     TreeQueryCache cache(10);
     cache.restartAt(4);
     const std::string key = TreeQueryCache::keyOf({"Board"}, topFive(), false);
-    // The query began at 4; change 5 to the board went by before its answer came back.
-    cache.changed(changeAt(5, {"Board", "ann"}));
-    cache.keep(key, {"Board"}, answer, 4);
+    // A change went by while the query ran: the answer may lack it.
+    const std::uint64_t began = cache.mark();
+    cache.changed(changeAt(5, {"Other"}));
+    cache.keep(key, {"Board"}, answer, began);
     EXPECT_FALSE(cache.find(key, 5));
     EXPECT_EQ(cache.counts().entries, 0u);
-    // The listener starting again (changes missed from the log) forgets every answer.
-    cache.keep(key, {"Board"}, answer, 5);
+    // The feed starting again (changes that reached no one) forgets every answer.
+    const std::uint64_t before = cache.mark();
+    cache.keep(key, {"Board"}, answer, cache.mark());
     EXPECT_EQ(cache.counts().entries, 1u);
     cache.restartAt(9);
     EXPECT_FALSE(cache.find(key, 9));
-    cache.keep(key, {"Board"}, answer, 8);
+    cache.keep(key, {"Board"}, answer, before);
     EXPECT_EQ(cache.counts().entries, 0u);
 }
 
@@ -113,19 +115,19 @@ TEST(TreeQueryCache, TheLeastRecentlyAskedGoesFirstAndLargeOrDifferentAnswersAre
     const std::string shallow = TreeQueryCache::keyOf({"Board"}, topFive(), true);
     EXPECT_NE(five, three);
     EXPECT_NE(five, shallow);
-    cache.keep(five, {"Board"}, answer, 1);
-    cache.keep(three, {"Board"}, answer, 1);
+    cache.keep(five, {"Board"}, answer, cache.mark());
+    cache.keep(three, {"Board"}, answer, cache.mark());
     EXPECT_TRUE(cache.find(five, 1));
-    cache.keep(shallow, {"Board"}, answer, 1);
+    cache.keep(shallow, {"Board"}, answer, cache.mark());
     EXPECT_TRUE(cache.find(five, 1));
     EXPECT_FALSE(cache.find(three, 1));
     EXPECT_TRUE(cache.find(shallow, 1));
 
     const TreeValue large(std::string(TreeQueryCache::maxAnswerBytes, 'x'));
-    cache.keep(three, {"Board"}, large, 1);
+    cache.keep(three, {"Board"}, large, cache.mark());
     EXPECT_FALSE(cache.find(three, 1));
     TreeQueryCache none(0);
-    none.keep(five, {"Board"}, answer, 1);
+    none.keep(five, {"Board"}, answer, none.mark());
     EXPECT_EQ(none.counts().entries, 0u);
 }
 

@@ -81,10 +81,12 @@ std::string PostgresCluster::freshDatabase() {
 void PostgresCluster::start() {
     if (alive(pid_)) return;
     // fsync off: a test cluster never outlives the machine, and a crash test kills the
-    // postmaster, not the kernel, so committed data still survives it.
+    // postmaster, not the kernel, so committed data still survives it. Logical decoding for
+    // the servers' change feeds, a slot and a sender for each server a test runs.
     runAsOwner("pg_ctl", {"-w", "-s", "-D", dataFolder().string(), "-l", (folder_ / "postgres.log").string(), "-o",
                           "-p " + std::to_string(port_) + " -k " + folder_.string() +
-                              " -c listen_addresses='' -c fsync=off -c max_connections=200",
+                              " -c listen_addresses='' -c fsync=off -c max_connections=200 -c wal_level=logical "
+                              "-c max_replication_slots=100 -c max_wal_senders=100",
                           "start"});
     pid_ = postmasterPid(dataFolder());
     if (!alive(pid_))
