@@ -172,9 +172,12 @@ void DataService::restoreLostRows(const std::string& name, const engine::AssetRe
     if (!bytes) return;  // the reader says why
     if (!Execute("ATTACH DATABASE ':memory:' AS packaged")) return;
     int made = 0;
-    bool done =
-        sqlite3_deserialize(connection_, "packaged", bytes->data(), static_cast<sqlite3_int64>(bytes->size()),
-                            static_cast<sqlite3_int64>(bytes->size()), SQLITE_DESERIALIZE_READONLY) == SQLITE_OK;
+    // SQLite owns the copy, so it stays valid for as long as the schema is attached.
+    const auto size = static_cast<sqlite3_int64>(bytes->size());
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(size)));
+    if (copy) std::copy(bytes->begin(), bytes->end(), copy);
+    bool done = copy && sqlite3_deserialize(connection_, "packaged", copy, size, size,
+                                            SQLITE_DESERIALIZE_READONLY | SQLITE_DESERIALIZE_FREEONCLOSE) == SQLITE_OK;
     if (!done) log_.error("Record store: the packaged copy cannot be read for lost rows: {}", lastError());
     // One commit for every table; a deferred one, as the read-only package cannot be locked.
     done = done && Execute("BEGIN");

@@ -145,36 +145,17 @@ void addReplayBar(GameObject& header, std::vector<GameObject*> replaced) {
     bar.setActive(false);
 }
 
-void buildGameScene(GameObject& root) {
-    // The texts are made in the player's language.
-    language::apply(root.engine());
-    // --- sound, banner, player data -----------------------------------------------------
-    kit::addSound(root);
+// The board's backdrop: the mode's background, the level, the time bar and the footer's
+// pictures of the mode.
+struct Backdrop {
+    GameObject* panel;
+    GameObject* footer;
+};
 
-    root.addChild("ADManager").addComponent<AdManager>();
-    root.addChild("DataController").addComponent<DataController>();
-    // The win screen shares a screenshot, and a trip to the background sets the reminder.
-    root.addChild("NativeShare").addComponent<NativeShareHandler>();
-    root.addChild("Notifications").addComponent<SendNotification>();
-
-    // --- the board's maker: before the screen controller -----------------------------------
-    auto& fetcher = root.addChild("FetchTextures");
-    // The board only reads the cache through the handler. Its object stays hidden, so the
-    // handler's start-up duties, which belong to the menu (switching sound and music on),
-    // never run here and the player's switches survive the way to the board.
-    auto& reader = fetcher.addChild("CacheReader");
-    reader.setActive(false);
-    auto& files = reader.addComponent<FirebaseHandler>();
-    fetcher.addComponent<FetchTextures>()._firebaseHandler = &files;
-
-    // --- the screen ---------------------------------------------------------------------
-    auto& canvas = root.addChild("Canvas");
-    canvas.rect = {0, 0, engine::kScreenWidth, engine::kScreenHeight};
-
+Backdrop backdrop(GameObject& canvas, const ScenePictures& pictures) {
     // White, so that the background picture chosen for the mode shows in its own colours.
     GameObject& uiPanel = panel(canvas, "UIPanel", canvas.rect, kCard);
     uiPanel.setTag(backgroundTag(Globals::levelNo));
-    const ScenePictures& pictures = scenePictures();
     auto& backgrounds = uiPanel.addComponent<SetBackgrounds>();
     backgrounds.blue_bg = pictures.blue;
     backgrounds.green_bg = pictures.green;
@@ -210,7 +191,18 @@ void buildGameScene(GameObject& root) {
     modeDressing.moveLogo = pictures.moveLogo;
     modeDressing.playerImage = &playerImage;
     modeDressing.screenlogo = &logoImage;
+    return {&uiPanel, &dressing};
+}
 
+// The header over the board: the score, the clock or the moves, whose turn, pause and hint.
+struct HeaderBar {
+    GameObject* panel;
+    engine::Text* tries;
+    engine::Text* clock;
+    engine::Text* hintText;
+};
+
+HeaderBar headerBar(GameObject& canvas, GameObject& footer) {
     auto& header = canvas.addChild("Header");
     header.rect = canvas.rect;
     GameObject& triesBox = panel(header, "TriesBox", {190, 30, 200, 100}, kChip, 24);
@@ -247,9 +239,12 @@ void buildGameScene(GameObject& root) {
     GameObject& hint = button(header, "Hint", {20, 1075, 260, 90}, english("Hint"));
     hint.findChild("Label")->rect = {kit::kCaptionInset, 0, 170 - kit::kCaptionInset, 90};
     engine::Text& hintText = text(hint, "HintText", {170, 15, 70, 60}, "02", 34, true);
-    addReplayBar(header, {&hint, &dressing});
+    addReplayBar(header, {&hint, &footer});
+    return {&header, &tries, &clockText, &hintText};
+}
 
-    // --- pop-ups ------------------------------------------------------------------------
+// The fact shown between a won board and its card.
+GameObject& triviaScreen(GameObject& canvas) {
     GameObject& trivia = dimmedScreen(canvas, "TriviaScreen");
     GameObject& triviaCard = panel(trivia, "Card", {60, 380, 600, 520}, kCard, 32);
     text(triviaCard, "Title", {0, 40, 600, 60}, english("Did you know?"), 40, true);
@@ -258,7 +253,10 @@ void buildGameScene(GameObject& root) {
     auto& facts = trivia.addComponent<ShowTriviaMsg>();
     facts.messages = kAnimalFacts;
     facts.msg = &message;
+    return trivia;
+}
 
+GameObject& winScreen(GameObject& canvas, const ScenePictures& pictures) {
     // Named "WinScreen": that name gives a won level its level-up sound.
     GameObject& win = dimmedScreen(canvas, "WinScreen");
     GameObject& winCard = panel(win, "WinPopUp", {60, 260, 600, 760}, kCard, 32);
@@ -285,7 +283,11 @@ void buildGameScene(GameObject& root) {
     button(winCard, "PlayAgain", {50, 520, 240, 90}, english("Again"));
     button(winCard, "ShareScreenShot", {310, 520, 240, 90}, english("Share"));
     button(winCard, "Home", {100, 630, 400, 90}, english("Home"), kit::kSecondary);
+    return win;
+}
 
+// The lost level's card: why, and the score it had reached.
+GameObject& loseScreen(GameObject& canvas) {
     GameObject& lose = dimmedScreen(canvas, "LoseScreen");
     GameObject& loseCard = panel(lose, "LosePopUp", {60, 380, 600, 520}, kCard, 32);
     text(loseCard, "Title", {0, 30, 600, 60}, english("So close!"), 44, true);
@@ -298,26 +300,66 @@ void buildGameScene(GameObject& root) {
     auto& loseLines = lose.addComponent<LooseScreen>();
     loseLines.score = &loseScore;
     loseLines.reason = &loseReason;
+    return lose;
+}
 
-    // Two players' end card: filled in by the board as it shows the card.
+// Two players' end card: filled in by the board as it shows the card.
+GameObject& twoPlayerResult(GameObject& canvas) {
     GameObject& duel = dimmedScreen(canvas, "TwoPlayerResult");
     GameObject& duelCard = panel(duel, "TwoPlayerCard", {60, 380, 600, 520}, kCard, 32);
     text(duelCard, "Outcome", {0, 40, 600, 70}, "", 48, true);
     text(duelCard, "Scores", {0, 140, 600, 50}, "", 32);
     button(duelCard, "PlayAgain", {100, 260, 400, 90}, english("Play again"));
     button(duelCard, "Home", {100, 370, 400, 90}, english("Home"), kit::kSecondary);
+    return duel;
+}
+
+void buildGameScene(GameObject& root) {
+    // The texts are made in the player's language.
+    language::apply(root.engine());
+    // --- sound, banner, player data -----------------------------------------------------
+    kit::addSound(root);
+
+    root.addChild("ADManager").addComponent<AdManager>();
+    root.addChild("DataController").addComponent<DataController>();
+    // The win screen shares a screenshot, and a trip to the background sets the reminder.
+    root.addChild("NativeShare").addComponent<NativeShareHandler>();
+    root.addChild("Notifications").addComponent<SendNotification>();
+
+    // --- the board's maker: before the screen controller -----------------------------------
+    auto& fetcher = root.addChild("FetchTextures");
+    // The board only reads the cache through the handler. Its object stays hidden, so the
+    // handler's start-up duties, which belong to the menu (switching sound and music on),
+    // never run here and the player's switches survive the way to the board.
+    auto& reader = fetcher.addChild("CacheReader");
+    reader.setActive(false);
+    auto& files = reader.addComponent<FirebaseHandler>();
+    fetcher.addComponent<FetchTextures>()._firebaseHandler = &files;
+
+    // --- the screen ---------------------------------------------------------------------
+    auto& canvas = root.addChild("Canvas");
+    canvas.rect = {0, 0, engine::kScreenWidth, engine::kScreenHeight};
+
+    const ScenePictures& pictures = scenePictures();
+    const Backdrop board = backdrop(canvas, pictures);
+    const HeaderBar top = headerBar(canvas, *board.footer);
+    // --- pop-ups ------------------------------------------------------------------------
+    GameObject& trivia = triviaScreen(canvas);
+    GameObject& win = winScreen(canvas, pictures);
+    GameObject& lose = loseScreen(canvas);
+    GameObject& duel = twoPlayerResult(canvas);
 
     // --- the screen controller ----------------------------------------------------------
     auto& ui = root.addChild("UIHandler").addComponent<UIHandller>();
-    ui.timer = &clockText;
-    ui.tries = &tries;
-    ui.Header = &header;
+    ui.timer = top.clock;
+    ui.tries = top.tries;
+    ui.Header = top.panel;
     ui.TriviaScreen = &trivia;
-    ui.UIPanel = &uiPanel;
+    ui.UIPanel = board.panel;
     ui.WinPopUp = &win;
     ui.LoosePopUp = &lose;
     ui.TwoPlayerResult = &duel;
-    ui.HintText = &hintText;
+    ui.HintText = top.hintText;
     ui.parentalGate = &kit::addParentalGate(canvas);
     kit::wireToDispatcher(canvas, ui);
 

@@ -349,30 +349,19 @@ void languageSetting(GameObject& parent, float y, SettingsPanel& settingsPanel) 
     });
 }
 
-void buildMenuScene(GameObject& root) {
-    // The texts are made in the player's language.
-    language::apply(root.engine());
-    // --- sound, stores, player data, pictures -------------------------------------------
-    addSound(root);
-    root.addChild("DatabaseManager").addComponent<DatabaseManager>();
-    root.addChild("ReadDatabase").addComponent<ReadDatabase>();
-    root.addChild("DataController").addComponent<DataController>();
-    root.addChild("NativeShare").addComponent<NativeShareHandler>();
-    root.addChild("Notifications").addComponent<SendNotification>();
-    // Sound and music are set up at every menu start, so the downloader is always shown.
-    auto& pictures = root.addChild("Loader").addComponent<FirebaseHandler>();
+// The loading screen: the bar the picture check fills, its note, the skip and the retry.
+struct LoadingScreen {
+    GameObject* panel;
+    engine::Button* skip;
+    GameObject* skipHint;
+    GameObject* playAnyway;
+};
 
-    // --- the screen ---------------------------------------------------------------------
-    auto& canvas = root.addChild("Canvas");
-    canvas.rect = kScreen;
-    const auto sky = verticalGradient(Color::rgb(200, 226, 255), Color::rgb(255, 236, 214));
-    canvas.addComponent<engine::Image>().picture = sky;
-    const auto& emblem = menuPictures().emblem;
-
+LoadingScreen loadingPanel(GameObject& canvas, FirebaseHandler& pictures) {
     GameObject& loading = panel(canvas, "LoadingPanel", kScreen, Color::rgb(255, 255, 255, 0));
     auto& loadingEmblem = loading.addChild("Emblem");
     loadingEmblem.rect = {300, 230, 120, 120};
-    loadingEmblem.addComponent<engine::Image>().picture = emblem;
+    loadingEmblem.addComponent<engine::Image>().picture = menuPictures().emblem;
     text(loading, "Title", {0, 380, 720, 130}, english("Lumapip"), 110, true);
     text(loading, "Subtitle", {0, 520, 720, 60}, english("Find the pairs"), 40);
     GameObject& bar = panel(loading, "LoadingBar", {110, 760, 500, 36}, Color::rgb(255, 255, 255, 0.8f), 18);
@@ -399,7 +388,18 @@ void buildMenuScene(GameObject& root) {
     engine::Handle<FirebaseHandler> picturesHandle(&pictures);
     retry.getComponent<engine::Button>()->addPressAction(
         [picturesHandle] { picturesHandle->DownloadPngsFromFirebase(); });
+    return {&loading, &skipLoading, &skipHint.gameObject(), &playAnyway};
+}
 
+// The sign-in card: its two kinds of account, why one may be greyed, and "Just play".
+struct SignInCard {
+    GameObject* panel;
+    GameObject* google;
+    GameObject* facebook;
+    GameObject* skip;
+};
+
+SignInCard signInPanel(GameObject& canvas) {
     GameObject& signIn = overlay(canvas, "SignInPanel", english("Welcome!"), {60, 300, 600, 700});
     text(*signIn.findChild("Card"), "Why", {40, 110, 520, 90}, english("Sign in to keep your stars on every device"),
          30);
@@ -426,13 +426,17 @@ void buildMenuScene(GameObject& root) {
     auto& loginInfo = signIn.addComponent<LoginInfo>();
     loginInfo.GoogleSignIn = google.getComponent<engine::Button>();
     loginInfo.FacebookSignIn = facebook.getComponent<engine::Button>();
+    return {&signIn, &google, &facebook, &skip};
+}
 
+// The main menu: the emblem, who is signed in, and its five buttons.
+GameObject& menuPanel(GameObject& canvas, const std::shared_ptr<engine::Picture>& sky) {
     // The menu covers the loading screen, which stays shown beneath it.
     GameObject& menu = fullPanel(canvas, "MenuPanel", kCard);
     menu.getComponent<engine::Image>()->picture = sky;
     auto& menuEmblem = menu.addChild("Emblem");
     menuEmblem.rect = {310, 80, 100, 100};
-    menuEmblem.addComponent<engine::Image>().picture = emblem;
+    menuEmblem.addComponent<engine::Image>().picture = menuPictures().emblem;
     text(menu, "Title", {0, 200, 720, 130}, english("Lumapip"), 110, true);
     engine::Text& signedIn = text(menu, "SignedIn", {60, 360, 600, 50}, "", 30);
     signedIn.color = kNote;
@@ -448,10 +452,15 @@ void buildMenuScene(GameObject& root) {
         y += 135;
     }
 
+    return menu;
+}
+
+// The choice of a mode, each with its sign and a line on what it asks of the player.
+GameObject& modeSelectionPanel(GameObject& canvas, const std::shared_ptr<engine::Picture>& sky) {
     GameObject& modes = fullPanel(canvas, "ModeSelectionPanel", kCard);
     modes.getComponent<engine::Image>()->picture = sky;
     title(modes, english("Choose a mode"));
-    y = 260;
+    float y = 260;
     for (const ModeLook* look : {&kModes[0], &kModes[1], &kModes[2], &kTwoPlayersLook}) {
         GameObject& choice = button(modes, std::string(look->mode->name), {70, y, 580, 175},
                                     std::string(look->mode->title), look->color);
@@ -468,15 +477,11 @@ void buildMenuScene(GameObject& root) {
     }
     button(modes, "Home", {210, 1060, 300, 90}, english("Home"), kChip);
 
-    GameObject& mode1 = levelPanel(canvas, kModes[0], nullptr);
-    GameObject& mode2 = levelPanel(canvas, kModes[1], nullptr);
-    GameObject& mode3 = levelPanel(canvas, kModes[2], nullptr);
-    GameObject& twoPlayersLevels = twoPlayersLevelPanel(canvas);
-    GameObject& levelSelection = fullPanel(canvas, "LevelSelection", kSky);
-    title(levelSelection, english("Levels"));
-    button(levelSelection, "Back", {40, 1160, 300, 90}, english("Back"), kChip);
-    button(levelSelection, "Home", {380, 1160, 300, 90}, english("Home"), kChip);
+    return modes;
+}
 
+// The settings, a row each, over the menu.
+GameObject& settingPanel(GameObject& canvas) {
     GameObject& settings = overlay(canvas, "SettingPanel", english("Settings"), {60, 40, 600, 1200});
     auto& settingsPanel = settings.addComponent<SettingsPanel>();
     engine::Handle<SettingsPanel> settingsHandle(&settingsPanel);
@@ -500,12 +505,17 @@ void buildMenuScene(GameObject& root) {
     gateLabel->gameObject().rect = {100, gateLabel->gameObject().rect.y - 15, 260, kSettingRowHeight};
     gateLabel->fontSize = 30;
     gateLabel->source = english("Grown-ups only");
-    gateLabel->text = root.engine().translate(gateLabel->source);
+    gateLabel->text = canvas.engine().translate(gateLabel->source);
     languageSetting(settings, nextRow(), settingsPanel);
     picturesSetting(settings, nextRow(), settingsPanel);
     button(settings, "Back", {100, 1145, 240, 90}, english("Back"), kSecondary);
     button(settings, "Home", {380, 1145, 240, 90}, english("Home"), kSecondary);
 
+    return settings;
+}
+
+// The shop's three boosts, each ticked once owned.
+GameObject& shopPanel(GameObject& canvas) {
     GameObject& shop = overlay(canvas, "ShopPanel", english("Shop"), {60, 280, 600, 720});
     auto& boosts = shop.addComponent<BoostShop>();
     engine::Handle<BoostShop> shopHandle(&boosts);
@@ -518,7 +528,7 @@ void buildMenuScene(GameObject& root) {
                   {"TimeBoost", english("+10 seconds"), &BoostShop::GrantTimeBoost, &Globals::istimeIncrease},
                   {"MovesBoost", english("+5 moves"), &BoostShop::GrantMovesBoost, &Globals::ismoveIncrease}};
     const auto& ownedTick = menuPictures().ownedTick;
-    y = 420;
+    float y = 420;
     for (const auto& offer : offers) {
         GameObject& item = button(shop, offer.name, {120, y, 480, 110}, offer.caption);
         item.getComponent<engine::Button>()->addPressAction(
@@ -537,6 +547,17 @@ void buildMenuScene(GameObject& root) {
     button(shop, "Back", {100, 860, 240, 90}, english("Back"), kSecondary);
     button(shop, "Home", {380, 860, 240, 90}, english("Home"), kSecondary);
 
+    return shop;
+}
+
+// The leaderboard: the mode carousel, the rows, the own rank, its notes and its own sign-in.
+struct LeaderboardScreen {
+    GameObject* panel;
+    engine::Image* modeImage;
+    ModeCaption* caption;
+};
+
+LeaderboardScreen leaderboardPanel(GameObject& root, GameObject& canvas) {
     GameObject& leaderboard = fullPanel(canvas, "LeaderBoardPanel", kSky);
     title(leaderboard, english("Leaderboard"), 50);
     button(leaderboard, "NavLeft", {40, 180, 100, 120}, "<", kCard);
@@ -575,11 +596,50 @@ void buildMenuScene(GameObject& root) {
         [boardHandle] { boardHandle->ContinueWithFacebook(); });
     button(leaderboard, "Home", {210, 1150, 300, 90}, english("Home"), kChip);
 
+    return {&leaderboard, &modeImage, &caption};
+}
+
+void buildMenuScene(GameObject& root) {
+    // The texts are made in the player's language.
+    language::apply(root.engine());
+    // --- sound, stores, player data, pictures -------------------------------------------
+    addSound(root);
+    root.addChild("DatabaseManager").addComponent<DatabaseManager>();
+    root.addChild("ReadDatabase").addComponent<ReadDatabase>();
+    root.addChild("DataController").addComponent<DataController>();
+    root.addChild("NativeShare").addComponent<NativeShareHandler>();
+    root.addChild("Notifications").addComponent<SendNotification>();
+    // Sound and music are set up at every menu start, so the downloader is always shown.
+    auto& pictures = root.addChild("Loader").addComponent<FirebaseHandler>();
+
+    // --- the screen ---------------------------------------------------------------------
+    auto& canvas = root.addChild("Canvas");
+    canvas.rect = kScreen;
+    const auto sky = verticalGradient(Color::rgb(200, 226, 255), Color::rgb(255, 236, 214));
+    canvas.addComponent<engine::Image>().picture = sky;
+
+    const LoadingScreen loading = loadingPanel(canvas, pictures);
+    const SignInCard signIn = signInPanel(canvas);
+    GameObject& menu = menuPanel(canvas, sky);
+    GameObject& modes = modeSelectionPanel(canvas, sky);
+    GameObject& mode1 = levelPanel(canvas, kModes[0], nullptr);
+    GameObject& mode2 = levelPanel(canvas, kModes[1], nullptr);
+    GameObject& mode3 = levelPanel(canvas, kModes[2], nullptr);
+    GameObject& twoPlayersLevels = twoPlayersLevelPanel(canvas);
+    GameObject& levelSelection = fullPanel(canvas, "LevelSelection", kSky);
+    title(levelSelection, english("Levels"));
+    button(levelSelection, "Back", {40, 1160, 300, 90}, english("Back"), kChip);
+    button(levelSelection, "Home", {380, 1160, 300, 90}, english("Home"), kChip);
+
+    GameObject& settings = settingPanel(canvas);
+    GameObject& shop = shopPanel(canvas);
+    const LeaderboardScreen leaderboard = leaderboardPanel(root, canvas);
+
     // --- the screen controller ----------------------------------------------------------
     auto& uiObject = root.addChild("UIHandler");
     auto& ui = uiObject.addComponent<UIHandller>();
-    ui.loadingPanel = &loading;
-    ui.SignInPanel = &signIn;
+    ui.loadingPanel = loading.panel;
+    ui.SignInPanel = signIn.panel;
     ui.MenuPanel = &menu;
     ui.modeSlctnPanel = &modes;
     ui.Mode1LevelSelection = &mode1;
@@ -589,7 +649,7 @@ void buildMenuScene(GameObject& root) {
     ui.LevelSlctnPanel = &levelSelection;
     ui.SettingPanel = &settings;
     ui.ShopPanel = &shop;
-    ui.LeaderBoardPanel = &leaderboard;
+    ui.LeaderBoardPanel = leaderboard.panel;
     // The carousel's pictures, named after their modes; position 1 is shown first.
     auto carouselPicture = [](const ModeLook& look) {
         return named(modeLogo(look.sign), std::string(look.mode->carouselPicture));
@@ -597,27 +657,27 @@ void buildMenuScene(GameObject& root) {
     static const std::vector<std::shared_ptr<engine::Picture>> carousel = {
         carouselPicture(kModes[2]), carouselPicture(kModes[0]), carouselPicture(kModes[1])};
     ui._mode = carousel;
-    ui.GameModeImage = &modeImage;
-    caption.screen = &ui;
-    modeImage.picture = ui._mode[1];
+    ui.GameModeImage = leaderboard.modeImage;
+    leaderboard.caption->screen = &ui;
+    leaderboard.modeImage->picture = ui._mode[1];
     // Coming back from a board hides the loading screen before its image check is created.
-    loading.addComponent<LoadingActivation>();
-    auto& imageCheck = loading.addComponent<DownloadTextures>();
+    loading.panel->addComponent<LoadingActivation>();
+    auto& imageCheck = loading.panel->addComponent<DownloadTextures>();
     imageCheck.uiHandler = &ui;
-    imageCheck.skipButton = &skipLoading;
-    imageCheck.skipHint = &skipHint.gameObject();
+    imageCheck.skipButton = loading.skip;
+    imageCheck.skipHint = loading.skipHint;
     engine::Handle<DownloadTextures> imageCheckHandle(&imageCheck);
-    skipLoading.addPressAction([imageCheckHandle] {
+    loading.skip->addPressAction([imageCheckHandle] {
         if (imageCheckHandle) imageCheckHandle->SkipManualLoading();
     });
-    playAnyway.getComponent<engine::Button>()->addPressAction([imageCheckHandle] {
+    loading.playAnyway->getComponent<engine::Button>()->addPressAction([imageCheckHandle] {
         if (imageCheckHandle) imageCheckHandle->PlayAnyway();
     });
-    addHistoryPanels(canvas, menu, leaderboard);
+    addHistoryPanels(canvas, menu, *leaderboard.panel);
     ui.parentalGate = &addParentalGate(canvas);
     wireToDispatcher(canvas, ui);
     engine::Handle<UIHandller> uiHandle(&ui);
-    skip.getComponent<engine::Button>()->addPressAction([uiHandle] { uiHandle->closeSigninPanel(); });
+    signIn.skip->getComponent<engine::Button>()->addPressAction([uiHandle] { uiHandle->closeSigninPanel(); });
 
     // --- sign-in ------------------------------------------------------------------------
     auto& googleObject = root.addChild("GoogleSignInHandler");
@@ -627,10 +687,10 @@ void buildMenuScene(GameObject& root) {
     auto& facebookSignIn = root.addChild("FacebookHandller").addComponent<FacebookHandller>();
     engine::Handle<GoogleSignInHandler> googleHandle(&googleSignIn);
     engine::Handle<FacebookHandller> facebookHandle(&facebookSignIn);
-    google.getComponent<engine::Button>()->addPressAction([googleHandle] {
+    signIn.google->getComponent<engine::Button>()->addPressAction([googleHandle] {
         if (googleHandle) googleHandle->REQ_GoogleToSignIn();
     });
-    facebook.getComponent<engine::Button>()->addPressAction([facebookHandle] {
+    signIn.facebook->getComponent<engine::Button>()->addPressAction([facebookHandle] {
         if (facebookHandle) facebookHandle->FacebookLogin();
     });
 
