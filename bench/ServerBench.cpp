@@ -7,15 +7,16 @@
 //                                  RedisTopFive (TreeBench.cpp) on the same scores
 //   ServerTopFiveOverHttpNothingKept  the same with the server keeping no answers in memory
 //                                  (queryCacheEntries 0): each query goes to PostgreSQL
-//   ServerWriteToEventOnSecondServer  writes at 1 000 a second on one server, each to one of
-//                                  1 000 streams held by a second server: the write answered
+//   ServerWriteToEventOnSecondServer  writes at 1 000 and 5 000 a second on one server, each to
+//                                  one of 1 000 streams held by a second server: the write answered
 //                                  and the event arriving, p50 and p99, from the moment the
 //                                  write was due (a late sender counts against the server)
 //   ServerOpenStreams              10 000 event streams opened on one server: how many it holds
 //                                  and its resident memory
 //   ServerCompareAndSetHotNode     50 clients incrementing one counter by compare-and-set: the
 //                                  commits a second and the retries per commit; the counter
-//                                  must end at the number of commits
+//                                  must end at the number of commits; fsync off and on (its
+//                                  floor: PostgresOptimisticCompareAndSet, ScaleBench.cpp)
 
 #include <sys/resource.h>
 
@@ -31,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ClusterFsync.h"
 #include "EventStreamSockets.h"
 #include "HttpConnection.h"
 #include "support/TempFolder.h"
@@ -164,10 +166,10 @@ BENCHMARK(ServerTopFiveOverHttpNothingKept)->Arg(100000)->Unit(benchmark::kMicro
 
 void ServerWriteToEventOnSecondServer(benchmark::State& state) {
     constexpr std::size_t streamCount = 1000;
-    constexpr int writesPerSecond = 1000;
+    const int writesPerSecond = static_cast<int>(state.range(0));
     constexpr int seconds = 5;
-    constexpr int writers = 16;
-    constexpr std::size_t writes = static_cast<std::size_t>(writesPerSecond) * seconds;
+    constexpr int writers = 64;
+    const std::size_t writes = static_cast<std::size_t>(writesPerSecond) * seconds;
     const std::string database = testsupport::PostgresCluster::shared().freshDatabase();
     auto writing = startServer(database);
     auto streaming = startServer(database);
@@ -229,7 +231,12 @@ void ServerWriteToEventOnSecondServer(benchmark::State& state) {
         state.counters["streams_ended"] = static_cast<double>(streams.ended());
     }
 }
-BENCHMARK(ServerWriteToEventOnSecondServer)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(ServerWriteToEventOnSecondServer)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 void ServerOpenStreams(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
@@ -253,6 +260,8 @@ BENCHMARK(ServerOpenStreams)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(b
 void ServerCompareAndSetHotNode(benchmark::State& state) {
     constexpr int clients = 50;
     constexpr auto duration = std::chrono::seconds(3);
+    bench::FsyncFor fsync(state);
+    if (!fsync.set) return state.SkipWithError("fsync could not be set");
     auto server = startServer(testsupport::PostgresCluster::shared().freshDatabase());
     if (!server) return state.SkipWithError("lumapip-server did not start");
     const std::string node = "/hot/counter.json";
@@ -293,6 +302,6 @@ void ServerCompareAndSetHotNode(benchmark::State& state) {
             static_cast<double>(retries) / static_cast<double>(std::max(1L, commits.load()));
     }
 }
-BENCHMARK(ServerCompareAndSetHotNode)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(ServerCompareAndSetHotNode)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -47,6 +47,14 @@ nlohmann::json lockOf(const std::string& place, int seed, bool alone) {
 }  // namespace
 
 void PlaceLocks::lock(const std::vector<TreePath>& written, const std::vector<TreePath>& growing) {
+    take(written, growing, true);
+}
+
+bool PlaceLocks::tryLock(const std::vector<TreePath>& written, const std::vector<TreePath>& growing) {
+    return take(written, growing, false);
+}
+
+bool PlaceLocks::take(const std::vector<TreePath>& written, const std::vector<TreePath>& growing, bool wait) {
     // By path: a place's ancestors are prefixes of it and come first. A place written and
     // also above another written one is taken alone once.
     std::map<std::string, bool> places;
@@ -62,13 +70,13 @@ void PlaceLocks::lock(const std::vector<TreePath>& written, const std::vector<Tr
         for (std::size_t depth = 0; depth < place.size(); ++depth)
             rows.insert(encodeTreePath(TreePath(place.begin(), place.begin() + static_cast<std::ptrdiff_t>(depth))));
     nlohmann::json locks = nlohmann::json::array();
-    for (const auto& [place, alone] : places) {
-        locks.push_back(lockOf(place, placeSeed, alone));
-        if (!alone) above_.insert(place);
-    }
+    for (const auto& [place, alone] : places) locks.push_back(lockOf(place, placeSeed, alone));
     for (const auto& place : rows) locks.push_back(lockOf(place, rowsSeed, false));
-    takeLocks(connection_, locks, true);
+    if (!takeLocks(connection_, locks, wait)) return false;
+    for (const auto& [place, alone] : places)
+        if (!alone) above_.insert(place);
     written_.insert(written_.end(), written.begin(), written.end());
+    return true;
 }
 
 bool PlaceLocks::holds(const TreePath& place) const {

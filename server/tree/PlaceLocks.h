@@ -40,6 +40,9 @@ public:
     /// Takes every place of `written` for writing, and the right to add rows below each
     /// place of `growing`, waiting for them, in one statement.
     void lock(const std::vector<platform::TreePath>& written, const std::vector<platform::TreePath>& growing);
+    /// The same without waiting: false when another transaction holds any of them (those
+    /// taken stay taken; a later call takes the rest).
+    bool tryLock(const std::vector<platform::TreePath>& written, const std::vector<platform::TreePath>& growing);
     /// Whether the place lies at or below one this transaction holds for writing: nobody
     /// else changes it until the transaction ends.
     bool holds(const platform::TreePath& place) const;
@@ -50,6 +53,9 @@ public:
     void lockForRemoval(const platform::TreePath& place);
 
 private:
+    bool take(const std::vector<platform::TreePath>& written, const std::vector<platform::TreePath>& growing,
+              bool wait);
+
     PGconn* connection_;
     std::vector<platform::TreePath> written_;
     std::set<std::string> above_;  // encoded places held shared

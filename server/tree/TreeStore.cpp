@@ -3,7 +3,9 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -295,6 +297,8 @@ TreePath prefixOf(const TreePath& path, std::size_t depth) {
 
 // A write begun again after a deadlock PostgreSQL broke, or a place the rules read being busy.
 constexpr int maxWriteAttempts = 16;
+// A compare-and-set watches a busy node for about this many turns (0.2 ms each) before it waits.
+constexpr int maxLockTries = 250;
 
 }  // namespace
 
@@ -424,18 +428,31 @@ WriteOutcome TreeStore::writeOnce(PGconn* connection, const TreePath& base,
     PlaceLocks locks(connection);
     std::vector<TreePath> locked = written;
     locked.insert(locked.end(), placesRead.begin(), placesRead.end());
-    locks.lock(locked, growing);
-
     WriteOutcome outcome;
-    if (ifMatch) {
+    const auto lost = [&] {
         TreeValue current = read(connection, base);
         std::string etag = etagOf(current);
-        if (etag != *ifMatch && etag != '"' + *ifMatch + '"') {
-            outcome.kind = WriteOutcome::Kind::Conflict;
-            outcome.value = std::move(current);
-            outcome.etag = std::move(etag);
-            return outcome;
+        if (etag == *ifMatch || etag == '"' + *ifMatch + '"') return false;
+        outcome.kind = WriteOutcome::Kind::Conflict;
+        outcome.value = std::move(current);
+        outcome.etag = std::move(etag);
+        return true;
+    };
+    if (!ifMatch) {
+        locks.lock(locked, growing);
+    } else {
+        // While another write holds the node, its value is watched instead of waited for: an
+        // attempt that has already lost says so at once, rather than queueing behind the
+        // winner (and every other loser) for a lock it would only use to find that out.
+        for (int tries = 0; !locks.tryLock(locked, growing); ++tries) {
+            if (lost()) return outcome;
+            if (tries >= maxLockTries) {
+                locks.lock(locked, growing);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
+        if (lost()) return outcome;
     }
     // What the rules read is held until the commit too, so that they judge the write by
     // values nobody changes under them.

@@ -85,7 +85,7 @@ void PostgresCluster::start() {
     // the servers' change feeds, a slot and a sender for each server a test runs.
     runAsOwner("pg_ctl", {"-w", "-s", "-D", dataFolder().string(), "-l", (folder_ / "postgres.log").string(), "-o",
                           "-p " + std::to_string(port_) + " -k " + folder_.string() +
-                              " -c listen_addresses='' -c fsync=off -c max_connections=200 -c wal_level=logical "
+                              " -c listen_addresses='' -c fsync=off -c max_connections=400 -c wal_level=logical "
                               "-c max_replication_slots=100 -c max_wal_senders=100",
                           "start"});
     pid_ = postmasterPid(dataFolder());
