@@ -33,7 +33,7 @@ struct ServerSettings {
     /// larger one is answered 413 naming the limit. Below them, a write holds up only the
     /// writes at, above or below its own place.
     std::size_t maxWriteBytes = 16 * 1024 * 1024;
-    std::size_t maxWriteNodes = 500000;
+    std::size_t maxWriteNodes = 1000000;
     /// Connections served at once; past it the server stops accepting for a moment and closes
     /// the longest-idle ones. 0: the open-file limit less what the database and files need.
     std::size_t maxConnections = 0;

@@ -27,7 +27,7 @@ struct Caller {
 /// The largest write answered: the nodes its value makes (its body's bytes are bounded as
 /// the request is read).
 struct WriteLimits {
-    std::size_t maxNodes = 500000;
+    std::size_t maxNodes = 1000000;
 };
 
 class TreeRoutes {
