@@ -53,6 +53,7 @@ const std::map<std::string, Reader>& readers() {
         {"streamQueueBytes", number(&ServerSettings::streamQueueBytes, 1024)},
         {"streamWriteTimeoutSeconds", number(&ServerSettings::streamWriteTimeoutSeconds, 0.01)},
         {"idleConnectionSeconds", number(&ServerSettings::idleConnectionSeconds, 0.01)},
+        {"refreshReuseGraceSeconds", number(&ServerSettings::refreshReuseGraceSeconds, 0)},
         {"maxConnections", number(&ServerSettings::maxConnections, 0)},
         {"writesPerMinutePerAccount", number(&ServerSettings::writesPerMinutePerAccount, 0)},
         {"writesPerMinutePerAddress", number(&ServerSettings::writesPerMinutePerAddress, 0)},

@@ -28,6 +28,9 @@ struct ServerSettings {
     std::size_t streamQueueBytes = 64 * 1024;
     double streamWriteTimeoutSeconds = 10;
     double idleConnectionSeconds = 60;
+    /// A refresh token shown again this soon after its rotation is answered with a fresh
+    /// successor, not taken for a stolen copy: the answer of the first use may have been lost.
+    double refreshReuseGraceSeconds = 60;
     /// The largest write: its body's bytes (refused from its header when it says its length)
     /// and the nodes its value makes (each key and each value below the written place). A
     /// larger one is answered 413 naming the limit. Below them, a write holds up only the
