@@ -305,7 +305,11 @@ int runMain(int argc, char** argv) {
     platform::LocalNotificationScheduler notifications(paths.persistentData, log);
     platform::HouseBannerService ads(engine.mainThread(), engine.time(), log, settings.adFillDelaySeconds);
     engine.addIdleProbe([&fileStores] { return fileStores.idle(); });
-    engine.addIdleProbe([&tree] { return tree->idle(); });
+    // A write counts once it is on the disk: frames wait for that, and only briefly for the
+    // server. Picture downloads are still waited for: they run at the start, under a deadline
+    // of their own that a script relies on.
+    engine.addIdleProbe([&tree] { return tree->keptOnDevice(); });
+    engine.addIdleProbe([&tree] { return tree->idle(); }, engine::IdleWait::Network);
     // Sign-in: the accounts of this machine, answered by the console's "signin" command.
     platform::LocalAccounts accounts(paths.persistentData, log);
     // The window asks on a card over the screen; headless runs script the answers (and
@@ -326,7 +330,8 @@ int runMain(int argc, char** argv) {
     // Installed until this function returns; then no pointer to these locals is left behind.
     const platform::ServicesScope services({&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications,
                                             &auth, &googleSignIn, &facebookLogin, &reachability, &speech});
-    engine.addIdleProbe([&] { return googleSignIn.idle() && facebookLogin.idle() && authIdle(); });
+    engine.addIdleProbe([&] { return googleSignIn.idle() && facebookLogin.idle(); });
+    engine.addIdleProbe(authIdle, engine::IdleWait::Network);
     // A reminder that falls due while the game runs is shown at once.
     engine.addFrameListener([&notifications, &engine] {
         if (engine.time().frameCount % 60 == 0) notifications.poll();

@@ -478,16 +478,31 @@ void Engine::layOut() {
 
 void Engine::waitForServices() {
     using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto networkDeadline =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.networkWaitSeconds));
     const auto allIdle = [this] {
-        return std::all_of(idleProbes_.begin(), idleProbes_.end(), [](const auto& probe) { return probe(); });
+        bool idle = true;
+        for (IdleProbe& probe : idleProbes_) {
+            const bool done = probe.idle();
+            if (done) probe.late = false;
+            idle = idle && (done || probe.late);
+        }
+        return idle;
     };
     // Bounded: every request has its own timeout, and a stuck service must not hang a run.
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    const auto deadline = start + std::chrono::seconds(60);
     auto& signal = WorkSignal::shared();
     for (;;) {
         // Read before looking, so that work finished while the probes run still wakes the wait.
         const auto seen = signal.count();
         if (allIdle()) return;
+        if (Clock::now() > networkDeadline) {
+            // The answers on their way arrive in later frames; this one goes on without them.
+            for (IdleProbe& probe : idleProbes_)
+                if (probe.wait == IdleWait::Network && !probe.idle()) probe.late = true;
+            if (allIdle()) return;
+        }
         if (Clock::now() > deadline) {
             log_.warning("services still busy after 60 s; the frame goes on");
             return;

@@ -49,6 +49,16 @@ using SceneBuilder = std::function<void(GameObject& sceneRoot)>;
 /// Fills a fresh copy of a template: `root` is the copy's top object, still detached.
 using TemplateBuilder = std::function<void(GameObject& root)>;
 
+/// What a frame waits for (see EngineOptions::waitForServices).
+enum class IdleWait {
+    /// Work on this machine (a disk flush, a decode): waited for, up to a minute.
+    Local,
+    /// An answer over the network: waited for briefly (networkWaitSeconds); one that is late
+    /// is not waited for again until its service is idle once more, so frames, and the
+    /// console's answers, keep their pace whatever the network does.
+    Network,
+};
+
 struct EngineOptions {
     Paths paths;
     std::optional<std::uint64_t> seed;  ///< random seed; none = seeded from the device
@@ -58,6 +68,8 @@ struct EngineOptions {
     bool waitForServices = false;
     /// Where the shipped assets are read from; none = the files of `paths.streamingAssets`.
     std::shared_ptr<const AssetReader> assets;
+    /// How long a frame waits for network answers before it goes on without them.
+    double networkWaitSeconds = 0.5;
 };
 
 class Engine {
@@ -177,7 +189,9 @@ public:
     // --- frames -------------------------------------------------------------------------
     /// Tell the engine how to see that a service has no work in flight (see
     /// EngineOptions::waitForServices). The probe is called from the main thread.
-    void addIdleProbe(std::function<bool()> probe) { idleProbes_.push_back(std::move(probe)); }
+    void addIdleProbe(std::function<bool()> probe, IdleWait wait = IdleWait::Local) {
+        idleProbes_.push_back({std::move(probe), wait, false});
+    }
     /// Call `listener` at the very end of every frame (the app polls its services there).
     void addFrameListener(std::function<void()> listener) { frameListeners_.push_back(std::move(listener)); }
     void runFrame();
@@ -248,7 +262,12 @@ private:
 
     std::vector<Component*> layoutDue_;  // only during layOut; kept for its capacity
     std::vector<std::function<void()>> frameListeners_;
-    std::vector<std::function<bool()>> idleProbes_;
+    struct IdleProbe {
+        std::function<bool()> idle;
+        IdleWait wait;
+        bool late;  // a network answer that did not come in time: not waited for until idle
+    };
+    std::vector<IdleProbe> idleProbes_;
     bool frameRunning_ = false;
 };
 

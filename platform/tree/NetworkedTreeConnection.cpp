@@ -69,7 +69,8 @@ NetworkedTreeConnection::NetworkedTreeConnection(std::string base, const std::fi
       http_(std::move(base), auth.idToken),
       auth_(std::move(auth)),
       outbox_(outboxFile, log),
-      sender_([this] { sendLoop(); }) {
+      sender_([this] { sendLoop(); }),
+      keeper_([this] { keepLoop(); }) {
     if (auto waiting = outbox_.pending().size())
         log.info("tree: {} write(s) from before wait in the outbox for the server", waiting);
 }
@@ -88,6 +89,7 @@ void NetworkedTreeConnection::close() {
     }
     wake_.notify_all();
     if (sender_.joinable()) sender_.join();
+    if (keeper_.joinable()) keeper_.join();
     for (auto& [listener, thread] : streams) thread.join();
 }
 
@@ -99,6 +101,11 @@ bool NetworkedTreeConnection::idle() const {
     for (const auto& [id, listener] : listeners_)
         if (!listener->settled.load()) return false;
     return true;
+}
+
+bool NetworkedTreeConnection::keptOnDevice() const {
+    std::lock_guard lock(mutex_);
+    return staged_.empty();
 }
 
 void NetworkedTreeConnection::noteAnswer(const TreeHttpAnswer& answer) {
@@ -191,11 +198,11 @@ void NetworkedTreeConnection::doMergeUpdate(const TreePath& base, TreeMergeUpdat
     wake_.notify_all();
 }
 
-void NetworkedTreeConnection::sendLoop() {
-    ReconnectBackoff backoff;
+// Writes are kept on the disk first, all of them, even while the server is away or a send
+// hangs: this thread does nothing else, so a write is durable within a flush of being made.
+void NetworkedTreeConnection::keepLoop() {
     std::unique_lock lock(mutex_);
     while (!closing_) {
-        // Writes are kept on the disk first, all of them, even while the server is away.
         if (!staged_.empty()) {
             const TreePath path = staged_.front().path;
             const TreeValue value = staged_.front().value;
@@ -210,15 +217,23 @@ void NetworkedTreeConnection::sendLoop() {
                 channel_->post([done = std::move(kept.done), made = id.has_value()] {
                     done(made ? std::nullopt : std::optional<std::string>("the write could not be kept on the disk"));
                 });
+            wake_.notify_all();  // the sender has an entry to send
             continue;
         }
+        wake_.wait(lock, [&] { return closing_.load() || !staged_.empty(); });
+    }
+}
+
+void NetworkedTreeConnection::sendLoop() {
+    ReconnectBackoff backoff;
+    std::unique_lock lock(mutex_);
+    while (!closing_) {
         auto entry = outbox_.front();
         if (!entry || Clock::now() < retryAt_) {
-            auto wakeWhen = [&] { return closing_.load() || !staged_.empty() || (!entry && outbox_.front()); };
             if (entry)
-                wake_.wait_until(lock, retryAt_, wakeWhen);
+                wake_.wait_until(lock, retryAt_, [&] { return closing_.load() || Clock::now() >= retryAt_; });
             else
-                wake_.wait(lock, [&] { return closing_.load() || !staged_.empty(); });
+                wake_.wait(lock, [&] { return closing_.load() || outbox_.front().has_value(); });
             continue;
         }
         sending_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 // The networked client's link to a tree server. Writes are kept first (in memory at once,
-// then in the durable outbox on the sender thread) and sent in order, as full-value PUTs or
+// then in the durable outbox on a thread that does nothing else, so a hung send never holds
+// a write back from the disk) and sent in order by the sender thread, as full-value PUTs or
 // merging PATCHes;
 // until the server confirms them they lie over everything read, so reads and listeners see
 // this client's writes at once. Reads, counts and transactions run on a request thread;
@@ -50,6 +51,8 @@ public:
     /// No write waits to be kept or (while the server answers) sent, no request is under way,
     /// and every listener has had its first answer or is waiting to reconnect. Any thread.
     bool idle() const;
+    /// Every write made so far is in the outbox on the disk. Any thread.
+    bool keptOnDevice() const;
     /// The node as the server has it under this client's unconfirmed writes, read on the
     /// calling thread; for the console. `error` says why there is none.
     std::string dumpJson(const TreePath& path, std::string* error);
@@ -79,6 +82,7 @@ private:
         std::string error;
     };
 
+    void keepLoop();
     void sendLoop();
     void streamLoop(const std::shared_ptr<Listener>& listener);
     void takeEvent(const std::shared_ptr<Listener>& listener, const std::string& name, const std::string& data);
@@ -122,7 +126,8 @@ private:
     ListenerId nextListener_ = 1;
 
     ServiceThread requests_;
-    std::thread sender_;  // last: starts after everything it uses
+    std::thread sender_;  // last two: start after everything they use
+    std::thread keeper_;
 };
 
 }  // namespace platform

@@ -27,6 +27,7 @@ public:
 
     std::string dumpJson(std::string_view slashPath, std::string* error = nullptr) const override;
     bool idle() const override { return networked_->idle(); }
+    bool keptOnDevice() const override { return networked_->keptOnDevice(); }
     bool reachable() const override { return networked_->reachable(); }
 
 private:

@@ -35,6 +35,9 @@ public:
     /// No write is waiting for the disk (or the server) and every completion is on its way to
     /// the main thread; headless frames wait for this. Any thread.
     virtual bool idle() const = 0;
+    /// Every write made so far is kept durably on this device (it may still be on its way to
+    /// a server). Any thread.
+    virtual bool keptOnDevice() const { return idle(); }
     /// False while a networked tree cannot reach its server: what is shown may be old, and
     /// writes wait on the device. The embedded tree is always reachable. Main thread.
     virtual bool reachable() const { return true; }

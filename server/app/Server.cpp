@@ -22,6 +22,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <map>
 
@@ -135,6 +136,9 @@ Server::Server(ServerSettings settings, engine::Log& log)
     : settings_(std::move(settings)),
       log_(log),
       access_(std::make_unique<tree::OpenTreeAccess>()),
+      writesByAccount_(std::make_unique<RateLimit>(settings_.writesPerMinutePerAccount)),
+      writesByAddress_(std::make_unique<RateLimit>(settings_.writesPerMinutePerAddress)),
+      signInsByAddress_(std::make_unique<RateLimit>(settings_.signInsPerMinutePerAddress)),
       impl_(std::make_unique<Impl>()) {
     pool_ = std::make_unique<db::ConnectionPool>(settings_.postgres, settings_.poolSize);
     store_ = std::make_unique<tree::TreeStore>();
@@ -299,9 +303,27 @@ static http::Response answer(Server& server, db::ConnectionPool& pool, tree::Tre
     }
 }
 
+namespace {
+
+http::Response tooMany(const http::Request& header, double seconds, std::string_view what) {
+    const auto wait = static_cast<long long>(std::ceil(seconds));
+    auto response = http::errorResponse(header, http::Status::too_many_requests,
+                                        fmt::format("too many {}; try again in {} s", what, wait));
+    response.set(bh::field::retry_after, std::to_string(wait));
+    return response;
+}
+
+bool isLoopback(const std::string& address) {
+    boost::system::error_code failed;
+    auto parsed = asio::ip::make_address(address, failed);
+    return !failed && parsed.is_loopback();
+}
+
+}  // namespace
+
 std::optional<http::Response> Server::refusalBeforeBody(const http::Request& header,
                                                         std::optional<std::uint64_t> contentLength,
-                                                        std::size_t& bodyLimit) const {
+                                                        const std::string& address, std::size_t& bodyLimit) const {
     if (auto problem = http::framingProblem(header))
         return http::errorResponse(header, http::Status::bad_request, *problem);
     std::string_view target(header.target().data(), header.target().size());
@@ -317,11 +339,17 @@ std::optional<http::Response> Server::refusalBeforeBody(const http::Request& hea
         if (request && request->token) {
             auto authenticated = routes_->authenticate(header, *request);
             if (auto* refused = std::get_if<http::Response>(&authenticated)) return std::move(*refused);
+            const auto& uid = *std::get<tree::Caller>(authenticated).viewer.uid;
+            if (auto wait = writesByAccount_->take(uid)) return tooMany(header, *wait, "writes from this account");
         }
         if (request && !request->token && access_->writeNeedsSignIn(request->path))
             return tree::TreeRoutes::refusal(header, tree::TreeViewer{});
+        if (!isLoopback(address))
+            if (auto wait = writesByAddress_->take(address)) return tooMany(header, *wait, "writes from this address");
         bodyLimit = settings_.maxWriteBytes;
     }
+    if (path.starts_with("/auth/") && header.method() == bh::verb::post && !isLoopback(address))
+        if (auto wait = signInsByAddress_->take(address)) return tooMany(header, *wait, "sign-ins from this address");
     if (contentLength && *contentLength > bodyLimit)
         return http::errorResponse(header, http::Status::payload_too_large,
                                    fmt::format("the body of {} bytes is larger than the {} this request may carry",
@@ -405,6 +433,8 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
     auto close = std::make_shared<std::function<void()>>([&] {
         if (waiting) lowest.socket().cancel();
     });
+    boost::system::error_code unknown;
+    const std::string address = lowest.socket().remote_endpoint(unknown).address().to_string();
     std::uint64_t connection = 0;
     {
         std::lock_guard lock(idleMutex);
@@ -430,7 +460,7 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
         if (!failed) {
             auto length = parser.content_length();
             auto early = server.refusalBeforeBody(
-                parser.get(), length ? std::optional<std::uint64_t>(*length) : std::nullopt, bodyLimit);
+                parser.get(), length ? std::optional<std::uint64_t>(*length) : std::nullopt, address, bodyLimit);
             if (early) {
                 early->keep_alive(false);
                 server.metrics_.countRequest(

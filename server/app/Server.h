@@ -16,6 +16,7 @@
 
 #include "engine/Log.h"
 #include "server/app/Metrics.h"
+#include "server/app/RateLimit.h"
 #include "server/app/ServerSettings.h"
 #include "server/http/HttpTypes.h"
 #include "server/tree/TokenCheck.h"
@@ -76,9 +77,10 @@ private:
 
     /// The answer that refuses a request from its header alone (bad framing, a body longer
     /// than the route takes, a refused token), or nullopt with the most body it may carry.
+    /// `address` is the client's, for its rate limits.
     std::optional<http::Response> refusalBeforeBody(const http::Request& header,
                                                     std::optional<std::uint64_t> contentLength,
-                                                    std::size_t& bodyLimit) const;
+                                                    const std::string& address, std::size_t& bodyLimit) const;
 
     ServerSettings settings_;
     engine::Log& log_;
@@ -92,6 +94,9 @@ private:
     std::unique_ptr<events::StreamHub> hub_;
     std::unique_ptr<events::ChangeFeed> feed_;
     std::vector<std::pair<std::string, Route>> extraRoutes_;
+    std::unique_ptr<RateLimit> writesByAccount_;
+    std::unique_ptr<RateLimit> writesByAddress_;
+    std::unique_ptr<RateLimit> signInsByAddress_;
     std::unique_ptr<Impl> impl_;
     std::vector<std::thread> threads_;
     std::atomic<bool> stopping_{false};

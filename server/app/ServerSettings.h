@@ -28,6 +28,9 @@ struct ServerSettings {
     std::size_t streamQueueBytes = 64 * 1024;
     double streamWriteTimeoutSeconds = 10;
     double idleConnectionSeconds = 60;
+    /// A refresh token shown again this soon after its rotation is answered with a fresh
+    /// successor, not taken for a stolen copy: the answer of the first use may have been lost.
+    double refreshReuseGraceSeconds = 60;
     /// The largest write: its body's bytes (refused from its header when it says its length)
     /// and the nodes its value makes (each key and each value below the written place). A
     /// larger one is answered 413 naming the limit. Below them, a write holds up only the
@@ -37,6 +40,12 @@ struct ServerSettings {
     /// Connections served at once; past it the server stops accepting for a moment and closes
     /// the longest-idle ones. 0: the open-file limit less what the database and files need.
     std::size_t maxConnections = 0;
+    /// Writes a minute each signed-in account may make, and each address (loopback exempt: a
+    /// proxy on this machine speaks for everyone), and sign-ins and refreshes each address may
+    /// ask; past them a request is answered 429 with Retry-After. 0: no limit.
+    double writesPerMinutePerAccount = 1200;
+    double writesPerMinutePerAddress = 3000;
+    double signInsPerMinutePerAddress = 60;
     /// The largest body of any request that is not a tree write (a sign-in, a refresh).
     std::size_t serviceBodyBytes = 64 * 1024;
     /// Ordered queries' answers kept in memory (0: none kept, and no query asks for the

@@ -83,7 +83,7 @@ AuthService::AuthService(AuthOptions options, engine::Log& log, TokenKey signing
     : options_(std::move(options)),
       log_(log),
       idTokens_(std::move(signingKey), options_.idTokenLifetime),
-      refreshTokens_(options_.refreshTokenLifetime),
+      refreshTokens_(options_.refreshTokenLifetime, options_.refreshReuseGrace),
       providers_(std::move(providers)),
       devProvider_(std::move(devProvider)) {}
 

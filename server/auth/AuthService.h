@@ -34,6 +34,8 @@ struct AuthOptions {
     bool devIdentityProvider = false;
     std::chrono::seconds idTokenLifetime{3600};
     std::chrono::seconds refreshTokenLifetime{std::chrono::hours(24 * 60)};
+    /// See RefreshTokens: a reuse this soon after a rotation is a lost answer, not a theft.
+    std::chrono::seconds refreshReuseGrace{60};
     /// The clock the service reads; tests turn it.
     std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
 };

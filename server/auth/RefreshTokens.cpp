@@ -87,7 +87,25 @@ RefreshUse RefreshTokens::use(PGconn* connection, std::string_view token,
                   {hash, seconds});
     if (!spend.ok()) return failed(connection, spend.error());
 
-    if (spend.rows() == 0) {
+    // A token spent within the grace, by a client that never heard the answer: the same
+    // family goes on with a fresh successor (the one handed out before stays good too).
+    std::string uid, family;
+    if (spend.rows() == 1) {
+        uid = spend.text(0, 0);
+        family = spend.text(0, 1);
+    } else {
+        SqlCall again(connection,
+                      "SELECT uid, family FROM auth_refresh_tokens WHERE token_hash = decode($1, 'hex') "
+                      "AND used_at IS NOT NULL AND used_at > $2 AND NOT revoked AND expires_at > $3 FOR UPDATE",
+                      {hash, std::to_string(unixSeconds(now) - reuseGrace_.count()), seconds});
+        if (!again.ok()) return failed(connection, again.error());
+        if (again.rows() == 1) {
+            uid = again.text(0, 0);
+            family = again.text(0, 1);
+        }
+    }
+
+    if (uid.empty()) {
         SqlCall look(connection,
                      "SELECT used_at IS NOT NULL, revoked, family FROM auth_refresh_tokens "
                      "WHERE token_hash = decode($1, 'hex')",
@@ -106,9 +124,9 @@ RefreshUse RefreshTokens::use(PGconn* connection, std::string_view token,
 
     RefreshUse use;
     std::string error;
-    auto account = AccountStore::find(connection, spend.text(0, 0), &error);
+    auto account = AccountStore::find(connection, uid, &error);
     if (!account) return failed(connection, error);
-    auto next = insert(connection, account->uid, spend.text(0, 1), now, &error);
+    auto next = insert(connection, account->uid, family, now, &error);
     if (!next) return failed(connection, error);
     SqlCall commit(connection, "COMMIT");
     if (!commit.ok()) return failed(connection, commit.error());

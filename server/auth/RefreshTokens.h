@@ -2,8 +2,10 @@
 // Refresh tokens: long random secrets handed to a signed-in player, exchanged for a new ID
 // token. Only their SHA-256 hashes are stored, so a copy of the database signs nobody in.
 // Each use rotates the token: the used one is spent and a new one of the same family is
-// handed out. A spent token shown again means two holders of one secret, so its whole
-// family is revoked and both must sign in again.
+// handed out. A spent token shown again within a short grace after it was spent is taken for
+// a client whose answer was lost on the way (it never saw the successor): it gets a fresh
+// successor of the same family, and nothing is revoked. Shown again after the grace, it means
+// two holders of one secret, so its whole family is revoked and both must sign in again.
 
 #include <libpq-fe.h>
 
@@ -32,7 +34,8 @@ public:
     /// Tokens longer than this are refused unread.
     static constexpr std::size_t maxLength = 256;
 
-    explicit RefreshTokens(std::chrono::seconds lifetime) : lifetime_(lifetime) {}
+    RefreshTokens(std::chrono::seconds lifetime, std::chrono::seconds reuseGrace)
+        : lifetime_(lifetime), reuseGrace_(reuseGrace) {}
 
     /// A new token of a new family for the uid; nullopt with the reason in *error.
     std::optional<std::string> issue(PGconn* connection, std::string_view uid,
@@ -50,6 +53,7 @@ private:
     std::optional<std::string> insert(PGconn* connection, std::string_view uid, std::string_view family,
                                       std::chrono::system_clock::time_point now, std::string* error) const;
     std::chrono::seconds lifetime_;
+    std::chrono::seconds reuseGrace_;
 };
 
 }  // namespace server::auth

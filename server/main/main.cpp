@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     std::optional<unsigned short> port;
     std::optional<std::string> postgres, rules, keys, storageRoot, log, tlsCert, tlsKey, address;
     std::optional<unsigned> threads;
+    std::optional<double> refreshReuseGrace;
     bool devIdentityProvider = false;
     app.add_option("--port", port, "the TCP port (0: any free one)");
     app.add_option("--address", address, "the address to listen on (default 127.0.0.1)");
@@ -35,6 +37,9 @@ int main(int argc, char** argv) {
     app.add_option("--tls-cert", tlsCert, "a PEM certificate chain: serve HTTPS");
     app.add_option("--tls-key", tlsKey, "the PEM private key of --tls-cert");
     app.add_option("--threads", threads, "request threads (default: one per core)");
+    app.add_option("--refresh-reuse-grace", refreshReuseGrace,
+                   "seconds after its rotation in which a refresh token shown again gets a fresh successor "
+                   "(default 60; later, its family is revoked)");
     app.add_flag("--dev-identity-provider", devIdentityProvider,
                  "serve the development identity provider and trust it: anyone may sign in as anyone");
     CLI11_PARSE(app, argc, argv);
@@ -54,6 +59,7 @@ int main(int argc, char** argv) {
     if (tlsCert) settings.tlsCert = *tlsCert;
     if (tlsKey) settings.tlsKey = *tlsKey;
     if (threads) settings.threads = *threads;
+    if (refreshReuseGrace) settings.refreshReuseGraceSeconds = std::max(0.0, *refreshReuseGrace);
     if (devIdentityProvider) settings.devIdentityProvider = true;
 
     // Each connection is a file: take all the open-file limit the system grants.

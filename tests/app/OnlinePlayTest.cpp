@@ -3,8 +3,10 @@
 // device, a win made while the server is away reaches it later, and no token leaks into a
 // log line or any file but its own.
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +21,7 @@
 
 #include "platform/tree/TreeHttp.h"
 #include "support/BoardMoves.h"
+#include "support/FaultProxy.h"
 #include "support/GameProcess.h"
 #include "support/TempFolder.h"
 
@@ -260,7 +263,54 @@ TEST_F(OnlinePlay, AWinMadeWhileTheServerIsDownReachesItOnceAfterAKillAndARestar
     ASSERT_TRUE(server->start());
     const Json entry = awaitOnTheServer(*game, "LeaderBoard/NoTimeLimitMode/" + id, score);
     EXPECT_EQ(entry["Score"], score);
-    EXPECT_EQ(onTheServer("Player/" + id + "/NoTimeLimitMode")["Level"], 1);
+    // The level follows the score in a write of its own.
+    Json record;
+    for (int i = 0; i < 100 && record["Level"] != 1; ++i) {
+        settle(*game);
+        record = onTheServer("Player/" + id + "/NoTimeLimitMode");
+    }
+    EXPECT_EQ(record["Level"], 1);
+    game->ask("quit");
+    game->finish();
+}
+
+TEST_F(OnlinePlay, AServerThatStopsAnsweringLeavesTheConsoleAtItsPaceAndTheWinArrivesOnceItAnswers) {
+    // The game reaches the server through a proxy that will swallow every answer: requests
+    // arrive, nothing comes back, and no connection ends.
+    const std::string base = server->base();
+    testsupport::FaultProxy proxy(static_cast<unsigned short>(std::stoi(base.substr(base.rfind(':') + 1))));
+    std::ofstream(settingsFile) << Json{{"serverUrl", proxy.base()}}.dump();
+    const fs::path folder = device("ada");
+    auto game = start(folder);
+    const std::string id = signIn(*game, "Ada", "ada@example.org");
+    ASSERT_FALSE(id.empty());
+    proxy.setFault(testsupport::FaultProxy::Fault::DropAnswers);
+
+    double slowest = 0;
+    auto timed = [&](const std::string& command) {
+        const auto began = std::chrono::steady_clock::now();
+        const Json answer = game->ask(command);
+        slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+        return answer;
+    };
+    const int score = win(*game, 1);
+    for (const char* command : {"step 1", "panels", "press Leaderboard", "step 2", "leaderboard",
+                                "press LeaderBoardPanel/Home", "play NoTimeLimit 2", "step 1", "globals"})
+        timed(command);
+    std::printf("the slowest console answer with no server answers: %.3f s\n", slowest);
+    EXPECT_LT(slowest, 3.0) << "a frame waited for the network";
+
+    proxy.setFault(testsupport::FaultProxy::Fault::None);
+    proxy.cutAll();
+    const Json entry = awaitOnTheServer(*game, "LeaderBoard/NoTimeLimitMode/" + id, score);
+    EXPECT_EQ(entry["Score"], score);
+    Json record;
+    for (int i = 0; i < 100 && record["StarStatus"] != "1|||||||||"; ++i) {
+        settle(*game);
+        record = onTheServer("Player/" + id + "/NoTimeLimitMode");
+    }
+    EXPECT_EQ(record["StarStatus"], "1|||||||||");
+    EXPECT_EQ(record["Level"], 1);
     game->ask("quit");
     game->finish();
 }

@@ -126,7 +126,9 @@ TEST(ServerFaults, WhileTheDatabaseIsDownRequestsAre503AndAnsweredWritesSurvive)
 // it is cut with `cancel` while a reading client on the same place gets every change.
 TEST(ServerFaults, AStuckClientIsCutWithCancelAndStallsNobody) {
     server::app::ServerSettings settings;
-    settings.streamQueueBytes = 256 * 1024;
+    // Room for a reading client that lags a little on a busy machine, far less than the stuck
+    // one is sent.
+    settings.streamQueueBytes = 1024 * 1024;
     settings.streamWriteTimeoutSeconds = 60;
     TestServer server(testsupport::PostgresCluster::shared().freshDatabase(), settings);
 

@@ -47,7 +47,8 @@ protected:
 #ifdef LUMAPIP_SERVER_EXECUTABLE
         server = std::make_unique<testsupport::ServerProcess>(
             LUMAPIP_SERVER_EXECUTABLE, testsupport::PostgresCluster::shared().freshDatabase(),
-            std::vector<std::string>{"--dev-identity-provider", "--keys", (keys / "keys").string()});
+            std::vector<std::string>{"--dev-identity-provider", "--keys", (keys / "keys").string(),
+                                     "--refresh-reuse-grace", "0"});
         ASSERT_TRUE(server->start()) << "the test's server did not start";
 #else
         GTEST_SKIP() << "built without the server";

@@ -152,8 +152,10 @@ TEST_F(AuthServiceTest, ARestartedServerAcceptsTheTokensOfTheFirst) {
 
 // --- refresh tokens ---
 
-// A refresh hands out a new ID token and a new refresh token; the spent one, a revoked one
-// and one never issued are refused, and a spent one shown again revokes its successor too.
+// A refresh hands out a new ID token and a new refresh token. A spent one shown again within
+// the grace (its answer was lost) gets a fresh successor and the family goes on; after the
+// grace it is refused and revokes its successors too. A revoked one and one never issued are
+// refused.
 TEST_F(AuthServiceTest, RefreshRotatesAndRefusesSpentRevokedAndUnknownTokens) {
     const json first = signIn("google", "Ada", "ada@example.com");
     now_ += seconds(600);
@@ -164,9 +166,20 @@ TEST_F(AuthServiceTest, RefreshRotatesAndRefusesSpentRevokedAndUnknownTokens) {
     EXPECT_NE(rotated.body["idToken"], first["idToken"]);
     EXPECT_EQ(service_->verify(rotated.body["idToken"].get<std::string>()).uid, first["uid"]);
 
-    // The spent token again: refused, and the family it began is revoked with it.
+    // The spent token again, 59 s later: a fresh successor; the first successor stays good.
+    now_ += seconds(59);
+    const auto again = refresh(first["refreshToken"]);
+    ASSERT_EQ(again.status, 200) << again.body.dump();
+    EXPECT_EQ(again.body["uid"], first["uid"]);
+    EXPECT_NE(again.body["refreshToken"], rotated.body["refreshToken"]);
+    const auto successor = refresh(rotated.body["refreshToken"]);
+    ASSERT_EQ(successor.status, 200);
+
+    // Past the grace: refused, and the family it began is revoked with it.
+    now_ += seconds(2);
     EXPECT_EQ(refresh(first["refreshToken"]).status, 401);
-    EXPECT_EQ(refresh(rotated.body["refreshToken"]).status, 401);
+    EXPECT_EQ(refresh(successor.body["refreshToken"]).status, 401);
+    EXPECT_EQ(refresh(again.body["refreshToken"]).status, 401);
 
     const json other = signIn("google", "Bob", "bob@example.com");
     ASSERT_TRUE(RefreshTokens::revokeAll(connection_, other["uid"].get<std::string>()));
@@ -192,9 +205,10 @@ TEST_F(AuthServiceTest, RefreshRotatesAndRefusesSpentRevokedAndUnknownTokens) {
     EXPECT_EQ(refresh(later["refreshToken"]).status, 401);
 }
 
-// Two servers handed the same refresh token at once: one rotates it, the other finds it
-// spent, and since that means the secret has two holders, the family ends for both.
-TEST_F(AuthServiceTest, TheSameRefreshTokenUsedTwiceAtOnceRotatesOnlyOnce) {
+// Two servers handed the same refresh token at once (a client that tried again when the first
+// answer was slow): one rotates it, the other finds it spent within the grace, and both
+// answer with a successor of the same family.
+TEST_F(AuthServiceTest, TheSameRefreshTokenUsedTwiceAtOnceKeepsTheFamily) {
     const json session = signIn("google", "Ada", "ada@example.com");
     const std::string database = PQdb(connection_);
     std::vector<int> statuses(2);
@@ -210,8 +224,8 @@ TEST_F(AuthServiceTest, TheSameRefreshTokenUsedTwiceAtOnceRotatesOnlyOnce) {
     }
     for (std::thread& server : servers) server.join();
     std::sort(statuses.begin(), statuses.end());
-    EXPECT_EQ(statuses, (std::vector<int>{200, 401}));
-    EXPECT_EQ(firstValue("SELECT count(*) FROM auth_refresh_tokens WHERE NOT revoked"), "0");
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200}));
+    EXPECT_EQ(firstValue("SELECT count(*) FROM auth_refresh_tokens WHERE NOT revoked AND used_at IS NULL"), "2");
 }
 
 // The database holds only the hash of a refresh token: a copy of it signs nobody in.
@@ -258,6 +272,7 @@ TEST_F(AuthServiceTest, BadRequestsAreRefusedWithJsonErrorsAndTheLogNeverHoldsAT
         EXPECT_EQ(answer.body.dump().find(google.substr(0, google.rfind('.'))), std::string::npos);
     }
     EXPECT_EQ(refresh(session["refreshToken"]).status, 200);
+    now_ += seconds(61);
     EXPECT_EQ(refresh(session["refreshToken"]).status, 401);
 
     // No line carries any part of a token: not its claims, not its signature.
