@@ -206,6 +206,10 @@ TEST(ShippedRules, EachPlaceOfTheGamesTreeByViewerAndKindOfWrite) {
 }
 
 TEST(ShippedRules, RefusesValuesOfTheWrongShapeFromTheOwner) {
+    auto withChild = [](json record, const char* key) {
+        record[key] = 1;
+        return record;
+    };
     struct Shape {
         const char* what;
         TreePath path;
@@ -229,6 +233,22 @@ TEST(ShippedRules, RefusesValuesOfTheWrongShapeFromTheOwner) {
          WriteKind::Plain,
          "NoTimeLimitMode"},
         {"a sign-in name as a number", {"Leaderboards", "LeaderBoard", "me", "Name"}, 1, WriteKind::Plain},
+        {"a mode record with a child the game has not",
+         {"Player", "me", "NoTimeLimitMode", "Admin"},
+         true,
+         WriteKind::Plain},
+        {"a board entry with a child the game has not",
+         {"LeaderBoard", "NoTimeLimitMode", "me"},
+         withChild(kBoardEntry, "Extra"),
+         WriteKind::Plain},
+        {"a sign-in entry with a child the game has not",
+         {"Leaderboards", "LeaderBoard", "me", "Phone"},
+         "555",
+         WriteKind::Plain},
+        {"a day's entry with a child the game has not",
+         {"Daily", "2026-12-26", "NoTimeLimit", "me"},
+         withChild(kDailyEntry, "bonus"),
+         WriteKind::Plain},
         {"a leader without an e-mail", {"Leaders"}, json::parse(R"([{"score": 1}])"), WriteKind::CompareAndSet},
         {"a leader's score as text",
          {"Leaders"},
