@@ -315,6 +315,57 @@ TEST_F(OnlinePlay, AServerThatStopsAnsweringLeavesTheConsoleAtItsPaceAndTheWinAr
     game->finish();
 }
 
+TEST_F(OnlinePlay, TwoDevicesOfOnePlayerJoinTheirWinsAcrossACut) {
+    // Ada's tablet reaches the server through a proxy that cuts it off; her phone does not.
+    const std::string base = server->base();
+    testsupport::FaultProxy proxy(static_cast<unsigned short>(std::stoi(base.substr(base.rfind(':') + 1))));
+    const fs::path phoneSettings = settingsFile;
+    auto phone = start(device("phone"));
+    settingsFile = root / "tablet-settings.json";
+    std::ofstream(settingsFile) << Json{{"serverUrl", proxy.base()}}.dump();
+    auto tablet = start(device("tablet"));
+    const std::string id = signIn(*phone, "Ada", "ada@example.org");
+    ASSERT_EQ(signIn(*tablet, "Ada", "ada@example.org"), id);
+
+    proxy.setFault(testsupport::FaultProxy::Fault::Drop);
+    proxy.cutAll(/*reset=*/true);
+    ASSERT_GT(win(*tablet, 2), 0);
+    for (int level : {1, 2, 3}) ASSERT_GT(win(*phone, level), 0);
+    // The cut heals; the connections it left hanging end, as a real network's time out.
+    proxy.setFault(testsupport::FaultProxy::Fault::None);
+    proxy.cutAll();
+
+    Json record;
+    for (int i = 0; i < 150 && record["StarStatus"] != "111|||||||"; ++i) {
+        settle(*tablet);
+        record = onTheServer("Player/" + id + "/NoTimeLimitMode");
+    }
+    EXPECT_EQ(record["Level"], 3);
+    EXPECT_EQ(record["StarStatus"], "111|||||||");
+    const Json entry = onTheServer("LeaderBoard/NoTimeLimitMode/" + id);
+    EXPECT_EQ(entry["Level"], record["Level"]);
+    EXPECT_EQ(entry["Score"], record["Score"]);
+
+    // Both devices show levels 1 to 3 won and the fourth open, once each has heard from the
+    // server (frames do not wait for its answers).
+    for (Conversation* game : {phone.get(), tablet.get()}) {
+        Json seen;
+        for (int i = 0; i < 100 && seen["StarStatus"] != "111|||||||"; ++i) {
+            settle(*game);
+            seen = game->ask("tree Player/" + id + "/NoTimeLimitMode");
+        }
+        game->ask("press Play");
+        game->ask("press NoTimeLimit");
+        game->ask("step 1.5");
+        for (const char* won : {"Grid3X2", "Grid4X3", "Grid4X4"})
+            EXPECT_GT(game->ask(std::string("object Mode1LevelSelection/Levels/") + won)["stars"].get<int>(), 0) << won;
+        EXPECT_EQ(game->ask("object Mode1LevelSelection/Levels/Grid5X4")["pressable"], true);
+        game->ask("quit");
+        game->finish();
+    }
+    settingsFile = phoneSettings;
+}
+
 TEST_F(OnlinePlay, ASignInOnALaterStartWithTheServerDownKeepsThePlayerAndTheirWinReachesItLater) {
     const fs::path folder = device("ada");
     std::string id;
