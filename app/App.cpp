@@ -44,7 +44,12 @@
 #include "platform/signin/LocalGoogleSignIn.h"
 #include "platform/signin/Reachability.h"
 #include "platform/signin/ScriptedAccountChooser.h"
+#if defined(__EMSCRIPTEN__)
+#include "engine/web/BrowserPage.h"
+#include "platform/web/BrowserSpeech.h"
+#else
 #include "platform/speech/EspeakSpeech.h"
+#endif
 #include "platform/tree/OpenTreeDatabase.h"
 #include "platform/tree/TreeDatabase.h"
 #include "scenes/AllScenes.h"
@@ -72,6 +77,10 @@ struct Options {
 // The platform's per-user folder for the game (on Linux SDL gives $XDG_DATA_HOME/lumapip, the
 // folder earlier versions used); the XDG rule by hand where SDL gives none.
 std::filesystem::path defaultDataFolder() {
+#if defined(__EMSCRIPTEN__)
+    // The page keeps this folder in IndexedDB.
+    return engine::web::kDataFolder;
+#endif
     if (auto folder = engine::sdlPreferencePath("", "lumapip"); !folder.empty()) return folder;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "lumapip";
     if (const char* home = std::getenv("HOME"); home && *home)
@@ -80,6 +89,10 @@ std::filesystem::path defaultDataFolder() {
 }
 
 std::filesystem::path executableFolder() {
+#if defined(__EMSCRIPTEN__)
+    // The module's packed file system holds StreamingAssets at its root.
+    return "/";
+#endif
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::current_path() : exe.parent_path();
@@ -188,6 +201,16 @@ private:
 // run, so that it plays out the same every time; while waiting for standard input the game
 // keeps running. Without a script the game runs until the window closes.
 int runWindow(engine::Engine& engine, Console& console, const std::string& script) {
+#if defined(__EMSCRIPTEN__)
+    // In the page: frames come from the browser, and window.lumapip.console takes the
+    // commands, run between two frames.
+    (void)script;
+    engine::web::serveConsole([&console](const std::string& line) {
+        auto answer = console.execute(line);
+        return answer ? answerText(*answer) : std::string("null");
+    });
+    engine::web::runEachAnimationFrame([&engine] { engine.runFrame(); });
+#endif
     if (script.empty()) {
         while (!engine.backend().quitRequested()) engine.runFrame();
         return 0;
@@ -324,8 +347,12 @@ int runMain(int argc, char** argv) {
     platform::LocalFacebookLogin facebookLogin(settings, accounts, *accountChooser, log);
     platform::Reachability reachability(settings);
     // The spoken game's voice: out loud in a window, to nowhere headless (no device by design).
+#if defined(__EMSCRIPTEN__)
+    platform::BrowserSpeech speech;
+#else
     platform::EspeakSpeech speech(
         headless ? platform::EspeakSpeech::Output::Nowhere : platform::EspeakSpeech::Output::Device, log);
+#endif
     Announcer::attach(engine);
     // Installed until this function returns; then no pointer to these locals is left behind.
     const platform::ServicesScope services({&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications,

@@ -76,4 +76,4 @@ foreach(po IN LISTS lumapip_po_files)
 endforeach()
 
 add_custom_target(lumapip_assets ALL DEPENDS ${lumapip_asset_outputs})
-add_dependencies(lumapip lumapip_assets)
+add_dependencies(${LUMAPIP_GAME_TARGET} lumapip_assets)

@@ -138,7 +138,14 @@ void onEveryCore(std::size_t count, Work work) {
         for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) work(i);
     };
     const auto threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), count);
-    std::vector<std::jthread> helpers;
+    // Joined on the way out however run() ends (std::jthread, which the web build's libc++ lacks).
+    std::vector<std::thread> helpers;
+    struct JoinAll {
+        std::vector<std::thread>& threads;
+        ~JoinAll() {
+            for (auto& thread : threads) thread.join();
+        }
+    } joinAll{helpers};
     try {
         for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
     } catch (const std::system_error&) {

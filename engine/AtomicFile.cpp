@@ -65,6 +65,8 @@ bool createOwnerOnlyFolders(const fs::path& folder, std::error_code& ec) {
     fs::path partial;
     for (const fs::path& part : folder) {
         partial /= part;
+        // The root is there (the browser's file system answers EINVAL for making it).
+        if (partial == partial.root_path()) continue;
         if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) continue;
         ec = std::error_code(errno, std::generic_category());
         return false;

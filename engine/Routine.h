@@ -13,7 +13,17 @@
 // destroying its component ends it; the coroutine frame is destroyed and never resumed.
 // A routine may capture `this` of its component: it cannot outlive it.
 
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// The web build's libc++ (LLVM 14, as Emscripten 3.1.6 ships it) keeps coroutines under
+// std::experimental; the compiler takes these names from std all the same.
+#include <experimental/coroutine>
+namespace std {
+using experimental::coroutine_handle;
+using experimental::suspend_always;
+}  // namespace std
+#endif
 #include <exception>
 #include <functional>
 #include <utility>

@@ -1,13 +1,11 @@
 #include "engine/WebClient.h"
 
 // Index
-//   URL helpers: scheme, the form shown in logs
 //   failure texts
 //   client: workers, queue, shutdown
 //   one transfer
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -17,64 +15,12 @@
 #include "engine/Log.h"
 #include "engine/Picture.h"
 #include "engine/Png.h"
+#include "engine/WebUrl.h"
 #include "engine/WorkSignal.h"
 
 namespace engine {
 
 namespace {
-
-// ---- URL helpers ----
-
-std::string lowercase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-bool isSchemeText(std::string_view text) {
-    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
-    return std::all_of(text.begin(), text.end(),
-                       [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
-}
-
-/// The URL's scheme in lower case, "" when it has none (RFC 3986: a letter, then
-/// letters, digits, "+", "-", ".", then ":").
-std::string schemeOf(std::string_view url) {
-    auto colon = url.find(':');
-    if (colon == std::string_view::npos || !isSchemeText(url.substr(0, colon))) return {};
-    return lowercase(std::string(url.substr(0, colon)));
-}
-
-/// The URL as it may appear in a log: no user name or password, no query or fragment
-/// (download links carry their access token in the query), quoted as outside text.
-std::string forLog(std::string_view url) {
-    auto end = url.find_first_of("?#");
-    std::string shown(url.substr(0, end));
-    auto authority = shown.find("://");
-    if (authority != std::string::npos) {
-        authority += 3;
-        auto pathStart = shown.find('/', authority);
-        auto at = shown.rfind('@', pathStart == std::string::npos ? std::string::npos : pathStart);
-        if (at != std::string::npos && at >= authority) shown.erase(authority, at + 1 - authority);
-    }
-    return quote(shown);
-}
-
-std::string joinSchemes(const std::vector<std::string>& schemes, bool withFile) {
-    std::string list;
-    for (const auto& scheme : schemes) {
-        auto name = lowercase(scheme);
-        if (!isSchemeText(name) || (!withFile && name == "file")) continue;
-        if (!list.empty()) list += ',';
-        list += name;
-    }
-    return list;
-}
-
-bool allows(const WebRequestOptions& options, const std::string& scheme) {
-    return std::any_of(options.allowedSchemes.begin(), options.allowedSchemes.end(),
-                       [&](const std::string& allowed) { return lowercase(allowed) == scheme; });
-}
 
 long milliseconds(double seconds) { return std::max(1L, static_cast<long>(seconds * 1000.0)); }
 
@@ -214,10 +160,10 @@ std::shared_ptr<WebRequest> WebClient::get(std::string url, WebRequestOptions op
     auto request = std::make_shared<WebRequest>(WebRequest::Key{}, std::move(url), std::move(options));
 
     // Refused before any worker sees it, so nothing at all is fetched.
-    std::string refusal = refusalOf(*request);
+    std::string refusal = webUrlRefusal(*request);
     if (refusal.empty() && workers_.empty()) refusal = "web client has no worker";
     if (!refusal.empty()) {
-        log_.warning("web request {}: {}", forLog(request->url()), refusal);
+        log_.warning("web request {}: {}", webUrlForLog(request->url()), refusal);
         request->finish({}, std::move(refusal), 0, nullptr);
         return request;
     }
@@ -252,15 +198,6 @@ void WebClient::runInSequence(std::shared_ptr<WebSequence> sequence) {
     queueChanged_.notify_one();
 }
 
-std::string WebClient::refusalOf(const WebRequest& request) const {
-    const auto scheme = schemeOf(request.url());
-    if (scheme.empty()) return "scheme refused: the URL has no scheme";
-    if (!allows(request.options(), scheme)) {
-        return fmt::format("scheme refused: \"{}\" is not allowed for this request", scheme);
-    }
-    return {};
-}
-
 std::optional<WebClient::Job> WebClient::nextJob() {
     std::unique_lock lock(mutex_);
     queueChanged_.wait(lock, [this] { return stop_.load() || !queue_.empty(); });
@@ -284,8 +221,8 @@ void WebClient::runSequence(Worker& worker, WebSequence& sequence) {
         auto next = sequence.next();
         if (!next) break;
         WebRequest request(WebRequest::Key{}, std::move(next->url), std::move(next->options));
-        if (auto refusal = refusalOf(request); !refusal.empty()) {
-            log_.warning("web request {}: {}", forLog(request.url()), refusal);
+        if (auto refusal = webUrlRefusal(request); !refusal.empty()) {
+            log_.warning("web request {}: {}", webUrlForLog(request.url()), refusal);
             request.finish({}, std::move(refusal), 0, nullptr);
         } else {
             perform(worker, request, &sequence);
@@ -306,10 +243,10 @@ void WebClient::perform(Worker& worker, WebRequest& request, const WebSequence* 
     Received received;
     received.maxBytes = options.maxBytes;
     char detail[CURL_ERROR_SIZE] = {};
-    const auto schemes = joinSchemes(options.allowedSchemes, true);
+    const auto schemes = webUrlSchemeList(options.allowedSchemes, true);
     // A redirect never leads to a local file, even when the request may read one: a
     // server must not be able to turn a download into a read of the player's files.
-    const auto redirectSchemes = joinSchemes(options.allowedSchemes, false);
+    const auto redirectSchemes = webUrlSchemeList(options.allowedSchemes, false);
 
     bool configured = set(easy, CURLOPT_URL, request.url().c_str()) && set(easy, CURLOPT_NOSIGNAL, 1L) &&
                       set(easy, CURLOPT_PROTOCOLS_STR, schemes.c_str()) &&
@@ -329,9 +266,9 @@ void WebClient::perform(Worker& worker, WebRequest& request, const WebSequence* 
 
     auto fail = [&](std::string error, long status) {
         if (error == "cancelled") {
-            log_.info("web request {}: cancelled", forLog(request.url()));
+            log_.info("web request {}: cancelled", webUrlForLog(request.url()));
         } else {
-            log_.warning("web request {}: {}", forLog(request.url()), error);
+            log_.warning("web request {}: {}", webUrlForLog(request.url()), error);
         }
         request.finish({}, std::move(error), status, nullptr);
     };
@@ -381,10 +318,10 @@ void WebClient::perform(Worker& worker, WebRequest& request, const WebSequence* 
     std::shared_ptr<Picture> picture;
     if (options.decodePicture) {
         if (auto decoded = decodePng(received.body)) {
-            picture = Picture::create(0, 0, forLog(request.url()));
+            picture = Picture::create(0, 0, webUrlForLog(request.url()));
             picture->setPixels(decoded->width, decoded->height, std::move(decoded->rgba));
         } else {
-            log_.warning("web request {}: the body ({} bytes) is not a PNG picture", forLog(request.url()),
+            log_.warning("web request {}: the body ({} bytes) is not a PNG picture", webUrlForLog(request.url()),
                          received.body.size());
         }
     }

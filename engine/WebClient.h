@@ -1,7 +1,7 @@
 #pragma once
-// Runs web requests on a few worker threads. Each worker keeps one libcurl handle for its
-// whole life, so connections to a server stay open between requests and the 32 tile
-// pictures come over a handful of connections instead of 32.
+// Runs web requests on a few worker threads (in the web build, in the browser's fetch). Each worker keeps one libcurl
+// handle for its whole life, so connections to a server stay open between requests and the 32 tile pictures come over a
+// handful of connections instead of 32.
 //
 // Threads: get() from any thread; the client must outlive no one in particular, since
 // every request is a shared object that stays readable after the client is gone.
@@ -48,12 +48,20 @@ private:
         std::shared_ptr<WebRequest> request;
         std::shared_ptr<WebSequence> sequence;
     };
+#if defined(__EMSCRIPTEN__)
+    // The browser's fetch (engine/web/WebClient.cpp): the next request of a run; one request
+    // (true when it went to the browser, false when it is already done); a request's end.
+    void next(std::shared_ptr<WebSequence> sequence);
+    bool perform(WebRequest& request, const std::shared_ptr<WebRequest>& shared,
+                 const std::shared_ptr<WebSequence>& sequence);
+    void finishRequest(WebRequest& request, std::vector<std::uint8_t> body, std::string error, long status);
+#else
     void run(Worker& worker);
     void runSequence(Worker& worker, WebSequence& sequence);
     void perform(Worker& worker, WebRequest& request, const WebSequence* sequence = nullptr);
-    /// Why the request may not go out ("" when it may).
-    std::string refusalOf(const WebRequest& request) const;
     std::optional<Job> nextJob();
+
+#endif
 
     Log& log_;
     std::mutex mutex_;

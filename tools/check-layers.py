@@ -6,7 +6,9 @@ layer may use, and only the SDL backend may include SDL itself:
 
     app -> scenes -> controllers -> platform -> engine;  backends (engine/headless,
     engine/sdl) sit on engine and only app picks one.  The server may use engine and
-    platform, never a controller, a scene or SDL.
+    platform, never a controller, a scene or SDL.  The web build's page services
+    (engine/web) are the only code that includes Emscripten; the platform's browser
+    implementations (platform/web) reach the page through them.
 
 The controllers have an inner order of their own:
 
@@ -38,17 +40,21 @@ CONTROLLER_ORDER = [
 LAYERS = [
     ("engine/headless", ENGINE + ["engine/headless"]),
     ("engine/sdl", ENGINE + ["engine/sdl", "SDL"]),
+    ("engine/web", ENGINE + ["engine/web", "emscripten"]),
     ("engine", ENGINE),
+    ("platform/web", ENGINE + ["engine/web", "platform", "platform/web"]),
     ("platform", ENGINE + ["platform"]),
     *[(c, ENGINE + ["platform"] + allowed) for c, allowed in CONTROLLER_ORDER],
     ("scenes", ENGINE + ["platform"] + CONTROLLERS + ["scenes"]),
     ("server", ENGINE + ["platform", "server"]),
-    ("app", ENGINE + ["engine/headless", "engine/sdl", "platform"] + CONTROLLERS + ["scenes", "app"]),
+    ("app", ENGINE + ["engine/headless", "engine/sdl", "engine/web", "platform", "platform/web"] + CONTROLLERS
+     + ["scenes", "app"]),
 ]
 UNCHECKED = ("tests", "bench", "fuzz", "tools", "build")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SDL_HEADER = re.compile(r"^SDL2?(/|_|\.h)")
+EMSCRIPTEN_HEADER = re.compile(r"^emscripten(/|\.h)")
 
 
 def layer_of(path):
@@ -60,8 +66,10 @@ def layer_of(path):
 
 
 def target_of(root, source, kind, name):
-    """The layer folder an include names: "SDL", a layer folder, or None (a system header)."""
+    """The layer folder an include names: "SDL", "emscripten", a layer folder, or None (a system header)."""
     if kind == "<":
+        if EMSCRIPTEN_HEADER.match(name):
+            return "emscripten"
         return "SDL" if SDL_HEADER.match(name) else None
     # A quoted include is looked up beside the including file first, then from the root.
     beside = os.path.normpath(os.path.join(os.path.dirname(source), name))

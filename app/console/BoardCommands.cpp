@@ -13,6 +13,7 @@
 #include "board/Timer.h"
 #include "data/UserData.h"
 #include "engine/Engine.h"
+#include "engine/KeyboardFocus.h"
 #include "engine/Picture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -80,7 +81,8 @@ Json board(ConsoleContext& ctx, const Arguments& args) {
                              {"picture", t->_rawImage && t->_rawImage->picture ? t->_rawImage->picture->name() : ""},
                              {"faceUp", face && face->activeSelf()},
                              {"pressable", button && button->pressable},
-                             {"alpha", back ? back->color.a : 1.0f}});
+                             {"alpha", back ? back->color.a : 1.0f},
+                             {"rect", rectJson(engine::screenRectOf(*child))}});
     }
     Timer* clock = grid->timerText ? grid->timerText->gameObject().getComponent<Timer>() : nullptr;
     Json answer{{"tiles", tiles},
@@ -179,11 +181,11 @@ void addBoardCommands(Console& console) {
          play});
     console.add(
         {"tile", "tile INDEX", R"(presses the board's tile at that child index; answers {"pressed":INDEX})", tile});
-    console.add(
-        {"board", "board",
-         "the tiles (instanceId, picture, faceUp, pressable, alpha), tries, matchesAchieved, targetMatch, noOfMoves, "
-         "timer and active; on a two-player board also turn (1 or 2) and scores [player 1, player 2]",
-         board});
+    console.add({"board", "board",
+                 "the tiles (instanceId, picture, faceUp, pressable, alpha, rect), tries, matchesAchieved, "
+                 "targetMatch, noOfMoves, "
+                 "timer and active; on a two-player board also turn (1 or 2) and scores [player 1, player 2]",
+                 board});
     console.add({"globals", "globals", "every field of the global state", globals});
 }
 

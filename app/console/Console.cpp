@@ -87,6 +87,8 @@ int Console::run(std::istream& in, std::ostream& out) {
     return failed_ ? 1 : 0;
 }
 
+Json rectJson(const engine::Rect& rect) { return Json{{"x", rect.x}, {"y", rect.y}, {"w", rect.w}, {"h", rect.h}}; }
+
 std::string answerText(const Json& answer) { return answer.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 void needArguments(const Arguments& args, std::size_t least, std::size_t most) {

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Geometry.h"
+
 namespace engine {
 class Engine;
 class GameObject;
@@ -38,6 +40,10 @@ struct CommandError : std::runtime_error {
 struct UsageError : std::runtime_error {
     UsageError() : std::runtime_error("the words do not fit the command's usage line") {}
 };
+
+/// A rectangle on the screen as the console shows it: {"x","y","w","h"} in the game's screen
+/// units (720 x 1280, from the top left), where a press lands on it (a browser test taps it).
+Json rectJson(const engine::Rect& rect);
 
 struct ConsoleContext {
     engine::Engine& engine;

@@ -6,6 +6,7 @@
 
 #include "app/console/Console.h"
 #include "engine/Engine.h"
+#include "engine/KeyboardFocus.h"
 #include "engine/Preferences.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -106,6 +107,7 @@ Json object(ConsoleContext& ctx, const Arguments& args, const std::vector<Object
         answer["alpha"] = display->color.a;
     }
     if (auto* button = object->getComponent<engine::Button>()) answer["pressable"] = button->pressable;
+    answer["rect"] = rectJson(engine::screenRectOf(*object));
     for (const auto& reporter : reporters) reporter(*object, answer);
     return answer;
 }
@@ -161,7 +163,9 @@ void addEngineCommands(Console& console) {
          focus});
     console.add({"scene", "scene", R"(the loaded scene; answers {"scene":NAME})", scene});
     console.add({"object", "object NAME|PATH",
-                 "an object's name and active flags, and text, fill, pressable, alpha and stars where it has them",
+                 "an object's name, active flags and rect on the screen, and text, fill, pressable, alpha and stars "
+                 "where it has "
+                 "them",
                  [&console](ConsoleContext& ctx, const Arguments& args) {
                      return object(ctx, args, console.objectReporters());
                  }});

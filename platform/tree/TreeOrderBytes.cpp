@@ -1,8 +1,8 @@
 #include "platform/tree/TreeOrderBytes.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -25,9 +25,16 @@ void appendInteger(std::string& bytes, std::int64_t integer) {
     appendBigEndian(bytes, static_cast<std::uint64_t>(integer) ^ (std::uint64_t{1} << 63));
 }
 
+// The bits of a double (std::bit_cast, which the web build's libc++ lacks).
+std::uint64_t bitsOf(double number) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &number, sizeof bits);
+    return bits;
+}
+
 // IEEE 754 bits sort as unsigned once negatives are inverted and positives get the sign bit.
 void appendDouble(std::string& bytes, double number) {
-    auto bits = std::bit_cast<std::uint64_t>(number == 0.0 ? 0.0 : number);
+    auto bits = bitsOf(number == 0.0 ? 0.0 : number);
     bits = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
     appendBigEndian(bytes, bits);
 }
@@ -36,7 +43,7 @@ void appendNumber(std::string& bytes, std::int64_t integer, double fraction) {
     bytes += AmongIntegers;
     appendInteger(bytes, integer);
     // A fraction in [0, 1) is a non-negative double: its bits alone sort it.
-    appendBigEndian(bytes, std::bit_cast<std::uint64_t>(fraction == 0.0 ? 0.0 : fraction));
+    appendBigEndian(bytes, bitsOf(fraction == 0.0 ? 0.0 : fraction));
 }
 
 void appendDoubleNumber(std::string& bytes, double number) {

@@ -71,6 +71,15 @@ std::optional<std::string> wireServices(Server& server, const ServerSettings& se
         return answer ? std::move(*answer)
                       : http::errorResponse(request, http::Status::not_found, "nothing is served at this path");
     });
+    if (!settings.play.empty()) {
+        services.play = std::make_unique<play::PlayRoutes>(settings.play, log);
+        play::PlayRoutes* page = services.play.get();
+        server.addRoute("/play", [page](const http::Request& request) {
+            auto answer = page->handle(request);
+            return answer ? std::move(*answer)
+                          : http::errorResponse(request, http::Status::not_found, "nothing is served at this path");
+        });
+    }
     return std::nullopt;
 }
 

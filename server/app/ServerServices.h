@@ -11,6 +11,7 @@
 #include "server/app/Server.h"
 #include "server/app/ServerSettings.h"
 #include "server/auth/AuthService.h"
+#include "server/play/PlayRoutes.h"
 #include "server/storage/StorageRoutes.h"
 
 namespace server::app {
@@ -18,6 +19,7 @@ namespace server::app {
 struct ServerServices {
     std::unique_ptr<auth::AuthService> auth;
     std::unique_ptr<storage::StorageRoutes> storage;
+    std::unique_ptr<play::PlayRoutes> play;
 };
 
 /// Loads the rules (everything allowed when none are given), opens the sign-in service from

@@ -44,6 +44,7 @@ const std::map<std::string, Reader>& readers() {
         {"rules", text(&ServerSettings::rules)},
         {"keys", text(&ServerSettings::keys)},
         {"storageRoot", text(&ServerSettings::storageRoot)},
+        {"play", text(&ServerSettings::play)},
         {"log", text(&ServerSettings::log)},
         {"tlsCert", text(&ServerSettings::tlsCert)},
         {"tlsKey", text(&ServerSettings::tlsKey)},

@@ -17,6 +17,7 @@ struct ServerSettings {
     std::filesystem::path rules;
     std::filesystem::path keys;
     std::filesystem::path storageRoot;
+    std::filesystem::path play;  // the web app's folder, served at /play/ ("" serves none)
     std::filesystem::path log;
     std::filesystem::path tlsCert;
     std::filesystem::path tlsKey;

@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <random>
 
@@ -223,7 +225,9 @@ void ChangeFeed::readFeed(PGconn* connection) {
             }
             PQfreemem(buffer);
             if (replyWanted) lastConfirm_ = {};
+            if (pending.ready.size() >= 256) handOver(pending.ready);
         }
+        handOver(pending.ready);
         if (!pending.inTransaction && queryCache_) queryCache_->caughtUpTo(passed_);
         confirm(connection);
         noteAlive();
@@ -259,7 +263,7 @@ void ChangeFeed::handle(const char* data, std::size_t size, Pending& pending) {
             const std::int64_t commitEnd = bigEndian64(data + 10);
             const double age = static_cast<double>(postgresNow() - bigEndian64(data + 18)) / 1e6;
             pending.inTransaction = false;
-            handOver(pending.changes, commitEnd, age);
+            pending.ready.push_back({std::move(pending.changes), commitEnd, age});
             pending.changes.clear();
             passed_ = std::max(passed_, commitEnd);
             return;
@@ -269,37 +273,59 @@ void ChangeFeed::handle(const char* data, std::size_t size, Pending& pending) {
     }
 }
 
-void ChangeFeed::handOver(std::vector<tree::TreeChange>& changes, std::int64_t commitEnd, double ageSeconds) {
+// The commits read since the last call, in commit order; once all of them can be read by
+// other transactions, one visibility check for the lot.
+void ChangeFeed::handOver(std::vector<Committed>& ready) {
     // Sent again after the feed reconnected: already handed over.
-    if (commitEnd <= lastHandled_) return;
-    if (!changes.empty()) {
+    std::erase_if(ready, [&](const Committed& committed) { return committed.commitEnd <= lastHandled_; });
+    if (ready.empty()) return;
+    const bool anyChange =
+        std::any_of(ready.begin(), ready.end(), [](const Committed& committed) { return !committed.changes.empty(); });
+    if (anyChange) {
         try {
             auto lease = pool_.borrow();
-            waitUntilReadable(lease.get(), changes.front().transaction);
-            for (auto& change : changes) {
-                change.sequence = commitEnd;
-                change.ageSeconds = ageSeconds;
-                if (queryCache_) queryCache_->changed(change);
-                hub_.deliver(lease.get(), change);
-                if (lagSeen_) lagSeen_(ageSeconds);
+            waitUntilReadable(lease.get(), ready);
+            for (auto& committed : ready) {
+                for (auto& change : committed.changes) {
+                    change.sequence = committed.commitEnd;
+                    change.ageSeconds = committed.ageSeconds;
+                    if (queryCache_) queryCache_->changed(change);
+                    hub_.deliver(lease.get(), change);
+                    if (lagSeen_) lagSeen_(committed.ageSeconds);
+                }
+                lastHandled_ = committed.commitEnd;
             }
         } catch (const std::exception& failure) {
             // Some streams may have been told and others not: all of them read afresh.
             log_.warning("events: a change could not be handed over ({}); every stream reopens",
                          engine::quote(failure.what()));
             hub_.cancelAll();
-            if (queryCache_) queryCache_->restartAt(commitEnd);
+            if (queryCache_) queryCache_->restartAt(ready.back().commitEnd);
         }
     }
-    lastHandled_ = commitEnd;
+    lastHandled_ = ready.back().commitEnd;
+    ready.clear();
 }
 
 // The log holds a commit a moment before other transactions see it (while it waits for the
 // synchronous standby, for one): the streams' reads wait for it.
-void ChangeFeed::waitUntilReadable(PGconn* connection, const std::string& transaction) {
+void ChangeFeed::waitUntilReadable(PGconn* connection, const std::vector<Committed>& ready) {
+    std::string transactions = "{";
+    for (const auto& committed : ready)
+        for (const auto& change : committed.changes) {
+            // A transaction id is digits only (the writer's pg_current_xact_id()).
+            if (change.transaction.empty() ||
+                !std::all_of(change.transaction.begin(), change.transaction.end(), ::isdigit))
+                continue;
+            if (transactions.size() > 1) transactions += ',';
+            transactions += change.transaction;
+        }
+    transactions += '}';
     for (int attempt = 0;; ++attempt) {
-        auto visible =
-            db::execute(connection, "SELECT pg_visible_in_snapshot($1::xid8, pg_current_snapshot())", {transaction});
+        auto visible = db::execute(connection,
+                                   "SELECT coalesce(bool_and(pg_visible_in_snapshot(x::xid8, s)), true) "
+                                   "FROM unnest($1::text[]) AS x, pg_current_snapshot() AS s",
+                                   {transactions});
         if (db::field(visible, 0, 0) == "t") return;
         if (attempt >= 20000) throw std::runtime_error("a committed write stays unseen");
         std::this_thread::sleep_for(attempt < 20 ? 50us : 1ms);

@@ -49,17 +49,23 @@ public:
     const std::string& slot() const { return slot_; }
 
 private:
-    struct Pending {
+    struct Committed {
         std::vector<tree::TreeChange> changes;
+        std::int64_t commitEnd = 0;
+        double ageSeconds = 0;
+    };
+    struct Pending {
+        std::vector<tree::TreeChange> changes;  // of the transaction being read
         bool inTransaction = false;
+        std::vector<Committed> ready;  // read whole, to be handed over together
     };
 
     void run();
     bool makeSlot();
     void readFeed(PGconn* connection);
     void handle(const char* data, std::size_t size, Pending& pending);
-    void handOver(std::vector<tree::TreeChange>& changes, std::int64_t commitEnd, double ageSeconds);
-    void waitUntilReadable(PGconn* connection, const std::string& transaction);
+    void handOver(std::vector<Committed>& ready);
+    void waitUntilReadable(PGconn* connection, const std::vector<Committed>& ready);
     void confirm(PGconn* connection);
     void noteAlive();
 

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     app.add_option("--settings", settingsFile, "a JSON settings file; the options below override it");
     // Options are read into their own copies so that the settings file can come first.
     std::optional<unsigned short> port;
-    std::optional<std::string> postgres, rules, keys, storageRoot, log, tlsCert, tlsKey, address;
+    std::optional<std::string> postgres, rules, keys, storageRoot, play, log, tlsCert, tlsKey, address;
     std::optional<unsigned> threads;
     std::optional<double> refreshReuseGrace;
     bool devIdentityProvider = false;
@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     app.add_option("--rules", rules, "the access rules file");
     app.add_option("--keys", keys, "the signing and provider keys file");
     app.add_option("--storage-root", storageRoot, "the folder the file store serves");
+    app.add_option("--play", play, "the web app's folder (build-web/play), served at /play/");
     app.add_option("--log", log, "a file to append the log to");
     app.add_option("--tls-cert", tlsCert, "a PEM certificate chain: serve HTTPS");
     app.add_option("--tls-key", tlsKey, "the PEM private key of --tls-cert");
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     if (rules) settings.rules = *rules;
     if (keys) settings.keys = *keys;
     if (storageRoot) settings.storageRoot = *storageRoot;
+    if (play) settings.play = *play;
     if (log) settings.log = *log;
     if (tlsCert) settings.tlsCert = *tlsCert;
     if (tlsKey) settings.tlsKey = *tlsKey;

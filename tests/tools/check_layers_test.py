@@ -54,6 +54,9 @@ class CheckLayersTest(unittest.TestCase):
             ("scenes/MenuScene.cpp", '"app/App.h"', "the app below the app"),
             ("app/App.cpp", "<SDL.h>", "SDL above the backend"),
             ("engine/Fresh.h", '"../board/Tile.h"', "a relative path out of the engine"),
+            ("engine/sdl/SdlBackend.cpp", "<emscripten.h>", "Emscripten outside the page services"),
+            ("platform/web/BrowserSpeech.cpp", "<emscripten/fetch.h>", "Emscripten in the platform"),
+            ("platform/tree/TreeRef.cpp", '"engine/web/BrowserPage.h"', "the page services in the platform"),
         ]
         for source, include, what in cases:
             with self.subTest(what), tempfile.TemporaryDirectory(prefix="lumapip-layers-") as copy:
@@ -69,6 +72,8 @@ class CheckLayersTest(unittest.TestCase):
             plant(copy, "tests/engine/Anything.cpp", '"board/GridHandller.h"')
             plant(copy, "engine/sdl/SdlBackend.cpp", "<SDL.h>")
             plant(copy, "app/App.cpp", '"engine/sdl/SdlBackend.h"')
+            plant(copy, "engine/web/BrowserPage.cpp", "<emscripten/threading.h>")
+            plant(copy, "platform/web/TreeHttp.cpp", '"engine/web/BrowserFetch.h"')
             result = run_check(copy)
             self.assertEqual(result.returncode, 0, result.stdout)
 

@@ -1,0 +1,36 @@
+#pragma once
+// What the game needs of the page it runs in (the web build only): frames paced by the
+// browser, the automation console behind window.lumapip.console, and the data folder kept in
+// the browser's IndexedDB. No Emscripten type shows here, so the platform's browser services
+// and the app use it like any engine header.
+
+#include <functional>
+#include <string>
+
+namespace engine::web {
+
+/// The data folder the page mounts over IndexedDB before main() runs.
+inline constexpr const char* kDataFolder = "/data";
+
+/// Runs `frame` on every frame the browser draws (requestAnimationFrame) and returns to the
+/// browser in between, so the page never blocks. Does not return: main()'s stack, and every
+/// object on it, stays as it is for the page's life.
+[[noreturn]] void runEachAnimationFrame(std::function<void()> frame);
+
+/// From now on window.lumapip.console(line) answers with `answer(line)` (run on the main
+/// thread between frames); before this the page's promise waits.
+void serveConsole(std::function<std::string(const std::string&)> answer);
+
+/// Copies the data folder's changes to IndexedDB. On a worker thread it returns once they are
+/// there (a write acknowledged afterwards is durable); on the main thread, which cannot wait
+/// for the browser, it starts the copy, and the page copies again whenever it is hidden.
+void flushStorage();
+
+/// Says the text with the browser's speech synthesis in the voice of `language` ("en"), after
+/// what it is saying now; beyond three texts waiting the oldest is dropped. Main thread.
+void sayAloud(const std::string& text, const std::string& language);
+
+/// The address's fragment (after '#', undecoded), "" when there is none.
+std::string pageFragment();
+
+}  // namespace engine::web

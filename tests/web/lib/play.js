@@ -1,0 +1,79 @@
+// Moves of the game shared by the browser tests, made the way a player makes them: taps on
+// the canvas where the game draws its buttons and tiles.
+'use strict';
+const assert = require('node:assert/strict');
+
+async function panelShown(game, name, seconds = 30) {
+  return game.waitFor(async () => (await game.ask('panels'))[name] === true, `the ${name} panel`, seconds);
+}
+
+async function activeBoard(game) {
+  return game.waitFor(async () => {
+    const answer = await game.ask('board');
+    return !answer.error && answer.active && answer.tiles.length ? answer : null;
+  }, 'the board');
+}
+
+// Taps the two tiles of each picture still face down; the board is won.
+async function winByTaps(game) {
+  const board = await activeBoard(game);
+  const byPicture = new Map();
+  for (const tile of board.tiles) {
+    if (tile.faceUp) continue;
+    if (!byPicture.has(tile.instanceId)) byPicture.set(tile.instanceId, []);
+    byPicture.get(tile.instanceId).push(tile);
+  }
+  for (const pair of byPicture.values()) for (const tile of pair) await game.tapRect(tile.rect);
+  const done = await game.ask('board');
+  assert.equal(done.matchesAchieved, done.targetMatch, JSON.stringify(done));
+  return done;
+}
+
+// From the sign-in panel of a first start, or the menu, to the menu signed in as NAME; the
+// player's id.
+async function signIn(game, name, email) {
+  await game.waitFor(async () => {
+    const panels = await game.ask('panels');
+    return panels.SignInPanel || panels.MenuPanel;
+  }, 'the sign-in panel or the menu');
+  if ((await game.ask('panels')).SignInPanel) {
+    assert.equal((await game.ask(`signin google ${name} ${email}`)).answer, 'account');
+    await game.tap('GoogleSignIn');
+  }
+  return game.waitFor(async () => (await game.ask('globals')).id, `${name}'s sign-in`);
+}
+
+// Level 1 of a mode, from the menu, won by taps and back to the menu; the board's score.
+async function winLevelOne(game, mode, { screenshot } = {}) {
+  await game.tap('Play');
+  await game.tap(mode);
+  await game.tap('Grid3X2');
+  await winByTaps(game);
+  await panelShown(game, 'TriviaScreen');
+  const score = (await game.ask('globals')).levelScore;
+  await game.tap('Close');
+  await panelShown(game, 'WinPopUp');
+  if (screenshot) await game.screenshot(screenshot);
+  await game.tap('Home');
+  await panelShown(game, 'MenuPanel');
+  return score;
+}
+
+module.exports = { panelShown, activeBoard, winByTaps, signIn, winLevelOne };
+
+// Stops what a test started, last started first, however the test ends.
+function cleanups(t) {
+  const stack = [];
+  t.after(async () => {
+    for (const stop of stack.reverse()) {
+      try {
+        await stop();
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  });
+  return (stop) => stack.push(stop);
+}
+
+module.exports.cleanups = cleanups;

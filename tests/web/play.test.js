@@ -1,0 +1,43 @@
+// The web game in a phone-sized Chromium, served by our server at /play/: the first start
+// downloads the pictures from the server, a board of each mode is won by taps on the canvas,
+// and what was won and set is there again after a reload.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { Postgres, GameServer } = require('./lib/server');
+const { launch, Game } = require('./lib/browser');
+
+const { cleanups, panelShown, winLevelOne } = require('./lib/play');
+
+test('a board of each mode is won by taps, and the wins and settings survive a reload', async (t) => {
+  const later = cleanups(t);
+  const postgres = Postgres.start();
+  later(() => postgres.stop());
+  const server = await GameServer.start({ postgres });
+  later(() => server.stop());
+  const browser = await launch();
+  later(() => browser.close());
+
+  const game = await Game.open(browser, server.play);
+  await panelShown(game, 'SignInPanel');
+  await game.screenshot('sign-in');
+  await game.tap('Continue');
+  await panelShown(game, 'MenuPanel');
+  // The first start took the tile pictures from the server's file store.
+  const log = (await game.ask('log')).lines.join('\n');
+  assert.match(log, new RegExp(`${server.origin}/storage/`), log.slice(-2000));
+  await game.screenshot('menu');
+
+  for (const mode of ['NoTimeLimit', 'TimeChallenge', 'LimitedTries']) {
+    await winLevelOne(game, mode, { screenshot: mode === 'NoTimeLimit' ? 'win' : undefined });
+  }
+  const wonBefore = await game.ask('stats');
+  await game.ask('set reduceMotion on');
+  const prefsBefore = await game.ask('prefs');
+
+  await game.reload();
+  await panelShown(game, 'MenuPanel');
+  assert.deepEqual(await game.ask('stats'), wonBefore);
+  assert.equal((await game.ask('prefs')).ReduceMotion, prefsBefore.ReduceMotion);
+  assert.deepEqual(game.errors, []);
+});

@@ -1,0 +1,207 @@
+// The page's side of the game, in the module itself: the data folder kept in IndexedDB, the
+// browser's fetch, speech and the automation console (window.lumapip.console). The Web
+// Workers that run the game's threads load this file too; only the page's thread sets up.
+if (typeof window !== 'undefined') {
+  // Served by the game's own server (at /play/), the game uses that server for the tree, the
+  // sign-in and the pictures: the page's own origin. A page served over plain http already
+  // travels unprotected, so the game may talk to its server the same way.
+  var servedByOurServer = /\/play\/(index\.html)?$/.test(location.pathname);
+  Module.arguments = Module.arguments || [];
+  if (servedByOurServer) Module.arguments.push('--settings', '/lumapip-settings.json');
+
+  // A shared day's board: /play/#daily/YYYY-MM-DD/MODE deals that date's board of that mode,
+  // which opens once the menu is up (after the first start's sign-in question).
+  var sharedDaily = /^#daily\/(\d{4}-\d{2}-\d{2})\/(NoTimeLimit|TimeChallenge|LimitedTries)$/.exec(location.hash);
+  if (sharedDaily) Module.arguments.push('--date', sharedDaily[1]);
+
+  // The data folder comes back from IndexedDB before main() runs.
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    if (servedByOurServer) {
+      FS.writeFile('/lumapip-settings.json', JSON.stringify({
+        serverUrl: location.origin,
+        allowInsecureServer: location.protocol === 'http:',
+      }));
+    }
+    FS.mkdir('/data');
+    FS.mount(IDBFS, {}, '/data');
+    addRunDependency('lumapip-data');
+    FS.syncfs(true, function (error) {
+      if (error) console.error('lumapip: the saved data could not be read from IndexedDB: ' + error);
+      removeRunDependency('lumapip-data');
+    });
+  });
+
+  // Copies of the data folder to IndexedDB, one at a time. A worker's request is a ticket
+  // answered once a copy that began after it has ended.
+  Module.lumapipStorage = {
+    running: false,
+    again: false,
+    wanted: 0,
+    waiting: [],
+    // A promise of the end of a copy that begins after this call.
+    flushed: function () {
+      var storage = this;
+      return new Promise(function (resolve) {
+        storage.waiting.push(resolve);
+        storage.flush(0);
+      });
+    },
+    flush: function (ticket) {
+      if (ticket > this.wanted) this.wanted = ticket;
+      if (this.running) {
+        this.again = true;
+        return;
+      }
+      this.run();
+    },
+    run: function () {
+      var storage = this;
+      var covers = storage.wanted;
+      var waiting = storage.waiting;
+      storage.waiting = [];
+      storage.running = true;
+      FS.syncfs(false, function (error) {
+        if (error) console.error('lumapip: the data could not be written to IndexedDB: ' + error);
+        storage.running = false;
+        Module._lumapip_storage_flushed(covers);
+        waiting.forEach(function (resolve) { resolve(); });
+        if (storage.again) {
+          storage.again = false;
+          storage.run();
+        }
+      });
+    },
+  };
+  // Files written on the page's thread (the record store, preferences) cannot wait for a
+  // copy: they go at the latest a second later, and when the page is hidden or left.
+  setInterval(function () {
+    if (Module.calledRun) Module.lumapipStorage.flush(0);
+  }, 1000);
+  var flushNow = function () {
+    if (Module.calledRun) Module.lumapipStorage.flush(0);
+  };
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') flushNow();
+  });
+  window.addEventListener('pagehide', flushNow);
+
+  var withText = function (text, use) {
+    var pointer = allocateUTF8(text);
+    try {
+      return use(pointer);
+    } finally {
+      _free(pointer);
+    }
+  };
+
+  // The game's HTTP: each fetch tells the module its status, its body piece by piece, its end.
+  Module.lumapipFetch = {
+    controllers: new Map(),
+    start: function (id, method, url, headerLines, body, timeoutMs) {
+      var controllers = this.controllers;
+      var controller = new AbortController();
+      controllers.set(id, controller);
+      var headers = new Headers();
+      headerLines.split('\n').forEach(function (line) {
+        var colon = line.indexOf(':');
+        if (colon > 0) headers.append(line.slice(0, colon).trim(), line.slice(colon + 1).trim());
+      });
+      var why = '';
+      var timer = timeoutMs > 0 ? setTimeout(function () {
+        why = 'timed out after ' + timeoutMs / 1000 + ' s';
+        controller.abort();
+      }, timeoutMs) : 0;
+      var ended = false;
+      var end = function (error) {
+        if (ended) return;
+        ended = true;
+        clearTimeout(timer);
+        controllers.delete(id);
+        withText(error, function (pointer) { Module._lumapip_fetch_ended(id, pointer); });
+      };
+      fetch(url, { method: method, headers: headers, body: body, signal: controller.signal, cache: 'no-store' })
+        .then(function (response) {
+          withText(response.headers.get('ETag') || '', function (pointer) {
+            Module._lumapip_fetch_opened(id, response.status, pointer);
+          });
+          var reader = response.body.getReader();
+          var pump = function () {
+            return reader.read().then(function (piece) {
+              if (piece.done) return end('');
+              var pointer = _malloc(piece.value.length);
+              HEAPU8.set(piece.value, pointer);
+              var more = Module._lumapip_fetch_bytes(id, pointer, piece.value.length);
+              _free(pointer);
+              if (!more) {
+                why = 'cancelled';
+                controller.abort();
+                return end('cancelled');
+              }
+              return pump();
+            });
+          };
+          return pump();
+        })
+        .catch(function (error) {
+          end(why || (controller.signal.aborted ? 'cancelled' : 'could not connect (' + error.message + ')'));
+        });
+    },
+    abort: function (id) {
+      var controller = this.controllers.get(id);
+      if (controller) controller.abort();
+    },
+  };
+
+  // The spoken game: one text at a time, at most three waiting (the oldest dropped).
+  Module.lumapipSpeech = {
+    waiting: [],
+    speaking: false,
+    say: function (text, language) {
+      if (!('speechSynthesis' in window)) return;
+      this.waiting.push([text, language]);
+      while (this.waiting.length > 3) this.waiting.shift();
+      this.next();
+    },
+    next: function () {
+      var speech = this;
+      if (speech.speaking || speech.waiting.length === 0) return;
+      var said = speech.waiting.shift();
+      var utterance = new SpeechSynthesisUtterance(said[0]);
+      utterance.lang = said[1];
+      speech.speaking = true;
+      utterance.onend = utterance.onerror = function () {
+        speech.speaking = false;
+        speech.next();
+      };
+      speechSynthesis.speak(utterance);
+    },
+  };
+
+  // The automation console: the same JSON answers as the desktop's, as a Promise. Commands
+  // wait for the game to be up.
+  var consoleReady;
+  var ready = new Promise(function (resolve) { consoleReady = resolve; });
+  Module.lumapipConsoleReady = function () { consoleReady(); };
+  if (sharedDaily) {
+    ready.then(function openSharedDaily() {
+      return window.lumapip.console('panels').then(function (panels) {
+        if (!panels.MenuPanel || panels.SignInPanel) return setTimeout(openSharedDaily, 200);
+        return window.lumapip.console('daily ' + sharedDaily[2]);
+      });
+    });
+  }
+  window.lumapip = {
+    ready: ready,
+    // Resolves once everything written so far is in IndexedDB.
+    flushed: function () { return Module.lumapipStorage.flushed(); },
+    console: function (line) {
+      return ready.then(function () {
+        var answer = withText(String(line), function (pointer) { return Module._lumapip_console(pointer); });
+        var text = UTF8ToString(answer);
+        _free(answer);
+        return JSON.parse(text);
+      });
+    },
+  };
+}
