@@ -481,15 +481,12 @@ void Engine::waitForServices() {
     const auto start = Clock::now();
     const auto networkDeadline =
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.networkWaitSeconds));
-    const auto networkWait =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.networkWaitSeconds));
-    const bool networkQuiet = start < networkQuietUntil_;
-    const auto allIdle = [this, networkQuiet] {
+    const auto allIdle = [this] {
         bool idle = true;
         for (IdleProbe& probe : idleProbes_) {
             const bool done = probe.idle();
             if (done) probe.late = false;
-            idle = idle && (done || probe.late || (networkQuiet && probe.wait == IdleWait::Network));
+            idle = idle && (done || probe.late);
         }
         return idle;
     };
@@ -504,9 +501,6 @@ void Engine::waitForServices() {
             // The answers on their way arrive in later frames; this one goes on without them.
             for (IdleProbe& probe : idleProbes_)
                 if (probe.wait == IdleWait::Network && !probe.idle()) probe.late = true;
-            // A network that is slow now is slow for the next writes too: they are not waited for
-            // either for a while, so waits cannot add up within one command of a script.
-            networkQuietUntil_ = Clock::now() + 2 * networkWait;
             if (allIdle()) return;
         }
         if (Clock::now() > deadline) {

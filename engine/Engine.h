@@ -18,7 +18,6 @@
 //
 // Main thread only, except mainThread().post().
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -55,9 +54,8 @@ enum class IdleWait {
     /// Work on this machine (a disk flush, a decode): waited for, up to a minute.
     Local,
     /// An answer over the network: waited for briefly (networkWaitSeconds); one that is late
-    /// is not waited for again until its service is idle once more, and once any is late no
-    /// network answer is waited for during twice that time, so frames, and the console's
-    /// answers, keep their pace whatever the network does.
+    /// is not waited for again until its service is idle once more, so frames, and the
+    /// console's answers, keep their pace whatever the network does.
     Network,
 };
 
@@ -270,7 +268,6 @@ private:
         bool late;  // a network answer that did not come in time: not waited for until idle
     };
     std::vector<IdleProbe> idleProbes_;
-    std::chrono::steady_clock::time_point networkQuietUntil_{};  // no network waits before it
     bool frameRunning_ = false;
 };
 
