@@ -125,8 +125,8 @@ std::optional<http::Response> PlayRoutes::handle(const http::Request& request) c
     response.set(bhttp::field::vary, "Accept-Encoding");
     if (gzip) response.set(bhttp::field::content_encoding, "gzip");
     const auto condition = request[bhttp::field::if_none_match];
-    if (!condition.empty() && std::string_view(condition.data(), condition.size()).find(tag.substr(2)) !=
-                                  std::string_view::npos) {
+    if (!condition.empty() &&
+        std::string_view(condition.data(), condition.size()).find(tag.substr(2)) != std::string_view::npos) {
         response.result(http::Status::not_modified);
         return response;
     }

@@ -88,7 +88,8 @@ TEST_F(PlayFolder, AnUnchangedFileIsNotSentAgain) {
     ASSERT_TRUE(first);
     const std::string tag((*first)[bhttp::field::etag]);
     ASSERT_FALSE(tag.empty());
-    auto again = play.handle(requestFor("/play/lumapip-web.js", bhttp::verb::get, {{bhttp::field::if_none_match, tag}}));
+    auto again =
+        play.handle(requestFor("/play/lumapip-web.js", bhttp::verb::get, {{bhttp::field::if_none_match, tag}}));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->result(), bhttp::status::not_modified);
     EXPECT_TRUE(again->body().empty());
