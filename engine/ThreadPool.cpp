@@ -98,7 +98,13 @@ void ThreadPool::forEach(std::size_t count, const std::function<void(std::size_t
         b.done += finished;
         if (b.done == b.count) b.allDone.notify_all();
     };
+#if defined(__EMSCRIPTEN__)
+    // In the browser the workers' file reads are answered by the page's thread, which may be
+    // the caller: it must not wait for them, so the caller does the whole batch.
+    const std::size_t helpers = 0;
+#else
     const std::size_t helpers = std::min<std::size_t>(workers_.size(), count - 1);
+#endif
     for (std::size_t h = 0; h < helpers; ++h) post([batch, work] { work(*batch); });
     work(*batch);
     // `task` lives on the caller's stack: no helper may start an index after this returns,

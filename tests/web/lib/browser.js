@@ -64,6 +64,7 @@ class Game {
 
   /// The console's answer to one line, as the desktop console gives it.
   ask(line) {
+    if (process.env.LUMAPIP_WEB_VERBOSE) console.log(`ask: ${line}`);
     return this.page.evaluate((text) => window.lumapip.console(text), line);
   }
 
