@@ -380,7 +380,7 @@ int runMain(int argc, char** argv) {
 
     if (!options.script.empty()) return runConsole(console, options.script);
 
-    // No script: a short headless run that shows the game starts, for the README's demo.
+    // No script: a short headless run that shows the game starts, as docs/console.md shows.
     engine.runFrames(120);
     std::cout << answerText(Json{{"scene", engine.sceneName()}, {"frame", engine.time().frameCount}}) << "\n";
     return 0;

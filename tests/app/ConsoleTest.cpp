@@ -1,6 +1,6 @@
 // The console drives the real executable: one JSON line per command, errors that say
 // what went wrong, exit status 1 after a failed command, a live conversation, and a
-// `help` that the README's command table agrees with.
+// `help` that the console page's command table (docs/console.md) agrees with.
 
 #include <fstream>
 #include <map>
@@ -133,17 +133,14 @@ TEST(Console, HelpListsEveryCommandWithItsUsageAndDescription) {
 
 namespace {
 
-// The first cell of each row of the README's console table, as the usage it shows:
+// The first cell of each row of docs/console.md's command table, as the usage it shows:
 // "`press NAME\|PATH`" is "press NAME|PATH".
-std::vector<std::string> readmeUsages() {
-    std::ifstream in(std::string(LUMAPIP_SOURCE_DIR) + "/README.md");
+std::vector<std::string> documentedUsages() {
+    std::ifstream in(std::string(LUMAPIP_SOURCE_DIR) + "/docs/console.md");
     std::stringstream whole;
     whole << in.rdbuf();
     const std::string text = whole.str();
-    const auto start = text.find("## The automation console");
-    if (start == std::string::npos) return {};
-    const auto end = text.find("\n## ", start);
-    std::istringstream section(text.substr(start, end - start));
+    std::istringstream section(text);
     std::vector<std::string> usages;
     for (std::string line; std::getline(section, line);) {
         if (line.rfind("| `", 0) != 0) continue;
@@ -165,12 +162,12 @@ std::string commandWord(const std::string& usage) { return usage.substr(0, usage
 
 }  // namespace
 
-TEST(Console, TheReadmeTableShowsEveryCommandWithTheUsageHelpGives) {
-    std::map<std::string, std::string> readme;
-    for (const auto& usage : readmeUsages()) {
-        EXPECT_TRUE(readme.emplace(commandWord(usage), usage).second) << usage << ": a command has one row";
+TEST(Console, TheDocumentedTableShowsEveryCommandWithTheUsageHelpGives) {
+    std::map<std::string, std::string> documented;
+    for (const auto& usage : documentedUsages()) {
+        EXPECT_TRUE(documented.emplace(commandWord(usage), usage).second) << usage << ": a command has one row";
     }
-    ASSERT_FALSE(readme.empty()) << "no command table in the README's automation console section";
+    ASSERT_FALSE(documented.empty()) << "no command table in docs/console.md";
 
     const testsupport::TempFolder dir("data");
     auto run = runScript(dir, {"help"}, {"--scene", "EngineDemo"});
@@ -179,9 +176,10 @@ TEST(Console, TheReadmeTableShowsEveryCommandWithTheUsageHelpGives) {
     for (const auto& command : run.answers[0]["commands"]) help[command["name"]] = command["usage"];
 
     for (const auto& [name, usage] : help) {
-        EXPECT_EQ(readme.count(name) ? readme[name] : "(no row)", usage) << "the README's row for " << name;
+        EXPECT_EQ(documented.count(name) ? documented[name] : "(no row)", usage)
+            << "docs/console.md's row for " << name;
     }
-    for (const auto& [name, usage] : readme) {
-        EXPECT_TRUE(help.count(name)) << "the README shows `" << usage << "`, which help does not know";
+    for (const auto& [name, usage] : documented) {
+        EXPECT_TRUE(help.count(name)) << "docs/console.md shows `" << usage << "`, which help does not know";
     }
 }

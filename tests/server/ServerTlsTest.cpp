@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,20 +18,26 @@ using namespace servertest;
 
 namespace {
 
+// A server over TLS with a certificate for 127.0.0.1 made by openssl with `newKey`
+// ("ec -pkeyopt ec_paramgen_curve:prime256v1", "rsa:2048") in `folder`.
+std::unique_ptr<TestServer> tlsServer(const testsupport::TempFolder& folder, const std::string& newKey) {
+    server::app::ServerSettings settings;
+    const std::string certificate = (folder / "cert.pem").string();
+    const std::string key = (folder / "key.pem").string();
+    settings.tlsCert = certificate;
+    settings.tlsKey = key;
+    const std::string make = "openssl req -x509 -newkey " + newKey +
+                             " -nodes -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " + key +
+                             " -out " + certificate + " 2>/dev/null";
+    EXPECT_EQ(std::system(make.c_str()), 0);
+    return std::make_unique<TestServer>(testsupport::PostgresCluster::shared().freshDatabase(), settings);
+}
+
 TEST(ServerTls, TheTreeIsServedOverHttpsWithTheServersOwnCertificate) {
     testsupport::TempFolder folder("tls");
     const std::string certificate = (folder / "cert.pem").string();
-    const std::string key = (folder / "key.pem").string();
-    const std::string make =
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
-        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
-        key + " -out " + certificate + " 2>/dev/null";
-    ASSERT_EQ(std::system(make.c_str()), 0);
-
-    server::app::ServerSettings settings;
-    settings.tlsCert = certificate;
-    settings.tlsKey = key;
-    TestServer server(testsupport::PostgresCluster::shared().freshDatabase(), settings);
+    auto tls = tlsServer(folder, "ec -pkeyopt ec_paramgen_curve:prime256v1");
+    TestServer& server = *tls;
     ASSERT_EQ(server.url("/").rfind("https://", 0), 0u);
     EXPECT_EQ(request("PUT", server.url("/Secure.json"), R"({"a":1})", {}, certificate).status, 200);
     EXPECT_EQ(request("GET", server.url("/Secure/a.json"), "", {}, certificate).body, "1");
@@ -51,16 +58,8 @@ TEST(ServerTls, TheTreeIsServedOverHttpsWithTheServersOwnCertificate) {
 TEST(ServerTls, TlsTwelveIsSpokenOnlyWithEcdheAndAnAeadCipher) {
     testsupport::TempFolder folder("tls-rsa");
     const std::string certificate = (folder / "cert.pem").string();
-    const std::string key = (folder / "key.pem").string();
-    const std::string make =
-        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-        "-addext subjectAltName=IP:127.0.0.1 -keyout " +
-        key + " -out " + certificate + " 2>/dev/null";
-    ASSERT_EQ(std::system(make.c_str()), 0);
-    server::app::ServerSettings settings;
-    settings.tlsCert = certificate;
-    settings.tlsKey = key;
-    TestServer server(testsupport::PostgresCluster::shared().freshDatabase(), settings);
+    auto tls = tlsServer(folder, "rsa:2048");
+    TestServer& server = *tls;
 
     struct Offer {
         const char* suites;  // TLS 1.2 suites the client offers, in OpenSSL's names

@@ -4,19 +4,12 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { Postgres, GameServer } = require('./lib/server');
-const { launch, Game } = require('./lib/browser');
+const { Game } = require('./lib/browser');
 
-const { cleanups, panelShown, winLevelOne } = require('./lib/play');
+const { startWorld, panelShown, winLevelOne } = require('./lib/play');
 
 test('a board of each mode is won by taps, and the wins and settings survive a reload', async (t) => {
-  const later = cleanups(t);
-  const postgres = Postgres.start();
-  later(() => postgres.stop());
-  const server = await GameServer.start({ postgres });
-  later(() => server.stop());
-  const browser = await launch();
-  later(() => browser.close());
+  const { server, browser } = await startWorld(t);
 
   const game = await Game.open(browser, server.play);
   await panelShown(game, 'SignInPanel');

@@ -3,10 +3,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { Postgres, GameServer } = require('./lib/server');
-const { launch, Game } = require('./lib/browser');
+const { Game } = require('./lib/browser');
 const { DesktopGame } = require('./lib/desktop');
-const { cleanups, panelShown, signIn, winLevelOne, activeBoard } = require('./lib/play');
+const { startWorld, panelShown, signIn, winLevelOne, activeBoard } = require('./lib/play');
 
 async function desktopSignIn(desktop, name, email) {
   for (let i = 0; i < 200; ++i) {
@@ -33,13 +32,7 @@ async function leaderboardNames(game) {
 }
 
 test('two pages and a desktop game share one leaderboard', async (t) => {
-  const later = cleanups(t);
-  const postgres = Postgres.start();
-  later(() => postgres.stop());
-  const server = await GameServer.start({ postgres });
-  later(() => server.stop());
-  const browser = await launch();
-  later(() => browser.close());
+  const { later, server, browser } = await startWorld(t);
 
   const ada = await Game.open(browser, server.play, { context: await browser.createBrowserContext() });
   const bob = await Game.open(browser, server.play, { context: await browser.createBrowserContext() });
@@ -76,13 +69,7 @@ test('two pages and a desktop game share one leaderboard', async (t) => {
 });
 
 test('a link to a day\'s board opens that board', async (t) => {
-  const later = cleanups(t);
-  const postgres = Postgres.start();
-  later(() => postgres.stop());
-  const server = await GameServer.start({ postgres });
-  later(() => server.stop());
-  const browser = await launch();
-  later(() => browser.close());
+  const { later, server, browser } = await startWorld(t);
 
   const date = '2026-12-24';
   const game = await Game.open(browser, `${server.play}#daily/${date}/LimitedTries`);

@@ -5,7 +5,7 @@
 //     unseen tile. It must win every level in every mode, on every seed.
 //   - a careless player, who presses tiles at random. It should lose the countdown and
 //     the move budget nearly always.
-// The test prints the measured distribution (the README's table). More seeds:
+// The test prints the measured distribution (the table in docs/playing.md). More seeds:
 // LUMAPIP_SIMULATION_SEEDS=1000.
 
 #include <cstdlib>

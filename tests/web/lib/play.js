@@ -2,6 +2,8 @@
 // the canvas where the game draws its buttons and tiles.
 'use strict';
 const assert = require('node:assert/strict');
+const { Postgres, GameServer } = require('./server');
+const { launch } = require('./browser');
 
 async function panelShown(game, name, seconds = 30) {
   return game.waitFor(async () => (await game.ask('panels'))[name] === true, `the ${name} panel`, seconds);
@@ -77,3 +79,18 @@ function cleanups(t) {
 }
 
 module.exports.cleanups = cleanups;
+
+// A PostgreSQL, a game server on it and a browser, for one test; all stopped after it, last
+// started first. `later` takes more to stop.
+async function startWorld(t) {
+  const later = cleanups(t);
+  const postgres = Postgres.start();
+  later(() => postgres.stop());
+  const server = await GameServer.start({ postgres });
+  later(() => server.stop());
+  const browser = await launch();
+  later(() => browser.close());
+  return { later, postgres, server, browser };
+}
+
+module.exports.startWorld = startWorld;
