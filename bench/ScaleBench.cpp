@@ -32,6 +32,7 @@
 
 #include "ClusterFsync.h"
 #include "HttpConnection.h"
+#include "ServerBenchKit.h"
 #include "support/TempFolder.h"
 #include "support/server/PostgresCluster.h"
 #include "support/server/ServerProcess.h"
@@ -40,12 +41,8 @@ namespace {
 
 using bench::FsyncFor;
 using bench::HttpConnection;
+using bench::portOf;
 using Clock = std::chrono::steady_clock;
-
-unsigned portOf(const testsupport::ServerProcess& server) {
-    const std::string base = server.base();
-    return static_cast<unsigned>(std::stoul(base.substr(base.rfind(':') + 1)));
-}
 
 // A request thread per core, and connections enough that 100 clients' writes never wait for one.
 std::unique_ptr<testsupport::ServerProcess> startServer(const std::string& database) {

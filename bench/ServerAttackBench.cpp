@@ -30,38 +30,17 @@
 #include <benchmark/benchmark.h>
 
 #include "HttpConnection.h"
+#include "ServerBenchKit.h"
 #include "support/server/PostgresCluster.h"
 #include "support/server/ServerProcess.h"
 
 namespace {
 
 using bench::HttpConnection;
+using bench::portOf;
+using bench::raiseFileLimit;
+using bench::residentMegabytes;
 using Clock = std::chrono::steady_clock;
-
-unsigned portOf(const testsupport::ServerProcess& server) {
-    const std::string base = server.base();
-    return static_cast<unsigned>(std::stoul(base.substr(base.rfind(':') + 1)));
-}
-
-double residentMegabytes(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-/// Room for 20 000 sockets on each side: as root the hard limit is raised too (the servers
-/// started afterwards inherit it).
-void raiseFileLimit() {
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_max < 65536) {
-        rlimit wanted{65536, 65536};
-        if (setrlimit(RLIMIT_NOFILE, &wanted) == 0) return;
-    }
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-}
 
 std::unique_ptr<testsupport::ServerProcess> startServer(const std::vector<std::string>& options = {}) {
     raiseFileLimit();

@@ -35,6 +35,7 @@
 #include "ClusterFsync.h"
 #include "EventStreamSockets.h"
 #include "HttpConnection.h"
+#include "ServerBenchKit.h"
 #include "support/TempFolder.h"
 #include "support/server/PostgresCluster.h"
 #include "support/server/ServerProcess.h"
@@ -43,28 +44,10 @@ namespace {
 
 using bench::EventStreamSockets;
 using bench::HttpConnection;
+using bench::portOf;
+using bench::raiseFileLimit;
+using bench::residentMegabytes;
 using Clock = std::chrono::steady_clock;
-
-unsigned portOf(const testsupport::ServerProcess& server) {
-    const std::string base = server.base();
-    return static_cast<unsigned>(std::stoul(base.substr(base.rfind(':') + 1)));
-}
-
-double residentMegabytes(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
-/// As many open files as the hard limit allows: 10 000 streams are 10 000 sockets on each side.
-/// The servers started afterwards inherit it.
-void raiseFileLimit() {
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-}
 
 std::unique_ptr<testsupport::ServerProcess> startServer(const std::string& database,
                                                         const std::vector<std::string>& extraOptions = {}) {
