@@ -41,6 +41,7 @@ namespace {
 
 using bench::FsyncFor;
 using bench::HttpConnection;
+using bench::percentile;
 using bench::portOf;
 using Clock = std::chrono::steady_clock;
 
@@ -62,13 +63,6 @@ bool run(PGconn* connection, const std::string& sql) {
     const bool ran = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
     PQclear(result);
     return ran;
-}
-
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-    std::nth_element(values.begin(), values.begin() + static_cast<long>(at), values.end());
-    return values[at];
 }
 
 constexpr auto runFor = std::chrono::seconds(5);

@@ -37,6 +37,7 @@
 namespace {
 
 using bench::HttpConnection;
+using bench::percentile;
 using bench::portOf;
 using bench::raiseFileLimit;
 using bench::residentMegabytes;
@@ -63,13 +64,6 @@ int connectTo(unsigned port, int receiveBuffer = 0) {
         return -1;
     }
     return fd;
-}
-
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-    std::nth_element(values.begin(), values.begin() + static_cast<long>(at), values.end());
-    return values[at];
 }
 
 struct Sockets {

@@ -44,6 +44,7 @@ namespace {
 
 using bench::EventStreamSockets;
 using bench::HttpConnection;
+using bench::percentile;
 using bench::portOf;
 using bench::raiseFileLimit;
 using bench::residentMegabytes;
@@ -68,13 +69,6 @@ std::string settingsFile(const std::string& name, const std::string& json) {
     static testsupport::TempFolder folder("bench-settings");
     std::ofstream(folder / name) << json;
     return (folder / name).string();
-}
-
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-    std::nth_element(values.begin(), values.begin() + static_cast<long>(at), values.end());
-    return values[at];
 }
 
 /// Opens `count` streams on `targetOf(i)` and waits for each stream's first value; the number

@@ -1,12 +1,15 @@
 #pragma once
-// What the server benchmarks share: room for many sockets, and what they read of a running
-// lumapip-server from outside (the port it listens on, its resident memory).
+// What the server benchmarks share: room for many sockets, a percentile of timings, and what
+// they read of a running lumapip-server from outside (the port it listens on, its resident memory).
 
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/server/ServerProcess.h"
 
@@ -37,6 +40,14 @@ inline double residentMegabytes(pid_t pid) {
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     return 0;
+}
+
+/// The value at `fraction` (0.99 for p99) of `values`, taken by copy; 0 for none.
+inline double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(at), values.end());
+    return values[at];
 }
 
 }  // namespace bench
