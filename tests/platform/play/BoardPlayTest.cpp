@@ -42,18 +42,26 @@ TEST(BoardPlay, PressesScoreWithTheStreakAndWinOnceEveryTileIsMatched) {
         std::string kinds;
         for (int tile : c.presses) {
             switch (board.press(tile).kind) {
-                case Kind::Opened: kinds += 'o'; break;
-                case Kind::Missed: kinds += 'm'; break;
-                case Kind::Matched: kinds += 'M'; break;
-                case Kind::Refused: kinds += 'x'; break;
+                case Kind::Opened:
+                    kinds += 'o';
+                    break;
+                case Kind::Missed:
+                    kinds += 'm';
+                    break;
+                case Kind::Matched:
+                    kinds += 'M';
+                    break;
+                case Kind::Refused:
+                    kinds += 'x';
+                    break;
             }
         }
         EXPECT_EQ(kinds, c.kinds);
         EXPECT_EQ(board.score(), c.score);
         EXPECT_EQ(board.pairsFound(), c.pairsFound);
         EXPECT_EQ(board.won(), c.won);
-        EXPECT_EQ(board.presses(), static_cast<int>(std::count_if(kinds.begin(), kinds.end(),
-                                                                  [](char k) { return k != 'x'; })));
+        EXPECT_EQ(board.presses(),
+                  static_cast<int>(std::count_if(kinds.begin(), kinds.end(), [](char k) { return k != 'x'; })));
     }
 }
 

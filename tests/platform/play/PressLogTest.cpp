@@ -36,8 +36,8 @@ TEST(PressLog, PressesGoToTextAndBackInWholeMilliseconds) {
 const std::vector<int> kSix = {0, 1, 2, 0, 1, 2};
 
 TEST(PressLog, AWinGivesItsFiguresAndNoForgedListPasses) {
-    const auto won = play::judgeWin(
-        kSix, {{0, 1.0}, {3, 1.5}, {1, 2.0}, {2, 2.4}, {5, 3.0}, {2, 3.5}, {1, 3.8}, {4, 4.25}}, {});
+    const auto won =
+        play::judgeWin(kSix, {{0, 1.0}, {3, 1.5}, {1, 2.0}, {2, 2.4}, {5, 3.0}, {2, 3.5}, {1, 3.8}, {4, 4.25}}, {});
     ASSERT_TRUE(std::holds_alternative<play::WonBoard>(won)) << std::get<std::string>(won);
     EXPECT_EQ(std::get<play::WonBoard>(won).score, 8) << "2, then a miss; 2 + 2 and doubled";
     EXPECT_EQ(std::get<play::WonBoard>(won).moves, 8);
