@@ -34,8 +34,10 @@ std::vector<TimedPress> playOf(const std::string& mode, int misses = 0, double g
     for (auto picture = tilesOf.begin(); first.size() < 4; ++picture) first.push_back(picture->second[0]);
     std::vector<int> order;
     for (int m = misses; m > 0; --m) {
-        if (m % 2 == 1) order.insert(order.end(), {first[2], first[3]});
-        else order.insert(order.end(), {first[0], first[1]});
+        if (m % 2 == 1)
+            order.insert(order.end(), {first[2], first[3]});
+        else
+            order.insert(order.end(), {first[0], first[1]});
     }
     for (const auto& [picture, tiles] : tilesOf) order.insert(order.end(), tiles.begin(), tiles.end());
     std::vector<TimedPress> presses;
@@ -76,7 +78,8 @@ protected:
     }
 
     std::vector<std::string> as(const std::string& uid) {
-        return {"Authorization: Bearer " + server_->services().auth->idTokens().issue({uid, uid, uid + "@example.com"}, std::chrono::system_clock::now())};
+        return {"Authorization: Bearer " + server_->services().auth->idTokens().issue(
+                                               {uid, uid, uid + "@example.com"}, std::chrono::system_clock::now())};
     }
 
     testsupport::TempFolder keys_{"keys"};
@@ -110,8 +113,7 @@ TEST_F(DayEntries, AWinIsStoredWithTheServersFiguresAndNoForgedEntryIsAccepted) 
         {"a score no board gives", "PUT", place, with(win, "score", 1e308), "its presses come to"},
         {"fewer moves than its presses", "PUT", place, with(win, "moves", 2), "its presses come to"},
         {"fewer seconds than its presses", "PUT", place, with(win, "seconds", 0.5), "its presses come to"},
-        {"no presses, as an older game writes it", "PUT", place, without(win, "presses"),
-         "carries no presses"},
+        {"no presses, as an older game writes it", "PUT", place, without(win, "presses"), "carries no presses"},
         {"presses that are no list of presses", "PUT", place, with(win, "presses", "0@0,1@5"), "cannot be read"},
         {"presses short of the win", "PUT", place, entryOf("NoTimeLimit", shortOfTheWin), "do not win it"},
         {"presses out of order", "PUT", place, entryOf("NoTimeLimit", outOfOrder), "before the press before it"},
