@@ -1,6 +1,5 @@
 #include "server/app/Server.h"
 
-#include <openssl/ssl.h>
 #include <sys/resource.h>
 
 #include <fmt/format.h>
@@ -12,7 +11,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -20,12 +18,12 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
 
+#include "server/app/TlsSession.h"
 #include "server/db/ConnectionPool.h"
 #include "server/db/DatabaseUnavailable.h"
 #include "server/db/PgResult.h"
@@ -42,7 +40,7 @@
 //   construction and set-up
 //   starting and stopping
 //   answering one request (blocking, on a request thread)
-//   connections: plain and TLS, keep-alive, event streams
+//   connections: plain and TLS (its handshake and close in TlsSession.cpp), keep-alive, event streams
 
 namespace server::app {
 
@@ -79,12 +77,6 @@ std::string routeOf(std::string_view target) {
 void closeGracefully(beast::tcp_stream& stream) {
     beast::error_code ignored;
     stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-}
-
-void closeGracefully(beast::ssl_stream<beast::tcp_stream>& stream) {
-    // A TLS close_notify would need another round trip with a client that may be gone.
-    beast::error_code ignored;
-    beast::get_lowest_layer(stream).socket().shutdown(tcp::socket::shutdown_both, ignored);
 }
 
 }  // namespace
@@ -151,20 +143,7 @@ Server::Server(ServerSettings settings, engine::Log& log)
     if (!settings_.tlsCert.empty() || !settings_.tlsKey.empty()) {
         if (settings_.tlsCert.empty() || settings_.tlsKey.empty())
             throw std::runtime_error("HTTPS needs both --tls-cert and --tls-key");
-        impl_->tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
-        // TLS 1.3 (every suite of it has forward secrecy and an AEAD cipher), and for 1.2 clients
-        // only ECDHE key exchange with GCM or ChaCha20-Poly1305: no RSA key exchange, no CBC.
-        SSL_CTX* native = impl_->tls->native_handle();
-        SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
-        SSL_CTX_set_cipher_list(native,
-                                "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
-                                "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
-                                "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305");
-        SSL_CTX_set_options(native, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
-        boost::system::error_code failed;
-        impl_->tls->use_certificate_chain_file(settings_.tlsCert.string(), failed);
-        if (!failed) impl_->tls->use_private_key_file(settings_.tlsKey.string(), asio::ssl::context::pem, failed);
-        if (failed) throw std::runtime_error("the TLS certificate or key cannot be read: " + failed.message());
+        impl_->tls = makeTlsContext(settings_.tlsCert, settings_.tlsKey);
     }
 }
 
@@ -398,17 +377,12 @@ awaitable<void> Server::Impl::acceptLoop(Server& server) {
             asio::co_spawn(
                 executor,
                 [this, &server, socket = std::move(socket)]() mutable -> awaitable<void> {
-                    beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), *tls);
-                    beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(30));
-                    boost::system::error_code refused;
-                    co_await stream.async_handshake(asio::ssl::stream_base::server,
-                                                    asio::redirect_error(use_awaitable, refused));
-                    if (refused) {
+                    TlsStream stream(std::move(socket), *tls);
+                    if (auto refused = co_await tlsHandshake(stream, std::chrono::seconds(30))) {
                         --openConnections;
                         server.log_.info("server: a TLS handshake failed: {}", refused.message());
                         co_return;
                     }
-                    beast::get_lowest_layer(stream).expires_never();
                     co_await serve(server, stream);
                 },
                 asio::detached);
