@@ -32,6 +32,7 @@
 #include "server/events/StreamHub.h"
 #include "server/http/RequestFraming.h"
 #include "server/http/Responses.h"
+#include "server/tree/SharedLogEnd.h"
 #include "server/tree/TreeQueryCache.h"
 #include "server/tree/TreeRoutes.h"
 #include "server/tree/TreeStore.h"
@@ -160,8 +161,10 @@ void Server::addRoute(std::string prefix, Route route) {
 // ---- starting and stopping ----
 
 void Server::start() {
-    if (settings_.queryCacheEntries > 0)
+    if (settings_.queryCacheEntries > 0) {
         queryCache_ = std::make_unique<tree::TreeQueryCache>(settings_.queryCacheEntries);
+        logEnd_ = std::make_unique<tree::SharedLogEnd>(*pool_);
+    }
     routes_ = std::make_unique<tree::TreeRoutes>(*pool_, *store_, *access_, verifier_, log_, queryCache_.get(),
                                                  tree::WriteLimits{settings_.maxWriteNodes});
     hub_ = std::make_unique<events::StreamHub>(*routes_);
@@ -170,8 +173,8 @@ void Server::start() {
     auto cacheCounts = [this] { return queryCache_ ? queryCache_->counts() : tree::TreeQueryCache::Counts{}; };
     metrics_.setGauges({[this] { return hub_->openStreams(); }, [this] { return pool_->inUse(); },
                         [this] { return pool_->idle(); }, [cacheCounts] { return cacheCounts().hits; },
-                        [cacheCounts] { return cacheCounts().misses; },
-                        [cacheCounts] { return cacheCounts().entries; }});
+                        [cacheCounts] { return cacheCounts().misses; }, [cacheCounts] { return cacheCounts().entries; },
+                        [this] { return logEnd_ ? logEnd_->readings() : 0; }});
 
     if (settings_.maxConnections == 0) {
         // Room below the open-file limit for the database's connections, the log and files.
@@ -227,6 +230,7 @@ void Server::wait() {
     threads_.clear();
     if (impl_->writers) impl_->writers->join();
     if (feed_) feed_->stop();
+    logEnd_.reset();
     log_.info("server: stopped");
 }
 
@@ -250,9 +254,36 @@ http::Response textResponse(const http::Request& request, http::Status status, s
 
 }  // namespace
 
+// A tree read, which a kept answer may serve: no other route takes its path.
+static bool readsTheTree(const std::vector<std::pair<std::string, Server::Route>>& extraRoutes,
+                         const http::Request& request) {
+    std::string_view target(request.target().data(), request.target().size());
+    std::string_view path = target.substr(0, target.find('?'));
+    return request.method() == bh::verb::get && path.ends_with(".json") &&
+           std::none_of(extraRoutes.begin(), extraRoutes.end(),
+                        [&](const auto& route) { return path.starts_with(route.first); });
+}
+
+// The log's end read after now (server/tree/SharedLogEnd), waited for without holding the thread.
+static awaitable<std::optional<std::int64_t>> logEndSinceNow(tree::SharedLogEnd& logEnd) {
+    co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::optional<std::int64_t>)>(
+        [&logEnd](auto handler) {
+            // The thread's loop stays running until the answer is back on it.
+            auto work = asio::make_work_guard(handler);
+            auto waiting =
+                std::make_shared<std::pair<decltype(handler), decltype(work)>>(std::move(handler), std::move(work));
+            logEnd.read([waiting](std::optional<std::int64_t> end) {
+                asio::post(waiting->second.get_executor(),
+                           [waiting, end]() mutable { std::move(waiting->first)(end); });
+            });
+        },
+        use_awaitable);
+}
+
 static http::Response answer(Server& server, db::ConnectionPool& pool, tree::TreeRoutes& routes,
                              const std::vector<std::pair<std::string, Server::Route>>& extraRoutes,
-                             const http::Request& request, engine::Log& log) {
+                             const http::Request& request, engine::Log& log,
+                             std::optional<std::int64_t> logEnd = std::nullopt) {
     std::string_view target(request.target().data(), request.target().size());
     std::string_view path = target.substr(0, target.find('?'));
     try {
@@ -269,7 +300,7 @@ static http::Response answer(Server& server, db::ConnectionPool& pool, tree::Tre
             return textResponse(request, http::Status::ok, server.metrics().render(), "text/plain; version=0.0.4");
         for (const auto& [prefix, route] : extraRoutes)
             if (path.starts_with(prefix)) return route(request);
-        if (path.ends_with(".json")) return routes.handle(request);
+        if (path.ends_with(".json")) return routes.handle(request, logEnd);
         return http::errorResponse(request, http::Status::not_found, "nothing is served at this path");
     } catch (const db::DatabaseUnavailable& unavailable) {
         log.warning("server: the database is unreachable: {}", engine::quote(unavailable.what()));
@@ -489,8 +520,11 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
         // A read is answered on this thread, blocking it on the database for the time of one
         // indexed read. A write may wait for the one write lock behind other writes, so it
         // waits on a writer thread instead, and the other connections of this thread go on.
+        std::optional<std::int64_t> logEnd;
+        if (server.logEnd_ && readsTheTree(server.extraRoutes_, request))
+            logEnd = co_await logEndSinceNow(*server.logEnd_);
         const auto respond = [&] {
-            return answer(server, *server.pool_, *server.routes_, server.extraRoutes_, request, server.log_);
+            return answer(server, *server.pool_, *server.routes_, server.extraRoutes_, request, server.log_, logEnd);
         };
         http::Response response;
         if (request.method() == bh::verb::get)
