@@ -68,8 +68,7 @@ std::optional<std::string> scoreAboveCeiling(const TreePath& base,
             return platform::treePathsOverlap(path, levelField);
         });
         const int held = static_cast<int>(newDataAt(levelField).toInt64().value_or(0));
-        const int level =
-            std::clamp(levelWritten ? held : held + 1, 1, static_cast<int>(play::kLevelBoards.size()));
+        const int level = std::clamp(levelWritten ? held : held + 1, 1, static_cast<int>(play::kLevelBoards.size()));
         const int ceiling = play::highestScore(play::levelBoard(level)->pairs());
         if (points > ceiling)
             return fmt::format("the score {} at {} is more than the {} the board of level {} can give", points,

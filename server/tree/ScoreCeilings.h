@@ -20,8 +20,8 @@ namespace server::tree {
 
 /// Why the write of `changes` below `base` leaves a score above its level's ceiling, read in
 /// the tree as the write makes it (`newDataAt`); nullopt when every score it touches is within.
-std::optional<std::string> scoreAboveCeiling(const platform::TreePath& base,
-                                             const std::vector<std::pair<platform::TreePath, platform::TreeValue>>& changes,
-                                             const ValueAt& newDataAt);
+std::optional<std::string> scoreAboveCeiling(
+    const platform::TreePath& base, const std::vector<std::pair<platform::TreePath, platform::TreeValue>>& changes,
+    const ValueAt& newDataAt);
 
 }  // namespace server::tree

@@ -146,7 +146,8 @@ http::Response TreeRoutes::write(const http::Request& request, const TreeRequest
             request, Status::payload_too_large,
             fmt::format("the write makes more than {} nodes, the most a write may make", limits_.maxNodes));
     }
-    if (auto why = scoreDayEntries(tree.path, std::get<WriteBody>(read))) {
+    const bool checksScores = access_.checksScores();
+    if (auto why = checksScores ? scoreDayEntries(tree.path, std::get<WriteBody>(read)) : std::nullopt) {
         log_.info("tree: refused a write at {}: {}", engine::quote(platform::toSlashPath(tree.path)), *why);
         return errorResponse(request, Status::bad_request, *why);
     }
@@ -158,7 +159,7 @@ http::Response TreeRoutes::write(const http::Request& request, const TreeRequest
             if (!access_.allowsWrite(joined(tree.path, relative), caller.viewer, dataAt, newDataAt,
                                      tree.ifMatch.has_value()))
                 return false;
-        aboveCeiling = scoreAboveCeiling(tree.path, changes, newDataAt);
+        if (checksScores) aboveCeiling = scoreAboveCeiling(tree.path, changes, newDataAt);
         return !aboveCeiling;
     };
     const bool merging = std::any_of(merge.begin(), merge.end(), [](const platform::TreeMergeChange& change) {

@@ -53,8 +53,8 @@ protected:
     }
 
     Answer write(const std::string& uid, const std::string& method, const std::string& target, const json& body) {
-        const std::string token =
-            server_->services().auth->idTokens().issue({uid, uid, uid + "@example.com"}, std::chrono::system_clock::now());
+        const std::string token = server_->services().auth->idTokens().issue({uid, uid, uid + "@example.com"},
+                                                                             std::chrono::system_clock::now());
         return request(method, server_->url(target), body.dump(), {"Authorization: Bearer " + token});
     }
 
