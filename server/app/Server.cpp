@@ -304,7 +304,7 @@ static awaitable<std::optional<std::int64_t>> logEndSinceNow(tree::SharedLogEnd&
 static http::Response answer(Server& server, db::ConnectionPool& pool, tree::TreeRoutes& routes,
                              const std::vector<std::pair<std::string, Server::Route>>& extraRoutes,
                              const http::Request& request, engine::Log& log,
-                             std::optional<std::int64_t> logEnd = std::nullopt) {
+                             const tree::TreeRoutes::LogEnd& logEnd = {}) {
     std::string_view target(request.target().data(), request.target().size());
     std::string_view path = target.substr(0, target.find('?'));
     try {
@@ -546,9 +546,16 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
         // A read is answered on this thread, blocking it on the database for the time of one
         // indexed read. A write may wait for the one write lock behind other writes, so it
         // waits on a writer thread instead, and the other connections of this thread go on.
-        std::optional<std::int64_t> logEnd;
-        if (server.logEnd_ && readsTheTree(server.extraRoutes_, request))
-            logEnd = co_await logEndSinceNow(*server.logEnd_);
+        // A lone read learns the log's end itself; one among others shares a reading with them.
+        tree::TreeRoutes::LogEnd logEnd;
+        if (server.logEnd_ && readsTheTree(server.extraRoutes_, request)) {
+            if (server.logEnd_->idle()) {
+                logEnd = [&server](PGconn* pooled) { return server.logEnd_->readHere(pooled); };
+            } else {
+                const std::optional<std::int64_t> shared = co_await logEndSinceNow(*server.logEnd_);
+                logEnd = [shared](PGconn*) { return shared; };
+            }
+        }
         const auto respond = [&] {
             return answer(server, *server.pool_, *server.routes_, server.extraRoutes_, request, server.log_, logEnd);
         };
