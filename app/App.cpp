@@ -209,7 +209,12 @@ int runWindow(engine::Engine& engine, Console& console, const std::string& scrip
         auto answer = console.execute(line);
         return answer ? answerText(*answer) : std::string("null");
     });
-    engine::web::runEachAnimationFrame([&engine] { engine.runFrame(); });
+    auto* window = dynamic_cast<engine::SdlBackend*>(&engine.backend());
+    engine::web::runEachAnimationFrame([&engine, window] {
+        const std::uint64_t shown = window ? window->presentedFrames() : 0;
+        engine.runFrame();
+        return !window || window->presentedFrames() != shown;
+    });
 #endif
     if (script.empty()) {
         while (!engine.backend().quitRequested()) engine.runFrame();

@@ -25,6 +25,15 @@ if (typeof window !== 'undefined') {
     }
     FS.mkdir('/data');
     FS.mount(IDBFS, {}, '/data');
+    // Every change to the file system marks the data as to be copied: a still game copies nothing.
+    ['write', 'rename', 'unlink', 'rmdir', 'mkdir', 'truncate', 'ftruncate', 'symlink', 'chmod', 'utime']
+      .forEach(function (name) {
+        var original = FS[name];
+        FS[name] = function () {
+          Module.lumapipStorage.changed = true;
+          return original.apply(this, arguments);
+        };
+      });
     addRunDependency('lumapip-data');
     FS.syncfs(true, function (error) {
       if (error) console.error('lumapip: the saved data could not be read from IndexedDB: ' + error);
@@ -35,6 +44,7 @@ if (typeof window !== 'undefined') {
   // Copies of the data folder to IndexedDB, one at a time. A worker's request is a ticket
   // answered once a copy that began after it has ended.
   Module.lumapipStorage = {
+    changed: false,
     running: false,
     again: false,
     wanted: 0,
@@ -61,6 +71,7 @@ if (typeof window !== 'undefined') {
       var waiting = storage.waiting;
       storage.waiting = [];
       storage.running = true;
+      storage.changed = false;
       FS.syncfs(false, function (error) {
         if (error) console.error('lumapip: the data could not be written to IndexedDB: ' + error);
         storage.running = false;
@@ -76,7 +87,7 @@ if (typeof window !== 'undefined') {
   // Files written on the page's thread (the record store, preferences) cannot wait for a
   // copy: they go at the latest a second later, and when the page is hidden or left.
   setInterval(function () {
-    if (Module.calledRun) Module.lumapipStorage.flush(0);
+    if (Module.calledRun && Module.lumapipStorage.changed) Module.lumapipStorage.flush(0);
   }, 1000);
   var flushNow = function () {
     if (Module.calledRun) Module.lumapipStorage.flush(0);
