@@ -8,6 +8,7 @@
 #include "platform/tree/TreeKey.h"
 #include "server/db/DatabaseUnavailable.h"
 #include "server/http/Responses.h"
+#include "server/tree/DayEntries.h"
 #include "server/tree/TreeWriteBody.h"
 
 namespace server::tree {
@@ -143,6 +144,10 @@ http::Response TreeRoutes::write(const http::Request& request, const TreeRequest
         return errorResponse(
             request, Status::payload_too_large,
             fmt::format("the write makes more than {} nodes, the most a write may make", limits_.maxNodes));
+    }
+    if (auto why = scoreDayEntries(tree.path, std::get<WriteBody>(read))) {
+        log_.info("tree: refused a write at {}: {}", engine::quote(platform::toSlashPath(tree.path)), *why);
+        return errorResponse(request, Status::bad_request, *why);
     }
     const auto& merge = std::get<WriteBody>(read).merge;
     const auto& body = std::get<WriteBody>(read).json;

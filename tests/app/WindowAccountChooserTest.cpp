@@ -10,15 +10,13 @@
 
 #include "app/WindowAccountChooser.h"
 #include "app/console/Console.h"
-#include "engine/Engine.h"
 #include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/headless/HeadlessBackend.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
 #include "support/GameProcess.h"
 #include "support/TempFolder.h"
+#include "support/game/HeadlessWorld.h"
 
 namespace {
 
@@ -26,9 +24,9 @@ using platform::AccountChoice;
 using platform::AuthProvider;
 using Outcome = AccountChoice::Outcome;
 
-class WindowAccountChooserTest : public testing::Test {
+class WindowAccountChooserTest : public testing::Test, protected testsupport::HeadlessWorld {
 protected:
-    WindowAccountChooserTest() {
+    WindowAccountChooserTest() : HeadlessWorld("chooser", {.seed = 1}) {
         engine.registerScene("Plain", [](engine::GameObject& root) {
             root.addChild("Canvas").rect = {0, 0, engine::kScreenWidth, engine::kScreenHeight};
         });
@@ -78,10 +76,6 @@ protected:
         EXPECT_EQ(chooser.waiting(AuthProvider::Google), 0u);
     }
 
-    testsupport::TempFolder folder_{"chooser"};
-    engine::Log log;
-    engine::HeadlessBackend backend;
-    engine::Engine engine{backend, log, {{folder_ / "data", folder_ / "cache", folder_ / "assets"}, 1, false}};
     app::WindowAccountChooser chooser{engine};
     app::Console console{app::ConsoleContext{engine, &backend}};
     std::vector<platform::LocalAccount> known = {
@@ -210,11 +204,11 @@ TEST(WindowAccountChooserRun, TheMenuSignsInWithAnAccountCreatedOnTheCard) {
                                       },
                                       {"--account-card"});
     ASSERT_EQ(run.answers.size(), 11u);
-    EXPECT_EQ(run.answers[4]["text"], "Grace Hopper");
-    EXPECT_EQ(run.answers[6]["text"], "grace@example.org");
-    EXPECT_EQ(run.answers[7]["width"], 720);
-    EXPECT_EQ(run.answers[10]["logedInUsername"], "Grace Hopper");
-    EXPECT_EQ(run.answers[10]["isLogedIn"], true);
+    EXPECT_EQ(run.answerTo("type Grace")["text"], "Grace Hopper");
+    EXPECT_EQ(run.answerTo("type grace@example.org")["text"], "grace@example.org");
+    EXPECT_EQ(run.answerTo("screenshot")["width"], 720);
+    EXPECT_EQ(run.answerTo("globals")["logedInUsername"], "Grace Hopper");
+    EXPECT_EQ(run.answerTo("globals")["isLogedIn"], true);
     EXPECT_EQ(run.exitStatus, 0);
 }
 
