@@ -13,6 +13,7 @@
 #include "platform/tree/TreeOrderBytes.h"
 #include "server/db/Migrations.h"
 #include "server/db/PgResult.h"
+#include "server/db/Pipeline.h"
 #include "server/db/StatementFailed.h"
 #include "server/tree/PlaceLocks.h"
 
@@ -156,19 +157,36 @@ void TreeStore::createSchema(PGconn* connection) { db::migrate(connection, "tree
 
 // ---- reads and queries ----
 
-TreeValue TreeStore::read(PGconn* connection, const TreePath& path) const {
-    std::string encoded = encodeTreePath(path);
-    auto rows = path.empty()
-                    ? execute(connection, "SELECT path, value FROM tree_nodes WHERE value IS NOT NULL")
-                    : execute(connection,
-                              "SELECT path, value FROM tree_nodes WHERE path >= $1 AND path < $2 AND value IS NOT NULL",
-                              {encoded, pastSubtree(encoded)});
+namespace {
+
+// The statement that reads a subtree's values, and the value its rows make.
+struct SubtreeRead {
+    std::string sql;
+    std::vector<std::optional<std::string>> parameters;
+};
+
+SubtreeRead subtreeRead(const TreePath& path) {
+    if (path.empty()) return {"SELECT path, value FROM tree_nodes WHERE value IS NOT NULL", {}};
+    const std::string encoded = encodeTreePath(path);
+    return {"SELECT path, value FROM tree_nodes WHERE path >= $1 AND path < $2 AND value IS NOT NULL",
+            {encoded, pastSubtree(encoded)}};
+}
+
+TreeValue subtreeValue(const db::PgResult& rows, const TreePath& path) {
+    const std::size_t prefix = encodeTreePath(path).size();
     TreeValue value;
     for (int row = 0; row < PQntuples(rows.get()); ++row) {
-        TreePath below = decodeTreePath(std::string_view(field(rows, row, 0)).substr(encoded.size()));
+        TreePath below = decodeTreePath(std::string_view(field(rows, row, 0)).substr(prefix));
         value.setAt(below, scalarFrom(field(rows, row, 1)));
     }
     return value;
+}
+
+}  // namespace
+
+TreeValue TreeStore::read(PGconn* connection, const TreePath& path) const {
+    const SubtreeRead statement = subtreeRead(path);
+    return subtreeValue(execute(connection, statement.sql, statement.parameters), path);
 }
 
 TreeValue TreeStore::readShallow(PGconn* connection, const TreePath& path) const {
@@ -302,9 +320,10 @@ constexpr int maxLockTries = 250;
 
 }  // namespace
 
-// `message` is the change for the feed when this is the write's first place: it goes into the
-// log with the first statement, a round trip fewer.
-void TreeStore::applyChange(PGconn* connection, PlaceLocks& locks, const TreePath& path, const TreeValue& value,
+// Sent on the write's pipeline, waiting for nothing but the counts of an emptied record's
+// children. `message` is the change for the feed when this is the write's first place: it goes
+// into the log with the first statement.
+void TreeStore::applyChange(db::Pipeline& pipeline, PlaceLocks& locks, const TreePath& path, const TreeValue& value,
                             const std::string& message) const {
     const std::string encoded = encodeTreePath(path);
     std::vector<std::optional<std::string>> parameters;
@@ -320,7 +339,7 @@ void TreeStore::applyChange(PGconn* connection, PlaceLocks& locks, const TreePat
         parameters.push_back(std::string(treeChangePrefix));
         parameters.push_back(message);
     }
-    execute(connection, erase, parameters);
+    pipeline.send(erase, parameters);
     if (!value.isNull()) {
         // The places above become records (a text there is replaced, as in the game's tree).
         // They are only raised or added, never rewritten: a row lock on a record that every
@@ -338,7 +357,7 @@ void TreeStore::applyChange(PGconn* connection, PlaceLocks& locks, const TreePat
             const std::size_t last = std::min(rows.size(), first + rowsPerStatement);
             nlohmann::json slice(rows.begin() + static_cast<std::ptrdiff_t>(first),
                                  rows.begin() + static_cast<std::ptrdiff_t>(last));
-            execute(connection, R"sql(
+            pipeline.send(R"sql(
 WITH r AS (
     SELECT r.path, r.parent, decode(r.ko, 'hex') AS ko, r.grand, decode(r.co, 'hex') AS co, r.field,
            decode(r.vo, 'hex') AS vo, r.value, r.above
@@ -350,7 +369,7 @@ raised AS (
 INSERT INTO tree_nodes (path, parent, key_order, grand, child_order, field, value_order, value)
 SELECT path, parent, ko, grand, co, field, vo, value FROM r
 ON CONFLICT (path) DO NOTHING)sql",
-                    {slice.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+                          {slice.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
         }
         return;
     }
@@ -359,10 +378,10 @@ ON CONFLICT (path) DO NOTHING)sql",
     for (std::size_t depth = path.empty() ? 0 : path.size() - 1; depth >= 1; --depth) {
         const TreePath above = prefixOf(path, depth);
         locks.lockForRemoval(above);
-        auto removed = execute(connection,
-                               "DELETE FROM tree_nodes WHERE path = $1 AND value IS NULL AND NOT EXISTS "
-                               "(SELECT 1 FROM tree_nodes WHERE parent = $1)",
-                               {encodeTreePath(above)});
+        const auto& removed = pipeline.execute(
+            "DELETE FROM tree_nodes WHERE path = $1 AND value IS NULL AND NOT EXISTS "
+            "(SELECT 1 FROM tree_nodes WHERE parent = $1)",
+            {encodeTreePath(above)});
         if (std::string(PQcmdTuples(removed.get())) != "1") break;
     }
 }
@@ -405,14 +424,10 @@ WriteOutcome TreeStore::writeOnce(PGconn* connection, const TreePath& base,
                                   const std::function<bool(const ValueAt&, const ValueAt&)>& allowed,
                                   const platform::TreeMergeUpdate* merge,
                                   const std::vector<TreePath>& placesRead) const {
-    struct Rollback {
-        PGconn* connection;
-        bool done = false;
-        ~Rollback() {
-            if (!done && PQstatus(connection) == CONNECTION_OK) PQclear(PQexec(connection, "ROLLBACK"));
-        }
-    } rollback{connection};
-    execute(connection, "BEGIN");
+    // One pipeline, one transaction: it waits only for what decides the write (a busy node,
+    // a value the rules read), so a write the rules judge without the tree's values is one
+    // round trip from its locks to its commit.
+    db::Pipeline pipeline(connection);
     std::vector<TreePath> written;
     std::vector<TreePath> growing;
     for (const auto& [relative, value] : changes) {
@@ -425,12 +440,15 @@ WriteOutcome TreeStore::writeOnce(PGconn* connection, const TreePath& base,
             written.push_back(place);
             growing.push_back(std::move(place));
         }
-    PlaceLocks locks(connection);
+    PlaceLocks locks(pipeline);
     std::vector<TreePath> locked = written;
     locked.insert(locked.end(), placesRead.begin(), placesRead.end());
     WriteOutcome outcome;
-    const auto lost = [&] {
-        TreeValue current = read(connection, base);
+    const auto sendRead = [&](const TreePath& at) {
+        const SubtreeRead statement = subtreeRead(at);
+        return pipeline.send(statement.sql, statement.parameters);
+    };
+    const auto lost = [&](TreeValue current) {
         std::string etag = etagOf(current);
         if (etag == *ifMatch || etag == '"' + *ifMatch + '"') return false;
         outcome.kind = WriteOutcome::Kind::Conflict;
@@ -443,22 +461,29 @@ WriteOutcome TreeStore::writeOnce(PGconn* connection, const TreePath& base,
     } else {
         // While another write holds the node, its value is watched instead of waited for: an
         // attempt that has already lost says so at once, rather than queueing behind the
-        // winner (and every other loser) for a lock it would only use to find that out.
-        for (int tries = 0; !locks.tryLock(locked, growing); ++tries) {
-            if (lost()) return outcome;
+        // winner (and every other loser) for a lock it would only use to find that out. The
+        // value is read after each try, in the same round trip: under the lock once it is taken.
+        for (int tries = 0;; ++tries) {
             if (tries >= maxLockTries) {
                 locks.lock(locked, growing);
+                if (lost(subtreeValue(pipeline.result(sendRead(base)), base))) return outcome;
                 break;
             }
+            const auto claim = locks.tryLock(locked, growing);
+            const auto current = sendRead(base);
+            const bool taken = locks.settle(claim);
+            if (lost(subtreeValue(pipeline.result(current), base))) return outcome;
+            if (taken) break;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        if (lost()) return outcome;
     }
     // What the rules read is held until the commit too, so that they judge the write by
     // values nobody changes under them.
     ValueAt dataAt = [&](const TreePath& at) {
-        locks.take(at);
-        return read(connection, at);
+        const auto claim = locks.take(at);
+        const auto rows = sendRead(at);
+        if (claim && !locks.settle(*claim)) throw PlaceBusy{at};
+        return subtreeValue(pipeline.result(rows), at);
     };
     // A merge is joined here, holding its places, with what the tree holds now: no write can
     // come between the values it read and the ones it stores.
@@ -471,8 +496,13 @@ WriteOutcome TreeStore::writeOnce(PGconn* connection, const TreePath& base,
     std::vector<TreePath> places;
     for (const auto& [relative, unused] : made) places.push_back(joinedPath(base, relative));
     ValueAt newDataAt = [&](const TreePath& at) {
-        TreeValue value = dataAt(at);
-        for (std::size_t i = 0; i < made.size(); ++i) {
+        // A change at or above `at` replaces it whole: from the last one, what is stored there
+        // is not read (a rule about the new value alone costs no round trip).
+        std::optional<std::size_t> replacedBy;
+        for (std::size_t i = 0; i < made.size(); ++i)
+            if (places[i].size() <= at.size() && platform::treePathsOverlap(places[i], at)) replacedBy = i;
+        TreeValue value = replacedBy ? TreeValue() : dataAt(at);
+        for (std::size_t i = replacedBy.value_or(0); i < made.size(); ++i) {
             const TreePath& place = places[i];
             if (!platform::treePathsOverlap(place, at)) continue;
             if (place.size() >= at.size())
@@ -492,24 +522,33 @@ WriteOutcome TreeStore::writeOnce(PGconn* connection, const TreePath& base,
     for (const auto& [relative, value] : made) logged.push_back({encodeTreePath(relative), value.toJson()});
     const nlohmann::json message = {{"path", encodeTreePath(base)}, {"patch", patch}, {"written", logged}};
     for (std::size_t i = 0; i < made.size(); ++i)
-        applyChange(connection, locks, places[i], made[i].second,
+        applyChange(pipeline, locks, places[i], made[i].second,
                     i == 0 ? message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : std::string());
-    if (ifMatch) outcome.value = read(connection, base);
-    execute(connection, "COMMIT");
-    rollback.done = true;
-    if (ifMatch) outcome.etag = etagOf(outcome.value);
+    std::optional<db::Pipeline::Pending> after;
+    if (ifMatch) after = sendRead(base);
+    pipeline.finish();
+    if (ifMatch) {
+        outcome.value = subtreeValue(pipeline.result(*after), base);
+        outcome.etag = etagOf(outcome.value);
+    }
     return outcome;
 }
 
+namespace {
+
+constexpr const char* logEndNow = "SELECT (pg_current_wal_insert_lsn() - '0/0'::pg_lsn)::text";
+
+}  // namespace
+
 std::int64_t TreeStore::holdForReading(PGconn* connection, const TreePath& path) {
-    PlaceLocks(connection).lock({path}, {});
-    return logEnd(connection);
+    db::Pipeline pipeline(connection);
+    PlaceLocks(pipeline).lock({path}, {});
+    const auto end = pipeline.send(logEndNow);
+    pipeline.finish();
+    return std::stoll(field(pipeline.result(end), 0, 0));
 }
 
-std::int64_t TreeStore::logEnd(PGconn* connection) {
-    auto row = execute(connection, "SELECT (pg_current_wal_insert_lsn() - '0/0'::pg_lsn)::text");
-    return std::stoll(field(row, 0, 0));
-}
+std::int64_t TreeStore::logEnd(PGconn* connection) { return std::stoll(field(execute(connection, logEndNow), 0, 0)); }
 
 std::optional<TreeChange> TreeStore::changeFromMessage(std::string_view content) {
     // "<transaction> <change as JSON>".
