@@ -12,7 +12,6 @@
 //   two players
 
 #include <algorithm>
-#include <climits>
 #include <map>
 #include <string>
 
@@ -29,6 +28,7 @@
 #include "engine/ui/AudioSource.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/PictureDisplay.h"
+#include "platform/play/Levels.h"
 #include "screens/Announcer.h"
 #include "screens/SoundManager.h"
 #include "screens/UIHandller.h"
@@ -42,15 +42,6 @@ namespace {
 
 using engine::GameObject;
 using engine::Handle;
-
-// A long streak doubles the score past the largest int on the big boards; it stays there
-// instead of wrapping to a negative number.
-int addToScore(int score, int points) {
-    const long long sum = static_cast<long long>(score) + points;
-    return sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
-}
-
-int doubleScore(int score) { return score > INT_MAX / 2 ? INT_MAX : score * 2; }
 
 // A tile is face up exactly while its first child, the picture, is shown. Presses turn
 // tiles through Tile::Turn, which also flips them on screen; the hint shows faces at once.
@@ -84,6 +75,21 @@ std::shared_ptr<Record> recordOfLevel(const std::vector<std::shared_ptr<Record>>
 }
 
 }  // namespace
+
+// The board's rules see each tile's picture as the tiles show it once dealt, whichever way
+// the deal came; a child that is no tile takes a picture of its own and never matches.
+play::BoardPlay& GridHandller::rules() {
+    if (!rules_) {
+        std::vector<int> faces;
+        GameObject& board = gameObject();
+        for (std::size_t c = 0; c < board.childCount(); ++c) {
+            const Tile* tile = board.child(c)->getComponent<Tile>();
+            faces.push_back(tile ? tile->instanceId : -1 - static_cast<int>(c));
+        }
+        rules_.emplace(std::move(faces));
+    }
+    return *rules_;
+}
 
 Timer* GridHandller::clock() const { return timerText ? timerText->gameObject().getComponent<Timer>() : nullptr; }
 
@@ -195,8 +201,8 @@ void GridHandller::start() {
     db = engine().findComponent<DatabaseManager>();
     Globals::activeScene = "GameScene";
     // Boosts are read once, here: buying one during play changes the next board.
-    if (Globals::istimeIncrease) timerValue += 10;
-    if (Globals::ismoveIncrease) noOfMoves += 5;
+    if (Globals::istimeIncrease) timerValue += play::kTimeBoostSeconds;
+    if (Globals::ismoveIncrease) noOfMoves += play::kMovesBoost;
     // A replay plays with the budgets its board had, whatever the boosts are now.
     if (const auto& plan = recorder_.plan(); plan && plan->replay) {
         if (plan->timerValue) timerValue = *plan->timerValue;
@@ -287,7 +293,13 @@ void GridHandller::judgePress(GameObject& tile) {
     }
     // Between a loss and its card the board is still in view, but the level is over.
     if (levelOver_) return;
-    recorder_.press(static_cast<int>(tile.siblingIndex()));
+    const int index = static_cast<int>(tile.siblingIndex());
+    const play::PressOutcome outcome = rules().press(index);
+    if (outcome.kind == play::PressOutcome::Kind::Refused) {
+        engine().log().error("board '{}': tile {} cannot take a press now", gameObject().name(), index);
+        return;
+    }
+    recorder_.press(index);
     if (Explosion1) Explosion1->destroy();
     if (Explosion2) Explosion2->destroy();
     Explosion1.reset();
@@ -318,11 +330,11 @@ void GridHandller::judgePress(GameObject& tile) {
     clickedTile.emplace_back(&tile);
     tilesCurrentlyActive.emplace_back(&tile);
 
-    if (tilesCurrentlyActive.size() > 2) {
+    if (outcome.turnedBack[0] >= 0) {
         // A missed pair was up: this press turns it back and opens the next attempt.
         if (soundManager) soundManager->PlaySound(gameObject(), "unmatch");
-        for (std::size_t i = 0; i < 2; ++i) {
-            if (GameObject* missed = tilesCurrentlyActive[i].get()) {
+        for (int back : outcome.turnedBack) {
+            if (GameObject* missed = gameObject().child(static_cast<std::size_t>(back))) {
                 setPressable(*missed, true);
                 if (Tile* t = missed->getComponent<Tile>()) t->Turn(false);
             }
@@ -340,10 +352,10 @@ void GridHandller::judgePress(GameObject& tile) {
         pressed->isClicked = true;
     }
 
-    if (!previouslySlctdTile) {
+    if (outcome.kind == play::PressOutcome::Kind::Opened) {
         previouslySlctdTile = &tile;
         PreviouslySlctdTileID = pressed->instanceId;
-    } else if (PreviouslySlctdTileID != pressed->instanceId) {
+    } else if (outcome.kind == play::PressOutcome::Kind::Missed) {
         // A miss: both stay face up until the next press turns them back, and the other
         // player makes that press.
         if (twoPlayers()) {
@@ -360,7 +372,7 @@ void GridHandller::judgePress(GameObject& tile) {
         clickedTile.clear();
         previouslySlctdTile.reset();
         matchTiles.emplace_back(&tile);
-        tries = matchTiles.size() < 2 ? addToScore(tries, 2) : doubleScore(tries);
+        tries = rules().score();
         if (noOfTriesText) noOfTriesText->text = std::to_string(tries);
         if (twoPlayers()) {
             turns_.matched();
@@ -490,7 +502,7 @@ void GridHandller::CalculationForStar() {
     count += static_cast<int>(imageButton.size());
     const int pairs = count / 2;
     minScore = 4 * pairs - 4;
-    maxScore = pairs >= 31 ? INT_MAX : (1 << pairs);
+    maxScore = play::highestScore(pairs);
     if (Globals::levelScore >= maxScore) {
         str1 = 3;
     } else if (Globals::levelScore > minScore) {

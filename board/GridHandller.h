@@ -15,6 +15,7 @@
 #include "engine/GameObject.h"
 #include "engine/Routine.h"
 #include "engine/ui/Text.h"
+#include "platform/play/BoardPlay.h"
 
 namespace engine {
 class Picture;
@@ -133,6 +134,7 @@ private:
     engine::Routine ShowLoseCard(LossReason why);
     void hideLevelChip();
     Timer* clock() const;
+    play::BoardPlay& rules();
     void showMoves();
     void hideBanner();
     void saveLevelRecord();
@@ -146,6 +148,7 @@ private:
     bool started_ = false;
     bool levelOver_ = false;
     BoardRecorder recorder_;
+    std::optional<play::BoardPlay> rules_;
     std::optional<FinishedBoard> finished_;
     float startTimerValue_ = 0;
     int startMoves_ = 0;

@@ -4,6 +4,7 @@
 
 #include "engine/Component.h"
 #include "engine/GameObject.h"
+#include "platform/play/Levels.h"
 
 namespace engine {
 class Picture;
@@ -15,7 +16,7 @@ class FirebaseHandler;
 /// the chosen grid under "Canvas" and hands it the pictures, all before the board's own start.
 class FetchTextures : public engine::Component {
 public:
-    static constexpr int kPictureCount = 32;
+    static constexpr int kPictureCount = play::kPictureCount;
 
     /// Reads the cache files through its file reader.
     engine::Handle<FirebaseHandler> _firebaseHandler;

@@ -14,6 +14,7 @@
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/PictureDisplay.h"
+#include "platform/play/Levels.h"
 #include "scenes/GamePictures.h"
 #include "scenes/MenuPictures.h"
 #include "scenes/PickedTileMark.h"
@@ -40,24 +41,34 @@ const std::shared_ptr<engine::Picture>& burstPicture() {
     return picture;
 }
 
-// A player who remembers every face it has seen never needs more than 4 x pairs - 2
-// presses. The move budgets are that, plus a tenth for players who forget, made even. The
-// countdowns give a quarter more than that worst case at a press a second, rounded up to
-// five seconds. Level 1 gets the bare figures (10 presses, 12 s): three pairs are so few
-// that random presses win a quarter of its boards even so.
-const std::array<BoardTemplate, 10> kBoards{{
-    //  name     rows cols moves time  hint
-    {"Grid3X2", 3, 2, 10, 12, 1.0f},
-    {"Grid4X3", 4, 3, 26, 30, 1.0f},
-    {"Grid4X4", 4, 4, 34, 40, 1.5f},
-    {"Grid5X4", 5, 4, 42, 50, 1.5f},
-    {"Grid6x5", 6, 5, 64, 75, 2.0f},
-    {"Grid6x6", 6, 6, 78, 90, 2.0f},
-    {"Grid6x7", 7, 6, 92, 105, 2.5f},
-    {"Grid6x8", 8, 6, 104, 120, 2.5f},
-    {"Grid7x8", 8, 7, 122, 140, 3.0f},
-    {"Grid8x8", 8, 8, 140, 160, 3.0f},
+// The boards' sizes and budgets are the rules' (platform/play/Levels.h); their names and how
+// long a hint shows are the scene's own.
+struct BoardLook {
+    const char* gridName;
+    float hintTime;
+};
+constexpr std::array<BoardLook, 10> kLooks{{
+    {"Grid3X2", 1.0f},
+    {"Grid4X3", 1.0f},
+    {"Grid4X4", 1.5f},
+    {"Grid5X4", 1.5f},
+    {"Grid6x5", 2.0f},
+    {"Grid6x6", 2.0f},
+    {"Grid6x7", 2.5f},
+    {"Grid6x8", 2.5f},
+    {"Grid7x8", 3.0f},
+    {"Grid8x8", 3.0f},
 }};
+
+const std::array<BoardTemplate, 10> kBoards = [] {
+    std::array<BoardTemplate, 10> boards{};
+    for (std::size_t i = 0; i < boards.size(); ++i) {
+        const play::LevelBoard& level = play::kLevelBoards[i];
+        boards[i] = {kLooks[i].gridName, level.rows,       level.columns,
+                     level.noOfMoves,    level.timerValue, kLooks[i].hintTime};
+    }
+    return boards;
+}();
 
 bool sameName(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {

@@ -1,8 +1,7 @@
 #pragma once
 // The ten boards, one per level. Rows and columns are the grid's own: the longer side
-// runs down the portrait screen. The budgets were measured with simulated players (see
-// tests/game/board/PlayerSimulationTest.cpp): a player who remembers every face it has
-// seen always finishes within them, a player who presses at random almost never does.
+// runs down the portrait screen. The sizes and budgets come from the rules' table of levels
+// (platform/play/Levels.h), where the way the budgets were measured is told.
 
 #include <array>
 #include <string_view>

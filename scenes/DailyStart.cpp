@@ -1,7 +1,7 @@
 #include "scenes/DailyStart.h"
 
-#include "board/DailyBoard.h"
 #include "content/FetchTextures.h"
+#include "platform/play/DailyBoard.h"
 #include "scenes/BoardTemplates.h"
 #include "state/DailyDate.h"
 #include "state/GameMode.h"
@@ -10,7 +10,7 @@
 namespace scenes {
 
 DailyChoice dailyChoice(const GameMode& mode, const std::string& date) {
-    const DailyBoard daily(date, mode.name);
+    const play::DailyBoard daily(date, mode.name);
     const BoardTemplate* board = boardForLevel(daily.level());
     // The day's levels are all boards of the game, so there is always a template.
     DailyChoice choice{date, daily.level(), board ? board->gridName : "", {}};

@@ -28,6 +28,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "platform/play/Levels.h"
 #include "scenes/BoardTemplates.h"
 #include "scenes/GamePictures.h"
 #include "scenes/HouseBanner.h"
@@ -219,7 +220,7 @@ HeaderBar headerBar(GameObject& canvas, GameObject& footer) {
     // Before the first press a countdown shows the board's full time.
     if (const BoardTemplate* board = boardNamed(Globals::gridSize);
         board && currentGameMode() == &GameMode::TimeChallenge) {
-        timer.timer = board->timerValue + (Globals::istimeIncrease ? 10.0f : 0.0f);
+        timer.timer = board->timerValue + (Globals::istimeIncrease ? play::kTimeBoostSeconds : 0.0f);
     }
 
     GameObject& movesBox = panel(header, "Moves", {410, 30, 170, 100}, kChip, 24);

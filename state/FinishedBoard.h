@@ -6,15 +6,10 @@
 #include <string>
 #include <vector>
 
-/// One press on a tile, at the board time it was judged.
-struct BoardPress {
-    int tile = 0;  ///< the tile's child index on the board
-    /// Seconds of game time since the board started, leaving out the time the board stood
-    /// paused: a replay pressed at these times sees the clock read what the player saw.
-    double seconds = 0;
+#include "platform/play/PressLog.h"
 
-    bool operator==(const BoardPress&) const = default;
-};
+/// One press on a tile, at the board time it was judged.
+using BoardPress = play::TimedPress;
 
 struct FinishedBoard {
     std::string mode;       ///< the game mode's name ("NoTimeLimit", ...)

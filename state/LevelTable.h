@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/play/Levels.h"
+
 struct LevelEntry {
     int level;
     std::string_view buttonName;     ///< the level button's object name, and gridSize when pressed
@@ -34,10 +36,8 @@ constexpr int levelOfButton(std::string_view name) {
     return 0;
 }
 
-/// Tiles on the board of a level, 1-10, read from its board's name ("Grid6x5": 30); 0 outside.
+/// Tiles on the board of a level, 1-10; 0 outside.
 constexpr int tilesOfLevel(int level) {
-    if (level < 1 || level > static_cast<int>(kLevelTable.size())) return 0;
-    const std::string_view name = kLevelTable[static_cast<std::size_t>(level - 1)].buttonName;
-    // "Grid" + columns + 'x' or 'X' + rows, one digit each.
-    return (name[4] - '0') * (name[6] - '0');
+    const play::LevelBoard* board = play::levelBoard(level);
+    return board ? board->tiles() : 0;
 }

@@ -17,8 +17,8 @@ int framesUntilTheBannerShows() {
     for (int i = 0; i < 60; ++i) script.insert(script.end(), {"frames 1", "object HouseBanner"});
     const testsupport::TempFolder dir{"banner"};
     const auto run = testsupport::runScript(dir, script);
-    for (std::size_t i = 2; i < run.answers.size(); i += 2) {
-        if (run.answers[i].contains("activeInScene")) return static_cast<int>(i / 2);
+    for (int frame = 1; frame <= 60; ++frame) {
+        if (run.answerTo("object HouseBanner", frame - 1).contains("activeInScene")) return frame;
     }
     return -1;
 }

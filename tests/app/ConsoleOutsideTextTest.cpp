@@ -39,10 +39,10 @@ TEST(ConsoleOutsideText, TextThatIsNotUtf8IsAnsweredAsValidJsonWithItsBadBytesRe
                                   "scene",
                               });
     ASSERT_EQ(run.answers.size(), 5u);
-    EXPECT_EQ(run.answers[2]["answer"], "account");
-    EXPECT_EQ(run.answers[3]["error"], "unknown command 'nosuch\xef\xbf\xbd'");
-    EXPECT_EQ(run.answers[4]["scene"], "MenuScene");
-    const std::string log = run.answers[0].dump();
+    EXPECT_EQ(run.answerTo("signin google")["answer"], "account");
+    EXPECT_EQ(run.answerTo("nosuch\xff")["error"], "unknown command 'nosuch\xef\xbf\xbd'");
+    EXPECT_EQ(run.answerTo("scene")["scene"], "MenuScene");
+    const std::string log = run.answerTo("log").dump();
     EXPECT_NE(log.find("preferences:"), std::string::npos) << log;
 }
 
@@ -60,13 +60,13 @@ TEST(ConsoleOutsideText, ThePlayerCommandChecksItsIdAndAddressAsASignInDoes) {
                                   "globals",
                               });
     ASSERT_EQ(run.answers.size(), 8u);
-    for (int i = 1; i <= 3; ++i)
-        EXPECT_NE(run.answers[i].value("error", "").find("ID must be"), std::string::npos) << i;
-    for (int i = 4; i <= 5; ++i)
-        EXPECT_NE(run.answers[i].value("error", "").find("EMAIL must look like"), std::string::npos) << i;
-    EXPECT_EQ(run.answers[6], (nlohmann::ordered_json{{"id", "p1"}}));
-    EXPECT_EQ(run.answers[7]["id"], "p1");
-    EXPECT_EQ(run.answers[7]["logedInUsername"], "Ada Lovelace");
+    for (const char* refused : {"player ../Leaderboards", "player a/b", "player p.1"})
+        EXPECT_NE(run.answerTo(refused).value("error", "").find("ID must be"), std::string::npos) << refused;
+    for (const char* refused : {"player p1 not-an-address", "player p1 @example.org"})
+        EXPECT_NE(run.answerTo(refused).value("error", "").find("EMAIL must look like"), std::string::npos) << refused;
+    EXPECT_EQ(run.answerTo("player p1 ada@example.org"), (nlohmann::ordered_json{{"id", "p1"}}));
+    EXPECT_EQ(run.answerTo("globals")["id"], "p1");
+    EXPECT_EQ(run.answerTo("globals")["logedInUsername"], "Ada Lovelace");
 }
 
 TEST(ConsoleOutsideText, FilesThatHoldNamesAreTheOwnersOnly) {

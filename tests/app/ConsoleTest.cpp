@@ -84,12 +84,12 @@ TEST(Console, FailedCommandsAnswerWithAnErrorAndTheScriptGoesOn) {
     ASSERT_EQ(run.answers.size(), std::size(cases) + 1);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].command);
-        ASSERT_TRUE(run.answers[i].contains("error"));
-        EXPECT_EQ(run.answers[i]["error"].get<std::string>().rfind(cases[i].errorStart, 0), 0u)
-            << run.answers[i].dump();
+        const auto& answer = run.answerTo(cases[i].command);
+        ASSERT_TRUE(answer.contains("error"));
+        EXPECT_EQ(answer["error"].get<std::string>().rfind(cases[i].errorStart, 0), 0u) << answer.dump();
     }
-    EXPECT_EQ(run.answers[5]["candidates"][0], "Canvas/SettingPanel/Home (hidden)");
-    EXPECT_EQ(run.answers.back()["scene"], "EngineDemo");
+    EXPECT_EQ(run.answerTo("press Home")["candidates"][0], "Canvas/SettingPanel/Home (hidden)");
+    EXPECT_EQ(run.answerTo("scene", 1)["scene"], "EngineDemo") << "after \"scene now\"";
     EXPECT_EQ(run.exitStatus, 1);
 }
 
@@ -109,8 +109,8 @@ TEST(Console, HelpListsEveryCommandWithItsUsageAndDescription) {
     const testsupport::TempFolder dir("data");
     auto run = runScript(dir, {"help", "help play", "help"}, {"--scene", "EngineDemo"});
     ASSERT_EQ(run.answers.size(), 3u);
-    const auto& commands = run.answers[0]["commands"];
-    ASSERT_TRUE(commands.is_array()) << run.answers[0].dump();
+    const auto& commands = run.answerTo("help")["commands"];
+    ASSERT_TRUE(commands.is_array()) << run.answerTo("help").dump();
     std::map<std::string, nlohmann::ordered_json> byName;
     for (const auto& command : commands) {
         const std::string name = command["name"];
@@ -126,8 +126,8 @@ TEST(Console, HelpListsEveryCommandWithItsUsageAndDescription) {
         EXPECT_TRUE(byName.count(name)) << name << " is missing from help";
     }
     EXPECT_EQ(byName["play"]["usage"], "play MODE LEVEL");
-    EXPECT_EQ(run.answers[1], byName["play"]) << "help NAME answers that one command as the list shows it";
-    EXPECT_EQ(run.answers[2], run.answers[0]) << "help reads the registry, it does not consume it";
+    EXPECT_EQ(run.answerTo("help play"), byName["play"]) << "help NAME answers that one command as the list shows it";
+    EXPECT_EQ(run.answerTo("help", 2), run.answerTo("help")) << "help reads the registry, it does not consume it";
     EXPECT_EQ(run.exitStatus, 0);
 }
 
@@ -173,7 +173,7 @@ TEST(Console, TheDocumentedTableShowsEveryCommandWithTheUsageHelpGives) {
     auto run = runScript(dir, {"help"}, {"--scene", "EngineDemo"});
     ASSERT_EQ(run.answers.size(), 1u);
     std::map<std::string, std::string> help;
-    for (const auto& command : run.answers[0]["commands"]) help[command["name"]] = command["usage"];
+    for (const auto& command : run.answerTo("help")["commands"]) help[command["name"]] = command["usage"];
 
     for (const auto& [name, usage] : help) {
         EXPECT_EQ(documented.count(name) ? documented[name] : "(no row)", usage)

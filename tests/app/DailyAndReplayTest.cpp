@@ -96,16 +96,17 @@ TEST(DailyAndReplay, TwoGamesDealTheSameDayAndAnotherDayDiffers) {
     testsupport::TempFolder first("daily-a");
     testsupport::TempFolder second("daily-b");
     auto deals = [](const std::filesystem::path& dir, const char* date, unsigned seed) {
-        std::vector<std::string> lines = {"daily NoTimeLimit",  "board", "daily TimeChallenge", "board",
-                                          "daily LimitedTries", "board"};
+        const char* modes[] = {"NoTimeLimit", "TimeChallenge", "LimitedTries"};
+        std::vector<std::string> lines;
+        for (const char* mode : modes) lines.insert(lines.end(), {std::string("daily ") + mode, "board"});
         auto run = testsupport::runScript(dir, lines, {"--date", date}, seed);
         EXPECT_EQ(run.exitStatus, 0);
         std::vector<Json> out;
-        for (std::size_t i = 0; i + 1 < run.answers.size(); i += 2) {
-            const Json& daily = run.answers[i];
+        for (int m = 0; m < 3; ++m) {
+            const Json& daily = run.answerTo(std::string("daily ") + modes[m]);
             // The board carries the deal: tiles of one picture in the deal show one face.
             std::map<int, int> faceOf;
-            const Json& tiles = run.answers[i + 1]["tiles"];
+            const Json& tiles = run.answerTo("board", m)["tiles"];
             EXPECT_EQ(tiles.size(), daily["deal"].size());
             for (std::size_t t = 0; t < tiles.size(); ++t) {
                 const int picture = daily["deal"][t].get<int>();
@@ -155,9 +156,10 @@ TEST(DailyAndReplay, TheStatisticsPanelShowsTheBoardsOfTheLastRun) {
         dir.path(), {"frames 700", "press Continue", "press Stats", "object StatsPanel/NoTimeLimit/Summary",
                      "object StatsPanel/TimeChallenge/Summary", "object StatsPanel/TimeChallenge/Daily"});
     ASSERT_EQ(run.answers.size(), 6u);
-    EXPECT_EQ(run.answers[3]["text"], "Played 1  Won 1  (100%)  Best 8  Run 1");
-    EXPECT_EQ(run.answers[4]["text"], "Played 0  Won 0  (0%)  Best -  Run 0") << "a daily board is not its level's";
-    EXPECT_EQ(run.answers[5]["text"], "Daily: played 1, won 1");
+    EXPECT_EQ(run.answerTo("object StatsPanel/NoTimeLimit/Summary")["text"], "Played 1  Won 1  (100%)  Best 8  Run 1");
+    EXPECT_EQ(run.answerTo("object StatsPanel/TimeChallenge/Summary")["text"], "Played 0  Won 0  (0%)  Best -  Run 0")
+        << "a daily board is not its level's";
+    EXPECT_EQ(run.answerTo("object StatsPanel/TimeChallenge/Daily")["text"], "Daily: played 1, won 1");
 }
 
 }  // namespace

@@ -57,8 +57,9 @@ std::set<int> allBut(const std::set<int>& missing) {
 
 TEST(PictureDownload, FirstStartDownloadsEveryPictureAndALaterStartShowsTheTimedBar) {
     const testsupport::TempFolder dir("data");
+    constexpr int kFrames = 100;
     std::vector<std::string> script;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < kFrames; ++i) {
         script.insert(script.end(), {"object LoadingBar/fill", "prefs", "frames 1"});
     }
     script.push_back("panels");
@@ -70,9 +71,9 @@ TEST(PictureDownload, FirstStartDownloadsEveryPictureAndALaterStartShowsTheTimed
     // pictures: the bar goes from empty to done between two frames, never back.
     std::size_t framesShown = 0;
     bool finished = false;
-    for (std::size_t i = 0; i + 2 < first.answers.size(); i += 3) {
-        const auto& bar = first.answers[i];
-        const auto& prefs = first.answers[i + 1];
+    for (int frame = 0; frame < kFrames; ++frame) {
+        const auto& bar = first.answerTo("object LoadingBar/fill", frame);
+        const auto& prefs = first.answerTo("prefs", frame);
         if (bar["activeInScene"]) {
             ASSERT_FALSE(finished) << "the bar came back";
             EXPECT_FALSE(prefs.contains("DownloadStatus")) << "marked complete at " << bar["fill"];
@@ -86,8 +87,8 @@ TEST(PictureDownload, FirstStartDownloadsEveryPictureAndALaterStartShowsTheTimed
     }
     ASSERT_TRUE(finished);
     EXPECT_LE(framesShown, 2u);
-    EXPECT_EQ(first.answers.back()["SignInPanel"], true);
-    EXPECT_EQ(first.answers.back()["MenuPanel"], false);
+    EXPECT_EQ(first.answerTo("panels")["SignInPanel"], true);
+    EXPECT_EQ(first.answerTo("panels")["MenuPanel"], false);
     EXPECT_EQ(cachedAsShipped(dir), allBut({}));
 
     const auto written = std::filesystem::last_write_time(dir / "Textures" / "1.png");
@@ -95,13 +96,13 @@ TEST(PictureDownload, FirstStartDownloadsEveryPictureAndALaterStartShowsTheTimed
         dir, {"step 5", "object LoadingBar/fill", "step 4.9", "panels", "step 0.2", "panels", "prefs", "log"});
     ASSERT_EQ(later.exitStatus, 0);
     ASSERT_EQ(later.answers.size(), 8u);
-    EXPECT_NEAR(later.answers[1]["fill"].get<double>(), 0.5, 1e-4);
-    EXPECT_EQ(later.answers[3]["SignInPanel"], false);  // 9.9 s
-    EXPECT_EQ(later.answers[3]["loadingPanel"], true);
-    EXPECT_EQ(later.answers[5]["SignInPanel"], true);  // 10.1 s
-    EXPECT_EQ(later.answers[5]["loadingPanel"], false);
-    EXPECT_EQ(later.answers[6]["DownloadStatus"], "Complete");
-    for (const auto& line : later.answers[7]["lines"]) {
+    EXPECT_NEAR(later.answerTo("object LoadingBar/fill")["fill"].get<double>(), 0.5, 1e-4);
+    EXPECT_EQ(later.answerTo("panels", 0)["SignInPanel"], false);  // 9.9 s
+    EXPECT_EQ(later.answerTo("panels", 0)["loadingPanel"], true);
+    EXPECT_EQ(later.answerTo("panels", 1)["SignInPanel"], true);  // 10.1 s
+    EXPECT_EQ(later.answerTo("panels", 1)["loadingPanel"], false);
+    EXPECT_EQ(later.answerTo("prefs")["DownloadStatus"], "Complete");
+    for (const auto& line : later.answerTo("log")["lines"]) {
         EXPECT_EQ(line.get<std::string>().find("saved "), std::string::npos) << line;
     }
     EXPECT_EQ(std::filesystem::last_write_time(dir / "Textures" / "1.png"), written);

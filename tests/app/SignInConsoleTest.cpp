@@ -61,12 +61,12 @@ TEST(SignInConsole, GoogleFirstRunCreatesThePlayerAndTheNextRunOnlySetsIt) {
                                      "prefs",
                                  });
     ASSERT_EQ(second.answers.size(), 10u);
-    EXPECT_EQ(second.answers[2]["pressable"], false);
-    EXPECT_EQ(second.answers[6]["activeInScene"], true);
-    EXPECT_EQ(second.answers[7]["id"], id);
-    EXPECT_EQ(second.answers[7]["isLogedIn"], true);
-    EXPECT_EQ(second.answers[8].dump(), "4");
-    EXPECT_EQ(second.answers[9]["USERID"], id);
+    EXPECT_EQ(second.answerTo("object FacebookSignIn")["pressable"], false);
+    EXPECT_EQ(second.answerTo("object MenuPanel")["activeInScene"], true);
+    EXPECT_EQ(second.answerTo("globals")["id"], id);
+    EXPECT_EQ(second.answerTo("globals")["isLogedIn"], true);
+    EXPECT_EQ(second.answerTo("tree").dump(), "4");
+    EXPECT_EQ(second.answerTo("prefs")["USERID"], id);
     EXPECT_EQ(second.exitStatus, 0);
     EXPECT_EQ(fileText(dir / "lumapip.log").find(kTokenStart), std::string::npos);
 }
@@ -128,7 +128,7 @@ TEST(SignInConsole, FacebookShowsTheMenuAtOnceAndThePlayerWhenTheServiceAnswers)
 
     // The next run's panel: Google can no longer be pressed.
     auto next = runScript(dir, {"frames 700", "object GoogleSignIn"});
-    EXPECT_EQ(next.answers[1]["pressable"], false);
+    EXPECT_EQ(next.answerTo("object GoogleSignIn")["pressable"], false);
     EXPECT_EQ(fileText(dir / "lumapip.log").find(kTokenStart), std::string::npos);
 }
 

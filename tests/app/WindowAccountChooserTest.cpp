@@ -210,11 +210,11 @@ TEST(WindowAccountChooserRun, TheMenuSignsInWithAnAccountCreatedOnTheCard) {
                                       },
                                       {"--account-card"});
     ASSERT_EQ(run.answers.size(), 11u);
-    EXPECT_EQ(run.answers[4]["text"], "Grace Hopper");
-    EXPECT_EQ(run.answers[6]["text"], "grace@example.org");
-    EXPECT_EQ(run.answers[7]["width"], 720);
-    EXPECT_EQ(run.answers[10]["logedInUsername"], "Grace Hopper");
-    EXPECT_EQ(run.answers[10]["isLogedIn"], true);
+    EXPECT_EQ(run.answerTo("type Grace")["text"], "Grace Hopper");
+    EXPECT_EQ(run.answerTo("type grace@example.org")["text"], "grace@example.org");
+    EXPECT_EQ(run.answerTo("screenshot")["width"], 720);
+    EXPECT_EQ(run.answerTo("globals")["logedInUsername"], "Grace Hopper");
+    EXPECT_EQ(run.answerTo("globals")["isLogedIn"], true);
     EXPECT_EQ(run.exitStatus, 0);
 }
 

@@ -56,7 +56,7 @@ Png readPng(const std::filesystem::path& file) {
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 // Runs the game in a window on a fresh virtual display, its console reading `lines`.
-std::vector<Json> runInWindow(const std::filesystem::path& dir, const std::vector<std::string>& lines, int* status) {
+testsupport::ScriptRun runInWindow(const std::filesystem::path& dir, const std::vector<std::string>& lines) {
     const auto script = dir / "window.script";
     {
         std::ofstream out(script);
@@ -69,19 +69,19 @@ std::vector<Json> runInWindow(const std::filesystem::path& dir, const std::vecto
         "timeout 60 xvfb-run -a -s '-screen 0 720x1280x24' " +
         quoted(LUMAPIP_EXECUTABLE) + " --data-dir " + quoted((dir / "data").string()) +
         " --scene EngineDemo --script " + quoted(script.string()) + " 2>" + quoted((dir / "stderr.txt").string());
-    std::vector<Json> answers;
+    testsupport::ScriptRun run{.commands = lines};
     FILE* game = ::popen(command.c_str(), "r");
-    if (!game) return answers;
+    if (!game) return run;
     std::string output;
     char buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, game)) > 0;) output.append(buffer, n);
     const int raw = ::pclose(game);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.exitStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     std::size_t start = 0;
     for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
-        answers.push_back(Json::parse(output.substr(start, end - start)));
+        run.answers.push_back(Json::parse(output.substr(start, end - start)));
     }
-    return answers;
+    return run;
 }
 
 // The demo's "Play" button: logical (160, 340) to (560, 460); the window starts at
@@ -92,33 +92,32 @@ TEST(Window, TheConsoleDrivesTheRealWindowAndReadsItsPixels) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     const testsupport::TempFolder dir("window");
     const auto shot = dir / "window.png";
-    int status = -1;
-    const auto answers = runInWindow(dir,
-                                     {
-                                         "frames 2",
-                                         "press Play",
-                                         "key down",
-                                         "key down",
-                                         "key up",
-                                         "key enter",
-                                         "object Counter",
-                                         "screenshot " + shot.string(),
-                                         "key escape",
-                                         "quit",
-                                     },
-                                     &status);
+    const auto run = runInWindow(dir, {
+                                          "frames 2",
+                                          "press Play",
+                                          "key down",
+                                          "key down",
+                                          "key up",
+                                          "key enter",
+                                          "object Counter",
+                                          "screenshot " + shot.string(),
+                                          "key escape",
+                                          "quit",
+                                      });
     std::ifstream errors(dir / "stderr.txt");
     const std::string stderrText((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(answers.size(), 10u) << stderrText;
-    EXPECT_EQ(status, 0) << stderrText;
-    EXPECT_EQ(answers[1]["pressed"], "Play");
-    EXPECT_EQ(answers[2]["focus"], "Canvas/MenuPanel/Play") << "the first arrow shows the focus on the first button";
-    EXPECT_EQ(answers[3]["focus"], "Canvas/MenuPanel/Settings");
-    EXPECT_EQ(answers[4]["focus"], "Canvas/MenuPanel/Play");
-    EXPECT_EQ(answers[6]["text"], "2") << "Enter pressed the focused Play";
-    EXPECT_EQ(answers[8]["focus"], "Canvas/MenuPanel/Play") << "Escape with no Back on screen does nothing";
+    ASSERT_EQ(run.answers.size(), 10u) << stderrText;
+    EXPECT_EQ(run.exitStatus, 0) << stderrText;
+    EXPECT_EQ(run.answerTo("press Play")["pressed"], "Play");
+    EXPECT_EQ(run.answerTo("key down", 0)["focus"], "Canvas/MenuPanel/Play")
+        << "the first arrow shows the focus on the first button";
+    EXPECT_EQ(run.answerTo("key down", 1)["focus"], "Canvas/MenuPanel/Settings");
+    EXPECT_EQ(run.answerTo("key up")["focus"], "Canvas/MenuPanel/Play");
+    EXPECT_EQ(run.answerTo("object Counter")["text"], "2") << "Enter pressed the focused Play";
+    EXPECT_EQ(run.answerTo("key escape")["focus"], "Canvas/MenuPanel/Play")
+        << "Escape with no Back on screen does nothing";
 
-    const Json& taken = answers[7];
+    const Json& taken = run.answerTo("screenshot");
     EXPECT_EQ(taken["screenshot"], shot.string());
     EXPECT_EQ(taken["width"], 540);
     EXPECT_EQ(taken["height"], 960);
@@ -148,12 +147,13 @@ TEST(Window, AHeadlessRunDrawsItsScreenshotsInMemory) {
                                       },
                                       {"--scene", "EngineDemo"});
     ASSERT_EQ(run.answers.size(), 5u);
-    EXPECT_EQ(run.answers[0]["width"], 720);
-    EXPECT_EQ(run.answers[0]["height"], 1280);
-    EXPECT_EQ(run.answers[1]["focus"], "Canvas/MenuPanel/Play");
-    EXPECT_EQ(run.answers[2]["screenshot"], spaced.string());
-    EXPECT_EQ(run.answers[3]["error"], "KEY must be left, right, up, down, enter, space, escape or s, not 'jump'");
-    EXPECT_EQ(run.answers[4]["error"], "usage: screenshot FILE");
+    EXPECT_EQ(run.answerTo("screenshot", 0)["width"], 720);
+    EXPECT_EQ(run.answerTo("screenshot", 0)["height"], 1280);
+    EXPECT_EQ(run.answerTo("key right")["focus"], "Canvas/MenuPanel/Play");
+    EXPECT_EQ(run.answerTo("screenshot", 1)["screenshot"], spaced.string());
+    EXPECT_EQ(run.answerTo("key jump")["error"],
+              "KEY must be left, right, up, down, enter, space, escape or s, not 'jump'");
+    EXPECT_EQ(run.answerTo("screenshot", 2)["error"], "usage: screenshot FILE");
     EXPECT_EQ(run.exitStatus, 1);
 
     const Png before = readPng(first);

@@ -9,13 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include "board/DailyBoard.h"
+#include "platform/play/DailyBoard.h"
 #include "scenes/BoardTemplates.h"
 #include "scenes/DailyStart.h"
 #include "state/DailyDate.h"
 #include "state/GameMode.h"
 
 namespace {
+
+using play::DailyBoard;
 
 TEST(DailyBoard, TheDealsOfALeapDayAreTheRecordedOnes) {
     const struct {

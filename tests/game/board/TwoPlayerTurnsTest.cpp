@@ -6,19 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Engine.h"
-#include "engine/headless/HeadlessBackend.h"
-#include "support/TempFolder.h"
+#include "support/game/HeadlessWorld.h"
 
 namespace {
-
-// The lines are written in the player's language: an engine without a catalog speaks English.
-struct EnglishEngine {
-    testsupport::TempFolder dir{"turns"};
-    engine::Log log;
-    engine::HeadlessBackend backend;
-    engine::Engine engine{backend, log, engine::EngineOptions{{dir, dir, dir}, 1}};
-};
 
 // "M" a match, "x" a miss, in the order they happen.
 TwoPlayerTurns played(const std::string& presses) {
@@ -48,7 +38,8 @@ TEST(TwoPlayerTurns, MatchesKeepTheTurnMissesPassItAndTheOutcomeNamesTheWinner) 
         {"MxMxx", 2, 1, 1, "Draw"},
         {"MMxMxM", 1, 3, 1, "Player 1 wins"},
     };
-    EnglishEngine english;
+    // The lines are written in the player's language: a world's engine has no catalog and speaks English.
+    const testsupport::HeadlessWorld english("turns", {.seed = 1});
     const engine::Engine& engine = english.engine;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.presses);

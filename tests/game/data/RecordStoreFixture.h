@@ -14,12 +14,10 @@
 
 #include "data/DatabaseManager.h"
 #include "data/ReadDatabase.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/headless/HeadlessBackend.h"
 #include "state/Globals.h"
 #include "support/ShippedAssets.h"
 #include "support/TempFolder.h"
+#include "support/game/HeadlessWorld.h"
 
 namespace recordstoretest {
 
@@ -44,10 +42,11 @@ struct StoreFolders {
     engine::Paths paths = root.enginePaths();
 };
 
-/// One start of the game: the scene "S" with `managers` root objects "DB", each holding a
-/// DatabaseManager and a ReadDatabase, built and run for one frame.
-struct GameRun {
-    explicit GameRun(const engine::Paths& paths, int managers = 1) : engine(backend, log, {paths, 1}) {
+/// One start of the game on the given folders: the scene "S" with `managers` root objects
+/// "DB", each holding a DatabaseManager and a ReadDatabase, built and run for one frame.
+struct GameRun : testsupport::HeadlessWorld {
+    explicit GameRun(const engine::Paths& paths, int managers = 1)
+        : HeadlessWorld("records-run", {.seed = 1, .paths = paths}) {
         engine.registerScene("S", [managers](engine::GameObject& root) {
             for (int i = 0; i < managers; ++i) {
                 auto& object = root.addChild("DB");
@@ -68,10 +67,6 @@ struct GameRun {
         for (const auto& line : log.lines()) count += line.find(text) != std::string::npos;
         return count;
     }
-
-    engine::Log log;
-    engine::HeadlessBackend backend;
-    engine::Engine engine;
 };
 
 /// A connection of the test's own to a database file, for looking at it from outside.

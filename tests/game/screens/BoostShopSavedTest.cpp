@@ -31,7 +31,7 @@ TEST_F(BoostShopSavedTest, EachBoostIsShownAsBoughtOnlyOnceItsFlagIsOnDisk) {
         buy(boost.button);
         // At any moment, bought means saved.
         const bool shown = *boost.flag;
-        EXPECT_TRUE(!shown || tree->idle());
+        EXPECT_TRUE(!shown || tree.idle());
         engine.runFrame();  // headless frames start once the tree's writes are on disk
         EXPECT_TRUE(*boost.flag);
     }
@@ -41,7 +41,7 @@ TEST_F(BoostShopSavedTest, WithoutAPlayerTheBoostHoldsAtOnceForThisRun) {
     openMenu();
     buy("HintBoost");
     EXPECT_TRUE(Globals::isHintIncreased);
-    EXPECT_EQ(tree->dumpJson("Player"), "null");
+    EXPECT_EQ(tree.dumpJson("Player"), "null");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ protected:
         press(std::string("ShopPanel/") + boost);
     }
     GridHandller& board() { return *engine.findComponent<GridHandller>(); }
-    nlohmann::json treeAt(const std::string& path) { return nlohmann::json::parse(tree->dumpJson(path)); }
+    nlohmann::json treeAt(const std::string& path) { return nlohmann::json::parse(tree.dumpJson(path)); }
 };
 
 TEST_F(BoostShopTest, BoughtBoostsHoldForEveryLaterBoardOnceAndAreStoredForThePlayer) {

@@ -74,7 +74,7 @@ protected:
                                        {"TimeLimitMode", record(timeLevel, timeScore, timeStars)},
                                        {"LimitedMovesMode", record(movesLevel, movesScore, movesStars)}};
         std::string error;
-        ASSERT_TRUE(tree->setJsonAt("Player/p1", player.dump(), &error)) << error;
+        ASSERT_TRUE(tree.setJsonAt("Player/p1", player.dump(), &error)) << error;
     }
 };
 

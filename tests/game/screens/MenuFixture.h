@@ -14,9 +14,6 @@
 #include <string>
 #include <thread>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/headless/HeadlessBackend.h"
 #include "engine/ui/Button.h"
 #include "platform/ServicesScope.h"
 #include "platform/Settings.h"
@@ -24,24 +21,28 @@
 #include "platform/filestore/FileStores.h"
 #include "platform/notify/LocalNotificationScheduler.h"
 #include "platform/share/LocalShareSheet.h"
-#include "platform/tree/OpenTreeDatabase.h"
-#include "platform/tree/TreeDatabase.h"
 #include "scenes/AllScenes.h"
 #include "screens/UIHandller.h"
 #include "state/Globals.h"
 #include "support/FrameUntil.h"
+#include "support/game/HeadlessWorld.h"
 #include "support/game/PanelTable.h"
 #include "tests/game/GameSceneFixture.h"
 
 namespace menutest {
 
-class MenuTest : public ::testing::Test {
+/// The folders come before the world, which runs on them.
+struct MenuFolders {
+    gametest::TestFolders folders;
+};
+
+class MenuTest : public ::testing::Test, protected MenuFolders, protected testsupport::HeadlessWorld {
 protected:
-    MenuTest() {
+    MenuTest() : HeadlessWorld("menu", {.waitForServices = true, .paths = folders.paths}) {
         Globals::reset();
         settings.adFillDelaySeconds = 0;
         engine.addIdleProbe([this] { return fileStores.idle(); });
-        engine.addIdleProbe([this] { return tree->idle(); });
+        engine.addIdleProbe([this] { return tree.idle(); });
         scenes::registerScenes(engine);
         engine.registerScene("Nothing", [](engine::GameObject&) {});
     }
@@ -125,19 +126,17 @@ protected:
     }
     void seconds(double s) { engine.runFrames(static_cast<std::uint64_t>(s * 60.0 + 0.5)); }
 
-    gametest::TestFolders folders;
-    engine::Log log;
-    engine::HeadlessBackend backend;
-    engine::Engine engine{backend, log, {folders.paths, 7, /*waitForServices=*/true}};
     platform::Settings settings;
-    std::unique_ptr<platform::TreeDatabase> tree =
-        platform::openTreeDatabase("embedded:", folders.paths.persistentData, engine.mainThread(), log);
     platform::FileStores fileStores{{settings.storageBucket, "", folders.paths.streamingAssets / "Images"}, log};
     platform::LocalShareSheet shareSheet{folders.paths.persistentData, log};
     platform::LocalNotificationScheduler notifications{
         folders.paths.persistentData, log, std::chrono::system_clock::now, platform::DesktopNotifications::Off};
     platform::HouseBannerService ads{engine.mainThread(), engine.time(), log, 0.0};
-    const platform::ServicesScope services{{&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications}};
+    const platform::ServicesScope services{servicesWith({.settings = &settings,
+                                                         .ads = &ads,
+                                                         .fileStores = &fileStores,
+                                                         .share = &shareSheet,
+                                                         .notifications = &notifications})};
 };
 
 }  // namespace menutest

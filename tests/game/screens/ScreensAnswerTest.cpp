@@ -81,7 +81,7 @@ TEST_F(ScreensAnswerTest, AnEmptyLeaderboardSaysSoAndANoteGoesOnceAPlayerHasScor
     ASSERT_TRUE(frameUntil([&] { return shown("LeaderBoardPanel/NoScores"); }));
     EXPECT_EQ(textOf("NoScores/Text"), "No scores yet");
 
-    tree->root()
+    tree.root()
         .child("LeaderBoard")
         .child("NoTimeLimitMode")
         .child("p1")
@@ -105,9 +105,9 @@ TEST_F(ScreensAnswerTest, NotSignedInTheLeaderboardSaysThatSigningInPutsThePlaye
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.player) + (c.rows ? " with rows" : " on an empty board"));
-        tree->root().child("LeaderBoard").setRawJson("null");
+        tree.root().child("LeaderBoard").setRawJson("null");
         if (c.rows) {
-            tree->root()
+            tree.root()
                 .child("LeaderBoard")
                 .child("NoTimeLimitMode")
                 .child("p1")

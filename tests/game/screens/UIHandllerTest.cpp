@@ -336,7 +336,7 @@ TEST_F(UIHandllerTest, ADaysBoardShowsItsModeAndDayOverItsRowsAndTheCarouselBrin
     const auto entry =
         platform::TreeValue::parseJson(R"({"score": 64, "moves": 20, "seconds": 31.5, "name": "Ada", "picture": ""})");
     ASSERT_TRUE(entry);
-    tree->root().child("Daily").child("2026-12-25").child("LimitedTries").child("p1").setValue(*entry);
+    tree.root().child("Daily").child("2026-12-25").child("LimitedTries").child("p1").setValue(*entry);
     openMenu();
     showOnly({"MenuPanel"});
     press("MenuPanel/Leaderboard");

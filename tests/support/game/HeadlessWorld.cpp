@@ -4,8 +4,10 @@ namespace testsupport {
 
 HeadlessWorld::HeadlessWorld(std::string_view label, WorldOptions options)
     : folder(label),
+      backend(options.frameSeconds),
       engine(backend, log,
-             {{folder.path(), folder / "Cache", folder / "Assets"}, options.seed, options.waitForServices}),
+             {options.paths.value_or(engine::Paths{folder.path(), folder / "Cache", folder / "Assets"}), options.seed,
+              options.waitForServices}),
       store(folder / "tree.dat", log),
       tree(store, engine.mainThread(), log),
       services_(servicesWith({})) {}

@@ -5,6 +5,7 @@
 // services opens a scope of its own with servicesWith(...); it ends before the world's.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,12 +26,17 @@ struct WorldOptions {
     std::uint64_t seed = 7;
     /// Frames wait for the services, as the console's do (see EngineOptions).
     bool waitForServices = false;
+    /// The length of every frame the backend steps.
+    double frameSeconds = 1.0 / 60.0;
+    /// The engine's folders, for a test that keeps them across several worlds (one start of
+    /// the game each); by default folders inside the world's own. The tree stays in the world's.
+    std::optional<engine::Paths> paths;
 };
 
 class HeadlessWorld {
 public:
-    /// The folder is "lumapip-<label>-..."; the engine keeps its data in the folder itself,
-    /// the tree in "tree.dat" there.
+    /// The folder is "lumapip-<label>-..."; the engine keeps its data in the folder itself
+    /// unless the options give its folders, the tree in "tree.dat" there.
     explicit HeadlessWorld(std::string_view label, WorldOptions options = {});
     HeadlessWorld(const HeadlessWorld&) = delete;
     HeadlessWorld& operator=(const HeadlessWorld&) = delete;

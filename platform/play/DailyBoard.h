@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+namespace play {
+
 class DailyBoard {
 public:
     static constexpr int kFirstLevel = 3;  ///< the smallest board a day deals
@@ -35,6 +37,8 @@ public:
     /// Per tile, the index of its picture among `pictures`, for a board of `tiles` tiles
     /// and `pairs` pairs. The same numbers on every call.
     std::vector<int> deal(int tiles, int pairs, int pictures) const;
+    /// The deal on the board of level(), from the pictures every board is dealt from.
+    std::vector<int> levelDeal() const;
 
     /// FNV-1a, 64 bit: the seed of a day's board from its text.
     static std::uint64_t fnv1a64(std::string_view text);
@@ -55,3 +59,5 @@ private:
     std::uint64_t seed_;
     int level_;
 };
+
+}  // namespace play

@@ -1,10 +1,14 @@
-#include "board/DailyBoard.h"
+#include "platform/play/DailyBoard.h"
 
 #include <algorithm>
 #include <cassert>
 #include <limits>
 #include <string>
 #include <utility>
+
+#include "platform/play/Levels.h"
+
+namespace play {
 
 std::uint64_t DailyBoard::fnv1a64(std::string_view text) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -57,3 +61,10 @@ std::vector<int> DailyBoard::deal(int tiles, int pairs, int pictures) const {
     for (std::size_t i = dealt.size() - 1; i > 0; --i) std::swap(dealt[i], dealt[draws.below(i + 1)]);
     return dealt;
 }
+
+std::vector<int> DailyBoard::levelDeal() const {
+    const LevelBoard* board = levelBoard(level_);
+    return board ? deal(board->tiles(), board->pairs(), kPictureCount) : std::vector<int>{};
+}
+
+}  // namespace play
