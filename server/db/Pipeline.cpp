@@ -37,10 +37,10 @@ Pipeline::Pending Pipeline::send(const std::string& sql, const std::vector<std::
         preparing_.push_back(sql);
         name = statements->nameOf(sql);
     }
-    const int sent = name ? PQsendQueryPrepared(connection_, name->c_str(), count, values.data(), lengths.data(),
-                                                formats.data(), 0)
-                          : PQsendQueryParams(connection_, sql.c_str(), count, nullptr, values.data(), lengths.data(),
-                                              formats.data(), 0);
+    const int sent =
+        name ? PQsendQueryPrepared(connection_, name->c_str(), count, values.data(), lengths.data(), formats.data(), 0)
+             : PQsendQueryParams(connection_, sql.c_str(), count, nullptr, values.data(), lengths.data(),
+                                 formats.data(), 0);
     if (sent != 1) fail(PgResult());
     const Pending pending = results_.size();
     results_.emplace_back();

@@ -65,7 +65,7 @@ private:
     std::size_t flushRequested_ = 0;                // expected_ PostgreSQL was asked to answer
     std::vector<std::string> preparing_;            // texts prepared in this pipeline, in order
     std::size_t preparesRead_ = 0;
-    std::vector<PgResult> results_;                 // by Pending
+    std::vector<PgResult> results_;  // by Pending
 };
 
 }  // namespace server::db

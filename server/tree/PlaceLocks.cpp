@@ -74,11 +74,6 @@ void PlaceLocks::lock(const std::vector<TreePath>& written, const std::vector<Tr
     written_.insert(written_.end(), written.begin(), written.end());
 }
 
-PlaceLocks::Claim PlaceLocks::tryLock(const std::vector<TreePath>& written, const std::vector<TreePath>& growing) {
-    auto [locks, shared] = locksFor(written, growing);
-    return Claim{pipeline_.send(tryingLocks, {locks}), written, std::move(shared)};
-}
-
 bool PlaceLocks::settle(const Claim& claim) {
     if (db::field(pipeline_.result(claim.answer), 0, 0) != "t") return false;
     above_.insert(claim.shared.begin(), claim.shared.end());

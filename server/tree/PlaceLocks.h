@@ -47,9 +47,6 @@ public:
     /// Takes every place of `written` for writing, and the right to add rows below each
     /// place of `growing`, in one statement sent now: the pipeline's next answer waits for them.
     void lock(const std::vector<platform::TreePath>& written, const std::vector<platform::TreePath>& growing);
-    /// The same without waiting, sent now; settle() says whether they were all free (those
-    /// taken stay taken; a later call takes the rest).
-    Claim tryLock(const std::vector<platform::TreePath>& written, const std::vector<platform::TreePath>& growing);
     /// Waits for a claim's answer: false when another transaction holds any of its places.
     bool settle(const Claim& claim);
     /// Whether the place lies at or below one this transaction holds for writing: nobody

@@ -3,9 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <chrono>
 #include <set>
-#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -147,6 +145,16 @@ const std::vector<db::Migration>& treeMigrations() {
           "CREATE TABLE IF NOT EXISTS feed_slots (slot text PRIMARY KEY, seen_at timestamptz NOT NULL DEFAULT now())",
           std::string("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_publication WHERE pubname = '") +
               treeChangePublication + "') THEN CREATE PUBLICATION " + treeChangePublication + "; END IF; END $$"}},
+        {3,
+         "the compare-and-set's check where the values are",
+         {R"sql(CREATE OR REPLACE FUNCTION tree_expect_unchanged(now_seen text, then_seen text) RETURNS boolean
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF now_seen IS DISTINCT FROM then_seen THEN
+        RAISE EXCEPTION 'the value changed since it was read' USING ERRCODE = 'LP001';
+    END IF;
+    RETURN true;
+END $$)sql"}},
     };
     return migrations;
 }
@@ -165,12 +173,44 @@ struct SubtreeRead {
     std::vector<std::optional<std::string>> parameters;
 };
 
-SubtreeRead subtreeRead(const TreePath& path) {
-    if (path.empty()) return {"SELECT path, value FROM tree_nodes WHERE value IS NOT NULL", {}};
+// "path >= $1 AND path < $2 AND " for a place below the root, and its two parameters.
+std::pair<std::string, std::vector<std::optional<std::string>>> subtreeRange(const TreePath& path) {
+    if (path.empty()) return {"", {}};
     const std::string encoded = encodeTreePath(path);
-    return {"SELECT path, value FROM tree_nodes WHERE path >= $1 AND path < $2 AND value IS NOT NULL",
-            {encoded, pastSubtree(encoded)}};
+    return {"path >= $1 AND path < $2 AND ", {encoded, pastSubtree(encoded)}};
 }
+
+SubtreeRead subtreeRead(const TreePath& path) {
+    auto [range, parameters] = subtreeRange(path);
+    return {"SELECT path, value FROM tree_nodes WHERE " + range + "value IS NOT NULL", std::move(parameters)};
+}
+
+// The same with a fingerprint of the rows on each (the hash of their paths and values in path
+// order; "" for none), which the compare-and-set's check computes again under the node's lock.
+SubtreeRead fingerprintedRead(const TreePath& path) {
+    auto [range, parameters] = subtreeRange(path);
+    return {
+        "SELECT path, value, encode(sha256(convert_to((jsonb_agg(jsonb_build_array(path, value)) OVER whole)::text, "
+        "'UTF8')), 'hex') FROM tree_nodes WHERE " +
+            range +
+            "value IS NOT NULL "
+            "WINDOW whole AS (ORDER BY path ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)",
+        std::move(parameters)};
+}
+
+// Fails (valueChangedState) unless the subtree's fingerprint is still `seen`.
+SubtreeRead unchangedCheck(const TreePath& path, const std::string& seen) {
+    auto [range, parameters] = subtreeRange(path);
+    parameters.push_back(seen);
+    return {fmt::format("SELECT tree_expect_unchanged(coalesce((SELECT encode(sha256(convert_to(jsonb_agg("
+                        "jsonb_build_array(path, value) ORDER BY path)::text, 'UTF8')), 'hex') FROM tree_nodes "
+                        "WHERE {}value IS NOT NULL), ''), ${})",
+                        range, parameters.size()),
+            std::move(parameters)};
+}
+
+// The SQLSTATE of tree_expect_unchanged's failure.
+constexpr const char* valueChangedState = "LP001";
 
 TreeValue subtreeValue(const db::PgResult& rows, const TreePath& path) {
     const std::size_t prefix = encodeTreePath(path).size();
@@ -315,8 +355,6 @@ TreePath prefixOf(const TreePath& path, std::size_t depth) {
 
 // A write begun again after a deadlock PostgreSQL broke, or a place the rules read being busy.
 constexpr int maxWriteAttempts = 16;
-// A compare-and-set watches a busy node for about this many turns (0.2 ms each) before it waits.
-constexpr int maxLockTries = 250;
 
 }  // namespace
 
@@ -391,28 +429,34 @@ WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
                               const std::optional<std::string>& ifMatch,
                               const std::function<bool(const ValueAt&, const ValueAt&)>& allowed,
                               const platform::TreeMergeUpdate* merge) const {
+    const auto conflict = [&](TreeValue current) {
+        WriteOutcome lost;
+        lost.kind = WriteOutcome::Kind::Conflict;
+        lost.etag = etagOf(current);
+        lost.value = std::move(current);
+        return lost;
+    };
+    std::optional<std::string> seen;
     if (ifMatch) {
-        // A tag that no longer matches loses without waiting for the node's lock: the node had
-        // another value when it was read, whatever comes after. Many clients on one hot node
-        // would otherwise queue their lost attempts behind each other's writes.
-        TreeValue current = read(connection, base);
-        std::string etag = etagOf(current);
-        if (etag != *ifMatch && etag != '"' + *ifMatch + '"') {
-            WriteOutcome lost;
-            lost.kind = WriteOutcome::Kind::Conflict;
-            lost.value = std::move(current);
-            lost.etag = std::move(etag);
-            return lost;
-        }
+        // A tag that no longer matches loses without taking the node's lock: the node had
+        // another value when it was read, whatever comes after. One that matches is checked
+        // again under the lock, by the fingerprint of the rows read here.
+        const SubtreeRead statement = fingerprintedRead(base);
+        const auto rows = execute(connection, statement.sql, statement.parameters);
+        TreeValue current = subtreeValue(rows, base);
+        const std::string etag = etagOf(current);
+        if (etag != *ifMatch && etag != '"' + *ifMatch + '"') return conflict(std::move(current));
+        seen = PQntuples(rows.get()) > 0 ? field(rows, 0, 2) : std::string();
     }
     std::vector<TreePath> placesRead;
     for (int attempt = 1;; ++attempt) {
         try {
-            return writeOnce(connection, base, changes, patch, ifMatch, allowed, merge, placesRead);
+            return writeOnce(connection, base, changes, patch, seen, allowed, merge, placesRead);
         } catch (const PlaceBusy& busy) {
             if (attempt >= maxWriteAttempts) throw std::runtime_error("the places the rules read stay busy");
             placesRead.push_back(busy.place);
         } catch (const db::StatementFailed& failed) {
+            if (failed.sqlState() == valueChangedState) return conflict(read(connection, base));
             if (!failed.worthRetrying() || attempt >= maxWriteAttempts) throw;
         }
     }
@@ -420,7 +464,7 @@ WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
 
 WriteOutcome TreeStore::writeOnce(PGconn* connection, const TreePath& base,
                                   const std::vector<std::pair<TreePath, TreeValue>>& changes, bool patch,
-                                  const std::optional<std::string>& ifMatch,
+                                  const std::optional<std::string>& seen,
                                   const std::function<bool(const ValueAt&, const ValueAt&)>& allowed,
                                   const platform::TreeMergeUpdate* merge,
                                   const std::vector<TreePath>& placesRead) const {
@@ -448,34 +492,13 @@ WriteOutcome TreeStore::writeOnce(PGconn* connection, const TreePath& base,
         const SubtreeRead statement = subtreeRead(at);
         return pipeline.send(statement.sql, statement.parameters);
     };
-    const auto lost = [&](TreeValue current) {
-        std::string etag = etagOf(current);
-        if (etag == *ifMatch || etag == '"' + *ifMatch + '"') return false;
-        outcome.kind = WriteOutcome::Kind::Conflict;
-        outcome.value = std::move(current);
-        outcome.etag = std::move(etag);
-        return true;
-    };
-    if (!ifMatch) {
-        locks.lock(locked, growing);
-    } else {
-        // While another write holds the node, its value is watched instead of waited for: an
-        // attempt that has already lost says so at once, rather than queueing behind the
-        // winner (and every other loser) for a lock it would only use to find that out. The
-        // value is read after each try, in the same round trip: under the lock once it is taken.
-        for (int tries = 0;; ++tries) {
-            if (tries >= maxLockTries) {
-                locks.lock(locked, growing);
-                if (lost(subtreeValue(pipeline.result(sendRead(base)), base))) return outcome;
-                break;
-            }
-            const auto claim = locks.tryLock(locked, growing);
-            const auto current = sendRead(base);
-            const bool taken = locks.settle(claim);
-            if (lost(subtreeValue(pipeline.result(current), base))) return outcome;
-            if (taken) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+    locks.lock(locked, growing);
+    if (seen) {
+        // Compared where the values are, under the node's lock: an attempt that has lost fails
+        // there, and PostgreSQL rolls it back without waiting for this server, so a losing
+        // compare-and-set holds the node no longer than its check takes.
+        const SubtreeRead check = unchangedCheck(base, *seen);
+        pipeline.send(check.sql, check.parameters);
     }
     // What the rules read is held until the commit too, so that they judge the write by
     // values nobody changes under them.
@@ -525,9 +548,9 @@ WriteOutcome TreeStore::writeOnce(PGconn* connection, const TreePath& base,
         applyChange(pipeline, locks, places[i], made[i].second,
                     i == 0 ? message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : std::string());
     std::optional<db::Pipeline::Pending> after;
-    if (ifMatch) after = sendRead(base);
+    if (seen) after = sendRead(base);
     pipeline.finish();
-    if (ifMatch) {
+    if (seen) {
         outcome.value = subtreeValue(pipeline.result(*after), base);
         outcome.etag = etagOf(outcome.value);
     }

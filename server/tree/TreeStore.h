@@ -111,7 +111,7 @@ public:
 private:
     WriteOutcome writeOnce(PGconn* connection, const platform::TreePath& base,
                            const std::vector<std::pair<platform::TreePath, platform::TreeValue>>& changes, bool patch,
-                           const std::optional<std::string>& ifMatch,
+                           const std::optional<std::string>& seen,
                            const std::function<bool(const ValueAt& dataAt, const ValueAt& newDataAt)>& allowed,
                            const platform::TreeMergeUpdate* merge,
                            const std::vector<platform::TreePath>& placesRead) const;

@@ -54,8 +54,7 @@ TEST(Pipeline, AFailureOrADroppedPipelineRollsBackAndFreesItsLocks) {
         const char* name;
         std::function<void(Pipeline&)> end;
     } cases[] = {
-        {"dropped after an answer was read",
-         [](Pipeline& pipeline) { pipeline.execute("SELECT count(*) FROM t"); }},
+        {"dropped after an answer was read", [](Pipeline& pipeline) { pipeline.execute("SELECT count(*) FROM t"); }},
         {"a statement that fails to run",
          [](Pipeline& pipeline) {
              pipeline.send("INSERT INTO t VALUES (1)");
