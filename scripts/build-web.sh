@@ -28,10 +28,15 @@ fi
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 prefixes=$(JOBS=$jobs bash scripts/web-libs.sh build-web | paste -sd ';')
-cmake --preset web -DCMAKE_PREFIX_PATH="$prefixes" >/dev/null
+# A library built anew lives in a new prefix; CMake would keep finding the old one in its
+# cache, so a change of prefixes configures afresh.
+game=build-web/game
+fresh=()
+[ "$(cat "$game/library-prefixes" 2>/dev/null)" = "$prefixes" ] || fresh=(--fresh)
+cmake --preset web "${fresh[@]}" -DCMAKE_PREFIX_PATH="$prefixes" >/dev/null
+echo "$prefixes" >"$game/library-prefixes"
 cmake --build --preset web -j "$jobs"
 
-game=build-web/game
 play=build-web/play
 rm -rf "$play.new"
 mkdir -p "$play.new"

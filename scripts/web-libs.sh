@@ -68,8 +68,8 @@ unpack() {
 }
 
 prefixes=()
-# prefix_of PACKAGE: the cache folder its build installs into.
-prefix_of() { local v; v=$(version "$1"); echo "$cache/$1-${v//[:~]/_}-$recipe"; }
+# prefix_of PACKAGE [RECIPE]: the cache folder its build installs into.
+prefix_of() { local v; v=$(version "$1"); echo "$cache/$1-${v//[:~]/_}-${2:-$recipe}"; }
 
 cflags="-O2 -pthread"
 prefix_path() { local IFS=';'; echo "${prefixes[*]}"; }
@@ -125,15 +125,18 @@ cmake_library nlohmann-json3 . -- -DJSON_BuildTests=OFF
 cmake_library cli11 . -- -DCLI11_BUILD_TESTS=OFF -DCLI11_BUILD_EXAMPLES=OFF -DCLI11_BUILD_DOCS=OFF
 
 # SQLite: the source tree makes its one-file amalgamation with the machine's own compiler
-# and tclsh; Emscripten compiles that file.
-sqlite_prefix=$(prefix_of sqlite3)
+# and tclsh; Emscripten compiles that file. Connections lock in exclusive mode, so a WAL
+# journal keeps its index in the heap: the page has no shared memory (a mapped file is a
+# private copy there, in 64 KiB pages that SQLite's 32 KiB unmapping cannot release, which
+# leaves the C library's mapping lock taken and the next open waiting for ever).
+sqlite_prefix=$(prefix_of sqlite3 r2)
 if [ ! -f "$sqlite_prefix/.built" ]; then
   tree=$(unpack sqlite3)
   log "building sqlite3 into $sqlite_prefix"
   rm -rf "$tree/build-web" "$sqlite_prefix"
   mkdir -p "$tree/build-web" "$sqlite_prefix/lib" "$sqlite_prefix/include"
   (cd "$tree/build-web" && ../configure --disable-tcl >/dev/null && make sqlite3.c sqlite3.h &&
-    emcc $cflags -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=1 -c sqlite3.c -o sqlite3.o &&
+    emcc $cflags -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=1 -DSQLITE_DEFAULT_LOCKING_MODE=1 -c sqlite3.c -o sqlite3.o &&
     emar rcs "$sqlite_prefix/lib/libsqlite3.a" sqlite3.o &&
     cp sqlite3.h "$tree/src/sqlite3ext.h" "$sqlite_prefix/include/") \
     >"$tree/build-web.log" 2>&1 || { tail -30 "$tree/build-web.log" >&2; exit 1; }

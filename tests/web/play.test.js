@@ -6,16 +6,15 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { Game } = require('./lib/browser');
 
-const { startWorld, panelShown, winLevelOne } = require('./lib/play');
+const { startWorld, pastTheTitle, justPlay, winLevelOne } = require('./lib/play');
 
 test('a board of each mode is won by taps, and the wins and settings survive a reload', async (t) => {
   const { server, browser } = await startWorld(t);
 
   const game = await Game.open(browser, server.play);
-  await panelShown(game, 'SignInPanel');
+  await pastTheTitle(game);
   await game.screenshot('sign-in');
-  await game.tap('Continue');
-  await panelShown(game, 'MenuPanel');
+  await justPlay(game);
   // The first start took the tile pictures from the server's file store.
   const log = (await game.ask('log')).lines.join('\n');
   assert.match(log, new RegExp(`${server.origin}/storage/`), log.slice(-2000));
@@ -29,7 +28,7 @@ test('a board of each mode is won by taps, and the wins and settings survive a r
   const prefsBefore = await game.ask('prefs');
 
   await game.reload();
-  await panelShown(game, 'MenuPanel');
+  await justPlay(game);
   assert.deepEqual(await game.ask('stats'), wonBefore);
   assert.equal((await game.ask('prefs')).ReduceMotion, prefsBefore.ReduceMotion);
   assert.deepEqual(game.errors, []);

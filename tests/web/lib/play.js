@@ -31,14 +31,26 @@ async function winByTaps(game) {
   return done;
 }
 
-// From the sign-in panel of a first start, or the menu, to the menu signed in as NAME; the
-// player's id.
-async function signIn(game, name, email) {
+// Every start shows the title's loading bar, then the sign-in card (or the menu); the bar
+// takes its ten seconds of game time, more on a loaded machine.
+async function pastTheTitle(game) {
   await game.waitFor(async () => {
     const panels = await game.ask('panels');
     return panels.SignInPanel || panels.MenuPanel;
-  }, 'the sign-in panel or the menu');
-  if ((await game.ask('panels')).SignInPanel) {
+  }, 'the sign-in panel or the menu', 90);
+  return game.ask('panels');
+}
+
+// A start to the menu without signing in: "Just play" on the sign-in card.
+async function justPlay(game) {
+  if ((await pastTheTitle(game)).SignInPanel) await game.tap('Continue');
+  await panelShown(game, 'MenuPanel');
+}
+
+// From the sign-in panel of a start, or the menu, to the menu signed in as NAME; the
+// player's id.
+async function signIn(game, name, email) {
+  if ((await pastTheTitle(game)).SignInPanel) {
     assert.equal((await game.ask(`signin google ${name} ${email}`)).answer, 'account');
     await game.tap('GoogleSignIn');
   }
@@ -61,7 +73,7 @@ async function winLevelOne(game, mode, { screenshot } = {}) {
   return score;
 }
 
-module.exports = { panelShown, activeBoard, winByTaps, signIn, winLevelOne };
+module.exports = { panelShown, activeBoard, winByTaps, pastTheTitle, justPlay, signIn, winLevelOne };
 
 // Stops what a test started, last started first, however the test ends.
 function cleanups(t) {
