@@ -75,7 +75,7 @@ bool TreeRoutes::allowsRead(PGconn* connection, const TreePath& path, const Tree
     return access_.allowsRead(path, viewer, dataAt);
 }
 
-http::Response TreeRoutes::handle(const http::Request& request, std::optional<std::int64_t> logEnd) {
+http::Response TreeRoutes::handle(const http::Request& request, const LogEnd& logEnd) {
     auto parsed = parseTreeRequest(request);
     if (auto* why = std::get_if<std::string>(&parsed)) {
         log_.info("tree: refused {} {}: {}", std::string(request.method_string()),
@@ -103,7 +103,7 @@ http::Response TreeRoutes::handle(const http::Request& request, std::optional<st
 }
 
 http::Response TreeRoutes::read(const http::Request& request, const TreeRequest& tree, const Caller& caller,
-                                PGconn* connection, std::optional<std::int64_t> logEnd) {
+                                PGconn* connection, const LogEnd& logEnd) {
     if (!allowsRead(connection, tree.path, caller.viewer)) return refusal(request, caller.viewer);
     std::string json = answer(connection, tree, logEnd);
     std::string etag = tree.wantsEtag ? TreeStore::etagOfJson(json) : std::string();
@@ -112,7 +112,7 @@ http::Response TreeRoutes::read(const http::Request& request, const TreeRequest&
     return response;
 }
 
-std::string TreeRoutes::answer(PGconn* connection, const TreeRequest& tree, std::optional<std::int64_t> logEnd) {
+std::string TreeRoutes::answer(PGconn* connection, const TreeRequest& tree, const LogEnd& logEnd) {
     auto ask = [&] {
         if (tree.query.isQuery())
             return (tree.shallow ? store_.queryShallow(connection, tree.path, tree.query)
@@ -122,9 +122,11 @@ std::string TreeRoutes::answer(PGconn* connection, const TreeRequest& tree, std:
             .toJsonText();
     };
     if (!queryCache_ || !logEnd) return ask();
-    const std::string key = TreeQueryCache::keyOf(tree.path, tree.query, tree.shallow);
     // Every write answered before the request came is at or below the log's end.
-    if (auto kept = queryCache_->find(key, *logEnd)) return std::move(*kept);
+    const std::optional<std::int64_t> committed = logEnd(connection);
+    if (!committed) return ask();
+    const std::string key = TreeQueryCache::keyOf(tree.path, tree.query, tree.shallow);
+    if (auto kept = queryCache_->find(key, *committed)) return std::move(*kept);
     const std::uint64_t mark = queryCache_->mark();
     std::string answer = ask();
     queryCache_->keep(key, tree.path, answer, mark);
