@@ -138,15 +138,26 @@ protected:
 
     // What the server itself holds at PATH, read as Ada (the rules show a player's record to
     // that player alone).
+    // The reader signs in once (the server limits sign-ins per account), and again when its
+    // ID token has expired.
     Json onTheServer(const std::string& path) {
-        const platform::TreeHttp anonymous(server->base(), {});
-        const std::string account = R"({"name": "Ada", "email": "ada@example.org"})";
-        const Json issued = Json::parse(anonymous.request("POST", "/dev-idp/google/token", &account).body);
-        const std::string exchange = Json{{"provider", "google"}, {"token", issued["token"]}}.dump();
-        const Json session = Json::parse(anonymous.request("POST", "/auth/v1/signIn", &exchange).body);
-        const platform::TreeHttp reader(server->base(),
-                                        [token = session["idToken"].get<std::string>()] { return token; });
-        const platform::TreeHttpAnswer answer = reader.request("GET", "/" + path + ".json");
+        platform::TreeHttpAnswer answer;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (readerToken.empty()) {
+                const platform::TreeHttp anonymous(server->base(), {});
+                const std::string account = R"({"name": "Ada", "email": "ada@example.org"})";
+                const Json issued = Json::parse(anonymous.request("POST", "/dev-idp/google/token", &account).body);
+                const std::string exchange = Json{{"provider", "google"}, {"token", issued["token"]}}.dump();
+                const Json session =
+                    Json::parse(anonymous.request("POST", "/auth/v1/signIn", &exchange).body, nullptr, false);
+                EXPECT_TRUE(session.contains("idToken")) << session.dump();
+                if (session.contains("idToken")) readerToken = session["idToken"];
+            }
+            const platform::TreeHttp reader(server->base(), [this] { return readerToken; });
+            answer = reader.request("GET", "/" + path + ".json");
+            if (answer.status != 401) break;
+            readerToken.clear();
+        }
         EXPECT_EQ(answer.status, 200) << answer.body;
         return Json::parse(answer.body, nullptr, false);
     }
@@ -200,6 +211,7 @@ protected:
     testsupport::TempFolder root{"online"};
     fs::path settingsFile = root / "settings.json";
     std::vector<fs::path> devices;
+    std::string readerToken;  // Ada's, for onTheServer
 #ifdef LUMAPIP_SERVER_EXECUTABLE
     std::string database;
     std::unique_ptr<testsupport::ServerProcess> server;
