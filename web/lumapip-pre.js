@@ -189,6 +189,78 @@ if (typeof window !== 'undefined') {
     },
   };
 
+  // Sharing: the Web Share API where the browser has one (a phone's share sheet), else each
+  // file downloaded and the text copied to the clipboard. Files are paths in the module's file
+  // system, read now: the game may overwrite them for the next share.
+  Module.lumapipShare = {
+    share: function (files, title, text) {
+      var picked = files.map(function (file) {
+        return new File([FS.readFile(file.path)], file.path.split('/').pop(),
+                        { type: file.type || 'application/octet-stream' });
+      });
+      var data = { text: text };
+      if (title) data.title = title;
+      if (picked.length) data.files = picked;
+      var done = function (how) { console.log('lumapip: shared by ' + how); };
+      var downloadAndCopy = function () {
+        picked.forEach(function (file) {
+          var link = document.createElement('a');
+          link.href = URL.createObjectURL(file);
+          link.download = file.name;
+          document.body.appendChild(link);
+          link.click();
+          link.remove();
+          setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+        });
+        if (!text) return done('download');
+        if (!navigator.clipboard) return done('download; this browser has no clipboard for the text');
+        navigator.clipboard.writeText(text).then(function () { done('download and copy'); }, function (error) {
+          done('download; the text was not copied (' + error.message + ')');
+        });
+      };
+      if (navigator.share && (!picked.length || (navigator.canShare && navigator.canShare(data)))) {
+        navigator.share(data).then(function () { done('the share sheet'); }, function (error) {
+          // The player closed the sheet: nothing more to do. Anything else: the other way.
+          if (error.name === 'AbortError') return done('nothing (the player closed the share sheet)');
+          downloadAndCopy();
+        });
+      } else {
+        downloadAndCopy();
+      }
+    },
+  };
+
+  // Reminders: the browser's notifications, once the player allows them. A browser asks the
+  // player only on a tap, so the page asks at the next tap after the game first wants one.
+  Module.lumapipNotify = {
+    ask: function () {
+      if (!('Notification' in window) || Notification.permission !== 'default' || this.asking) return;
+      this.asking = true;
+      document.addEventListener('pointerup', function () {
+        Notification.requestPermission();
+      }, { once: true });
+    },
+    show: function (title, text, quiet) {
+      if (!('Notification' in window) || Notification.permission !== 'granted') return false;
+      var options = { body: text, icon: 'icon-192.png', silent: !!quiet, tag: 'lumapip-reminder' };
+      var failed = function (error) { console.warn('lumapip: the reminder was not shown: ' + error.message); };
+      // A phone's browser shows notifications only through the service worker.
+      if (navigator.serviceWorker && navigator.serviceWorker.controller) {
+        navigator.serviceWorker.ready.then(function (registration) {
+          return registration.showNotification(title, options);
+        }).catch(failed);
+        return true;
+      }
+      try {
+        new Notification(title, options);
+        return true;
+      } catch (error) {
+        failed(error);
+        return false;
+      }
+    },
+  };
+
   // The automation console: the same JSON answers as the desktop's, as a Promise. Commands
   // wait for the game to be up.
   var consoleReady;

@@ -110,6 +110,25 @@ void sayAloud(const std::string& text, const std::string& language) {
     EM_ASM({ Module.lumapipSpeech.say(UTF8ToString($0), UTF8ToString($1)); }, text.c_str(), language.c_str());
 }
 
+void shareWithBrowser(const std::vector<PageFile>& files, const std::string& title, const std::string& text) {
+    EM_ASM({ Module.lumapipShareFiles = []; });
+    for (const auto& file : files) {
+        EM_ASM({ Module.lumapipShareFiles.push({path : UTF8ToString($0), type : UTF8ToString($1)}); },
+               file.path.c_str(), file.type.c_str());
+    }
+    EM_ASM({ Module.lumapipShare.share(Module.lumapipShareFiles, UTF8ToString($0), UTF8ToString($1)); }, title.c_str(),
+           text.c_str());
+}
+
+void askToNotify() {
+    EM_ASM({ Module.lumapipNotify.ask(); });
+}
+
+bool showNotification(const std::string& title, const std::string& text, bool quiet) {
+    return EM_ASM_INT({ return Module.lumapipNotify.show(UTF8ToString($0), UTF8ToString($1), $2) ? 1 : 0; },
+                      title.c_str(), text.c_str(), quiet ? 1 : 0) != 0;
+}
+
 std::string pageFragment() {
     // A pointer is 32 bits in this module's memory.
     char* text = reinterpret_cast<char*>(MAIN_THREAD_EM_ASM_INT({ return allocateUTF8(location.hash.substring(1)); }));

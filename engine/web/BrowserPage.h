@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine::web {
 
@@ -36,6 +37,26 @@ void flushStorage();
 /// Says the text with the browser's speech synthesis in the voice of `language` ("en"), after
 /// what it is saying now; beyond three texts waiting the oldest is dropped. Main thread.
 void sayAloud(const std::string& text, const std::string& language);
+
+/// A file of the module's file system handed to the browser, with its type ("image/png").
+struct PageFile {
+    std::string path;
+    std::string type;
+};
+
+/// Hands the files and text to the browser's share sheet (the Web Share API) where it has
+/// one, else downloads each file and copies the text to the clipboard. The files are read at
+/// once. Nothing comes back: the page logs what became of it. Main thread.
+void shareWithBrowser(const std::vector<PageFile>& files, const std::string& title, const std::string& text);
+
+/// Asks the player, at their next tap, to allow the page's notifications, unless they have
+/// answered already. Main thread.
+void askToNotify();
+
+/// Shows a notification through the browser when the player allows them (through the
+/// service worker where there is one, as a phone's browser needs); false when it cannot be
+/// shown. `quiet` shows it without a sound. Main thread.
+bool showNotification(const std::string& title, const std::string& text, bool quiet);
 
 /// The address's fragment (after '#', undecoded), "" when there is none.
 std::string pageFragment();
