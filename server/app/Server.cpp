@@ -506,10 +506,17 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
         // A read is answered on this thread, blocking it on the database for the time of one
         // indexed read. A write may wait for the one write lock behind other writes, so it
         // waits on a writer thread instead, and the other connections of this thread go on.
-        // A tree read may be served from a kept answer, which must have seen the log's end.
+        // A tree read may be served from a kept answer, which must have seen the log's end: a
+        // lone read learns it itself, one among others shares a reading with them.
         AnswerContext context;
-        if (server.logEnd_ && request.method() == bh::verb::get && takenBy(server.router_, request, "tree"))
-            context.logEnd = co_await logEndSinceNow(*server.logEnd_);
+        if (server.logEnd_ && request.method() == bh::verb::get && takenBy(server.router_, request, "tree")) {
+            if (server.logEnd_->idle()) {
+                context.logEnd = [&server](PGconn* pooled) { return server.logEnd_->readHere(pooled); };
+            } else {
+                const std::optional<std::int64_t> shared = co_await logEndSinceNow(*server.logEnd_);
+                context.logEnd = [shared](PGconn*) { return shared; };
+            }
+        }
         const auto respond = [&] { return answer(server.router_, request, context, server.log_); };
         http::Response response;
         if (request.method() == bh::verb::get)
