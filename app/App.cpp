@@ -212,10 +212,16 @@ int runWindow(engine::Engine& engine, Console& console, const std::string& scrip
         return answer ? answerText(*answer) : std::string("null");
     });
     auto* window = dynamic_cast<engine::SdlBackend*>(&engine.backend());
-    engine::web::runEachAnimationFrame([&engine, window] {
-        const std::uint64_t shown = window ? window->presentedFrames() : 0;
+    engine::web::runEachAnimationFrame([&engine, window](bool drawInFull) {
+        if (!window) {
+            engine.runFrame();
+            return true;
+        }
+        const std::uint64_t shown = window->presentedFrames();
+        window->drawEveryFrame(drawInFull);
         engine.runFrame();
-        return !window || window->presentedFrames() != shown;
+        window->drawEveryFrame(false);
+        return window->presentedFrames() != shown;
     });
 #endif
     if (script.empty()) {

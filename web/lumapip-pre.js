@@ -189,6 +189,49 @@ if (typeof window !== 'undefined') {
     },
   };
 
+  // A phone's screen is taller than the game: the page around it takes the colours of the
+  // game's own left edge, row band by row band (the bars above and below take its top and
+  // bottom colours), read from a frame just drawn: at most four times a second while the
+  // pictures change, from the first new picture after a still screen, and from the last one
+  // before it (the page then asks for that picture to be drawn again).
+  Module.lumapipEdges = {
+    sampled: 0,
+    shown: 0,
+    bands: 48,
+    owed: false,
+    // After each frame: whether the next frame should be drawn in full for a fresh picture.
+    follow: function (showed, redrawn) {
+      if (!showed) return this.owed;
+      var now = performance.now();
+      var afterStill = now - this.shown > 100;
+      this.shown = now;
+      if (!redrawn && !afterStill && now - this.sampled < 250) {
+        this.owed = true;
+        return false;
+      }
+      this.owed = false;
+      this.sampled = now;
+      var canvas = Module.canvas;
+      var gl = canvas.getContext('webgl') || canvas.getContext('webgl2');
+      if (!gl || !canvas.height) return false;
+      var column = new Uint8Array(canvas.height * 4);
+      gl.readPixels(0, 0, 1, canvas.height, gl.RGBA, gl.UNSIGNED_BYTE, column);
+      var box = canvas.getBoundingClientRect();
+      var stops = [];
+      for (var band = 0; band < this.bands; ++band) {
+        // GL counts rows from the bottom.
+        var row = Math.min(canvas.height - 1, Math.floor((band + 0.5) * canvas.height / this.bands));
+        var at = (canvas.height - 1 - row) * 4;
+        var colour = 'rgb(' + column[at] + ',' + column[at + 1] + ',' + column[at + 2] + ')';
+        var from = band === 0 ? '0px' : box.top + box.height * band / this.bands + 'px';
+        var to = band === this.bands - 1 ? '100%' : box.top + box.height * (band + 1) / this.bands + 'px';
+        stops.push(colour + ' ' + from, colour + ' ' + to);
+      }
+      document.documentElement.style.background = 'linear-gradient(to bottom, ' + stops.join(', ') + ')';
+      return false;
+    },
+  };
+
   // Sharing: the Web Share API where the browser has one (a phone's share sheet), else each
   // file downloaded and the text copied to the clipboard. Files are paths in the module's file
   // system, read now: the game may overwrite them for the next share.

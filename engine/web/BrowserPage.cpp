@@ -14,8 +14,8 @@ namespace engine::web {
 
 namespace {
 
-std::function<bool()>& frameCallback() {
-    static std::function<bool()> frame;
+std::function<bool(bool)>& frameCallback() {
+    static std::function<bool(bool)> frame;
     return frame;
 }
 
@@ -37,7 +37,11 @@ void paceFrames(bool showedNewPicture) {
 }
 
 void runFrame(void*) {
-    paceFrames(frameCallback()());
+    // The page reads the colours around the game from a drawn picture, and may ask for one.
+    static bool drawInFull = false;
+    const bool showedNewPicture = frameCallback()(drawInFull);
+    drawInFull = EM_ASM_INT({ return Module.lumapipEdges.follow($0, $1) ? 1 : 0; }, showedNewPicture, drawInFull) != 0;
+    paceFrames(showedNewPicture);
     // The page's timeline shows when the game first drew (the benchmarks read it).
     static bool drawn = false;
     if (!drawn) {
@@ -67,7 +71,7 @@ void startFlushOnMainThread(int ticket) {
 
 }  // namespace
 
-void runEachAnimationFrame(std::function<bool()> frame) {
+void runEachAnimationFrame(std::function<bool(bool)> frame) {
     frameCallback() = std::move(frame);
     // A hidden tab gets no animation frames: the frame that takes the news (the window hidden,
     // which SDL's own listener, added before this one, has queued) runs at once.
@@ -139,7 +143,9 @@ std::string pageFragment() {
 
 }  // namespace engine::web
 
-extern "C" EMSCRIPTEN_KEEPALIVE void lumapip_page_hidden() { engine::web::paceFrames(engine::web::frameCallback()()); }
+extern "C" EMSCRIPTEN_KEEPALIVE void lumapip_page_hidden() {
+    engine::web::paceFrames(engine::web::frameCallback()(false));
+}
 
 // Called by the page when a copy to IndexedDB has ended that covers every ticket up to
 // `ticket` (a failed copy is logged by the page and answers too, so no worker hangs).

@@ -14,12 +14,13 @@ namespace engine::web {
 inline constexpr const char* kDataFolder = "/data";
 
 /// Runs `frame` on every frame the browser draws (requestAnimationFrame) and returns to the
-/// browser in between, so the page never blocks. `frame` answers whether it showed a new
-/// picture; while it does not, frames come from a 16 ms timer instead, which leaves the
+/// browser in between, so the page never blocks. `frame(drawInFull)` draws in full when asked
+/// (even if nothing changed: the page wants a fresh picture) and answers whether it showed a
+/// new picture; while it does not, frames come from a 16 ms timer instead, which leaves the
 /// browser's drawing pipeline at rest. When the tab is hidden a frame runs at once (a hidden
 /// tab gets no animation frames). Does not return: main()'s stack, and every object on it,
 /// stays as it is for the page's life.
-[[noreturn]] void runEachAnimationFrame(std::function<bool()> frame);
+[[noreturn]] void runEachAnimationFrame(std::function<bool(bool drawInFull)> frame);
 
 /// Runs `task` on the main thread every `seconds`, between frames, hidden tab or not (the
 /// browser may slow a hidden tab's timers to once a minute). For the page's life.
