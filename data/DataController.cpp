@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,7 @@
 #include "engine/WebClient.h"
 #include "engine/WebRequest.h"
 #include "platform/Services.h"
+#include "platform/play/PressLog.h"
 #include "platform/tree/TreeDatabase.h"
 #include "platform/tree/TreeKey.h"
 #include "state/GameMode.h"
@@ -525,9 +527,18 @@ void DataController::SendDailyWin(const FinishedBoard& board) {
     if (Globals::id.empty() || !leaderboardRef.valid() || board.dailyDate.empty() || !board.won) return;
     const GameMode* mode = gameModeNamed(board.mode);
     if (!mode) return;
-    const nlohmann::json entry = {{"score", board.score},
-                                  {"moves", board.pressCount()},
-                                  {"seconds", board.seconds},
+    // The entry's figures are what the server finds when it plays the presses on the day's
+    // deal, so the entry the game keeps is the one the server stores.
+    const auto judged = play::judgeWin(board.deal, board.presses, {});
+    if (const auto* why = std::get_if<std::string>(&judged)) {
+        engine().log().warning("the day's win of {} is not sent: {}", board.dailyDate, *why);
+        return;
+    }
+    const auto& won = std::get<play::WonBoard>(judged);
+    const nlohmann::json entry = {{"score", won.score},
+                                  {"moves", won.moves},
+                                  {"seconds", won.seconds},
+                                  {"presses", play::pressesText(board.presses)},
                                   {"name", Globals::logedInUsername},
                                   {"picture", Globals::logedInUserPicture}};
     auto value = platform::TreeValue::parseJson(entry.dump());

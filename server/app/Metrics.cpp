@@ -46,12 +46,15 @@ std::string Metrics::render() const {
     auto counter = [&](const char* name, const char* help, double value) {
         text += fmt::format("# HELP {0} {1}\n# TYPE {0} counter\n{0} {2}\n", name, help, value);
     };
-    counter("lumapip_query_cache_hits_total", "Ordered queries answered from the answers kept in memory.",
+    counter("lumapip_query_cache_hits_total", "Reads and ordered queries answered from the answers kept in memory.",
             gauges_.queryCacheHits ? static_cast<double>(gauges_.queryCacheHits()) : 0);
-    counter("lumapip_query_cache_misses_total", "Ordered queries that went to the database.",
+    counter("lumapip_query_cache_misses_total", "Reads and ordered queries that went to the database.",
             gauges_.queryCacheMisses ? static_cast<double>(gauges_.queryCacheMisses()) : 0);
-    gauge("lumapip_query_cache_entries", "Ordered queries' answers kept in memory.",
+    gauge("lumapip_query_cache_entries", "Reads' and ordered queries' answers kept in memory.",
           gauges_.queryCacheEntries ? static_cast<double>(gauges_.queryCacheEntries()) : 0);
+    counter("lumapip_log_end_readings_total",
+            "Readings of the database log's end, shared by the reads that wait on them.",
+            gauges_.logEndReadings ? static_cast<double>(gauges_.logEndReadings()) : 0);
     return text;
 }
 

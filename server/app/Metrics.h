@@ -20,10 +20,12 @@ public:
         std::function<std::size_t()> openStreams;
         std::function<std::size_t()> poolInUse;
         std::function<std::size_t()> poolIdle;
-        /// Ordered queries answered from memory, and those that went to the database.
+        /// Reads answered from memory, and those that went to the database.
         std::function<std::uint64_t()> queryCacheHits;
         std::function<std::uint64_t()> queryCacheMisses;
         std::function<std::size_t()> queryCacheEntries;
+        /// The readings of the log's end that the kept answers' requests shared.
+        std::function<std::uint64_t()> logEndReadings;
     };
 
     void setGauges(Gauges gauges) { gauges_ = std::move(gauges); }

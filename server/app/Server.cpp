@@ -1,6 +1,5 @@
 #include "server/app/Server.h"
 
-#include <openssl/ssl.h>
 #include <sys/resource.h>
 
 #include <fmt/format.h>
@@ -12,7 +11,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -20,12 +18,12 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
 
+#include "server/app/TlsSession.h"
 #include "server/db/ConnectionPool.h"
 #include "server/db/DatabaseUnavailable.h"
 #include "server/db/PgResult.h"
@@ -34,6 +32,7 @@
 #include "server/events/StreamHub.h"
 #include "server/http/RequestFraming.h"
 #include "server/http/Responses.h"
+#include "server/tree/SharedLogEnd.h"
 #include "server/tree/TreeQueryCache.h"
 #include "server/tree/TreeRoutes.h"
 #include "server/tree/TreeStore.h"
@@ -42,7 +41,7 @@
 //   construction and set-up
 //   starting and stopping
 //   answering one request (blocking, on a request thread)
-//   connections: plain and TLS, keep-alive, event streams
+//   connections: plain and TLS (its handshake and close in TlsSession.cpp), keep-alive, event streams
 
 namespace server::app {
 
@@ -79,12 +78,6 @@ std::string routeOf(std::string_view target) {
 void closeGracefully(beast::tcp_stream& stream) {
     beast::error_code ignored;
     stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-}
-
-void closeGracefully(beast::ssl_stream<beast::tcp_stream>& stream) {
-    // A TLS close_notify would need another round trip with a client that may be gone.
-    beast::error_code ignored;
-    beast::get_lowest_layer(stream).socket().shutdown(tcp::socket::shutdown_both, ignored);
 }
 
 }  // namespace
@@ -151,20 +144,7 @@ Server::Server(ServerSettings settings, engine::Log& log)
     if (!settings_.tlsCert.empty() || !settings_.tlsKey.empty()) {
         if (settings_.tlsCert.empty() || settings_.tlsKey.empty())
             throw std::runtime_error("HTTPS needs both --tls-cert and --tls-key");
-        impl_->tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
-        // TLS 1.3 (every suite of it has forward secrecy and an AEAD cipher), and for 1.2 clients
-        // only ECDHE key exchange with GCM or ChaCha20-Poly1305: no RSA key exchange, no CBC.
-        SSL_CTX* native = impl_->tls->native_handle();
-        SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
-        SSL_CTX_set_cipher_list(native,
-                                "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
-                                "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
-                                "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305");
-        SSL_CTX_set_options(native, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
-        boost::system::error_code failed;
-        impl_->tls->use_certificate_chain_file(settings_.tlsCert.string(), failed);
-        if (!failed) impl_->tls->use_private_key_file(settings_.tlsKey.string(), asio::ssl::context::pem, failed);
-        if (failed) throw std::runtime_error("the TLS certificate or key cannot be read: " + failed.message());
+        impl_->tls = makeTlsContext(settings_.tlsCert, settings_.tlsKey);
     }
 }
 
@@ -181,8 +161,10 @@ void Server::addRoute(std::string prefix, Route route) {
 // ---- starting and stopping ----
 
 void Server::start() {
-    if (settings_.queryCacheEntries > 0)
+    if (settings_.queryCacheEntries > 0) {
         queryCache_ = std::make_unique<tree::TreeQueryCache>(settings_.queryCacheEntries);
+        logEnd_ = std::make_unique<tree::SharedLogEnd>(*pool_);
+    }
     routes_ = std::make_unique<tree::TreeRoutes>(*pool_, *store_, *access_, verifier_, log_, queryCache_.get(),
                                                  tree::WriteLimits{settings_.maxWriteNodes});
     hub_ = std::make_unique<events::StreamHub>(*routes_);
@@ -191,8 +173,8 @@ void Server::start() {
     auto cacheCounts = [this] { return queryCache_ ? queryCache_->counts() : tree::TreeQueryCache::Counts{}; };
     metrics_.setGauges({[this] { return hub_->openStreams(); }, [this] { return pool_->inUse(); },
                         [this] { return pool_->idle(); }, [cacheCounts] { return cacheCounts().hits; },
-                        [cacheCounts] { return cacheCounts().misses; },
-                        [cacheCounts] { return cacheCounts().entries; }});
+                        [cacheCounts] { return cacheCounts().misses; }, [cacheCounts] { return cacheCounts().entries; },
+                        [this] { return logEnd_ ? logEnd_->readings() : 0; }});
 
     if (settings_.maxConnections == 0) {
         // Room below the open-file limit for the database's connections, the log and files.
@@ -248,6 +230,7 @@ void Server::wait() {
     threads_.clear();
     if (impl_->writers) impl_->writers->join();
     if (feed_) feed_->stop();
+    logEnd_.reset();
     log_.info("server: stopped");
 }
 
@@ -271,9 +254,36 @@ http::Response textResponse(const http::Request& request, http::Status status, s
 
 }  // namespace
 
+// A tree read, which a kept answer may serve: no other route takes its path.
+static bool readsTheTree(const std::vector<std::pair<std::string, Server::Route>>& extraRoutes,
+                         const http::Request& request) {
+    std::string_view target(request.target().data(), request.target().size());
+    std::string_view path = target.substr(0, target.find('?'));
+    return request.method() == bh::verb::get && path.ends_with(".json") &&
+           std::none_of(extraRoutes.begin(), extraRoutes.end(),
+                        [&](const auto& route) { return path.starts_with(route.first); });
+}
+
+// The log's end read after now (server/tree/SharedLogEnd), waited for without holding the thread.
+static awaitable<std::optional<std::int64_t>> logEndSinceNow(tree::SharedLogEnd& logEnd) {
+    co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::optional<std::int64_t>)>(
+        [&logEnd](auto handler) {
+            // The thread's loop stays running until the answer is back on it.
+            auto work = asio::make_work_guard(handler);
+            auto waiting =
+                std::make_shared<std::pair<decltype(handler), decltype(work)>>(std::move(handler), std::move(work));
+            logEnd.read([waiting](std::optional<std::int64_t> end) {
+                asio::post(waiting->second.get_executor(),
+                           [waiting, end]() mutable { std::move(waiting->first)(end); });
+            });
+        },
+        use_awaitable);
+}
+
 static http::Response answer(Server& server, db::ConnectionPool& pool, tree::TreeRoutes& routes,
                              const std::vector<std::pair<std::string, Server::Route>>& extraRoutes,
-                             const http::Request& request, engine::Log& log) {
+                             const http::Request& request, engine::Log& log,
+                             std::optional<std::int64_t> logEnd = std::nullopt) {
     std::string_view target(request.target().data(), request.target().size());
     std::string_view path = target.substr(0, target.find('?'));
     try {
@@ -290,7 +300,7 @@ static http::Response answer(Server& server, db::ConnectionPool& pool, tree::Tre
             return textResponse(request, http::Status::ok, server.metrics().render(), "text/plain; version=0.0.4");
         for (const auto& [prefix, route] : extraRoutes)
             if (path.starts_with(prefix)) return route(request);
-        if (path.ends_with(".json")) return routes.handle(request);
+        if (path.ends_with(".json")) return routes.handle(request, logEnd);
         return http::errorResponse(request, http::Status::not_found, "nothing is served at this path");
     } catch (const db::DatabaseUnavailable& unavailable) {
         log.warning("server: the database is unreachable: {}", engine::quote(unavailable.what()));
@@ -398,17 +408,12 @@ awaitable<void> Server::Impl::acceptLoop(Server& server) {
             asio::co_spawn(
                 executor,
                 [this, &server, socket = std::move(socket)]() mutable -> awaitable<void> {
-                    beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), *tls);
-                    beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(30));
-                    boost::system::error_code refused;
-                    co_await stream.async_handshake(asio::ssl::stream_base::server,
-                                                    asio::redirect_error(use_awaitable, refused));
-                    if (refused) {
+                    TlsStream stream(std::move(socket), *tls);
+                    if (auto refused = co_await tlsHandshake(stream, std::chrono::seconds(30))) {
                         --openConnections;
                         server.log_.info("server: a TLS handshake failed: {}", refused.message());
                         co_return;
                     }
-                    beast::get_lowest_layer(stream).expires_never();
                     co_await serve(server, stream);
                 },
                 asio::detached);
@@ -515,8 +520,11 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
         // A read is answered on this thread, blocking it on the database for the time of one
         // indexed read. A write may wait for the one write lock behind other writes, so it
         // waits on a writer thread instead, and the other connections of this thread go on.
+        std::optional<std::int64_t> logEnd;
+        if (server.logEnd_ && readsTheTree(server.extraRoutes_, request))
+            logEnd = co_await logEndSinceNow(*server.logEnd_);
         const auto respond = [&] {
-            return answer(server, *server.pool_, *server.routes_, server.extraRoutes_, request, server.log_);
+            return answer(server, *server.pool_, *server.routes_, server.extraRoutes_, request, server.log_, logEnd);
         };
         http::Response response;
         if (request.method() == bh::verb::get)

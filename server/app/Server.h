@@ -29,6 +29,7 @@ namespace server::tree {
 class TreeRoutes;
 class TreeStore;
 class TreeQueryCache;
+class SharedLogEnd;
 }  // namespace server::tree
 namespace server::events {
 class StreamHub;
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<db::ConnectionPool> pool_;
     std::unique_ptr<tree::TreeStore> store_;
     std::unique_ptr<tree::TreeQueryCache> queryCache_;
+    std::unique_ptr<tree::SharedLogEnd> logEnd_;  // with the kept answers
     std::unique_ptr<tree::TreeAccess> access_;
     tree::TokenVerifier verifier_;
     std::unique_ptr<tree::TreeRoutes> routes_;

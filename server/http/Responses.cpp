@@ -5,11 +5,15 @@
 namespace server::http {
 
 Response jsonResponse(const Request& request, Status status, const nlohmann::json& body) {
+    // Invalid UTF-8 in a stored text is replaced rather than thrown out of a request handler.
+    return jsonTextResponse(request, status, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+Response jsonTextResponse(const Request& request, Status status, std::string jsonText) {
     Response response{status, request.version()};
     response.set(beast::http::field::content_type, "application/json");
     response.keep_alive(request.keep_alive());
-    // Invalid UTF-8 in a stored text is replaced rather than thrown out of a request handler.
-    response.body() = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    response.body() = std::move(jsonText);
     response.prepare_payload();
     return response;
 }

@@ -16,7 +16,7 @@ std::string TreeQueryCache::keyOf(const TreePath& path, const TreeQueryTerms& qu
            bound(query.startAt) + '\n' + bound(query.endAt) + '\n' + (shallow ? "shallow" : "whole");
 }
 
-std::optional<TreeValue> TreeQueryCache::find(const std::string& key, std::int64_t committed) {
+std::optional<std::string> TreeQueryCache::find(const std::string& key, std::int64_t committed) {
     std::lock_guard lock(mutex_);
     auto found = entries_.find(key);
     // Every change committed before the request has been seen (and would have dropped it).
@@ -34,10 +34,10 @@ std::uint64_t TreeQueryCache::mark() const {
     return changesSeen_;
 }
 
-void TreeQueryCache::keep(const std::string& key, const TreePath& path, const TreeValue& answer, std::uint64_t mark) {
-    if (maxEntries_ == 0 || answer.toJsonText().size() > maxAnswerBytes) return;
+void TreeQueryCache::keep(const std::string& key, const TreePath& path, const std::string& answer, std::uint64_t mark) {
+    if (maxEntries_ == 0 || answer.size() > maxAnswerBytes) return;
     std::lock_guard lock(mutex_);
-    // A change handed over while the query ran may be missing from it, and cannot drop it any more.
+    // A change handed over while the read ran may be missing from it, and cannot drop it any more.
     if (mark != changesSeen_) return;
     if (auto existing = entries_.find(key); existing != entries_.end()) drop(existing);
     while (entries_.size() >= maxEntries_) drop(entries_.find(recency_.back()));

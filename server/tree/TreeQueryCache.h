@@ -1,14 +1,17 @@
 #pragma once
-// Answers of ordered queries kept in memory (the leaderboard's top five, asked for by every
-// player), exact at every moment, on every server.
+// Answers of reads kept in memory (a player's node, the leaderboard's top five asked for by
+// every player: plain reads, shallow reads and ordered queries alike), exact at every moment,
+// on every server.
 //
 // The change feed hands over every committed change in commit order, once the change can be
 // read, and drops the answers at, above or below a place it wrote. An answer is kept only
-// when no change was handed over while its query ran (one handed over before the query began
-// is in the answer). A request first reads the end of the database's log (one small
-// statement), and a kept answer is given only when the feed has handed over everything up to
-// there. So a write on another server, or one made while the feed was cut, is never hidden:
-// until the feed has caught up, the query runs as if nothing were kept.
+// when no change was handed over while its read ran (one handed over before the read began
+// is in the answer), so a kept answer holds every change up to what the feed has handed
+// over. A request first learns the end of the database's log (server/tree/SharedLogEnd: read
+// after the request came, shared with the requests that came with it), and a kept answer is
+// given only when the feed has handed over everything up to there. So a write on another
+// server, or one made while the feed was cut, is never hidden: until the feed has caught up,
+// the read goes to the database as if nothing were kept.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +23,6 @@
 #include <unordered_map>
 
 #include "platform/tree/TreePath.h"
-#include "platform/tree/TreeValue.h"
 #include "server/tree/TreeQueryTerms.h"
 #include "server/tree/TreeStore.h"
 
@@ -34,25 +36,25 @@ public:
         std::size_t entries = 0;
     };
 
-    /// Answers whose JSON is longer than this are not kept: memory stays near
+    /// Answers (JSON texts) longer than this are not kept: memory stays near
     /// maxEntries × maxAnswerBytes at most.
     static constexpr std::size_t maxAnswerBytes = 16 * 1024;
 
     /// Keeps at most `maxEntries` answers, the least recently asked going first.
     explicit TreeQueryCache(std::size_t maxEntries) : maxEntries_(maxEntries) {}
 
-    /// What tells one question from another: the place, the query's terms, shallow or not.
+    /// What tells one question from another: the place, the query's terms (none for a plain
+    /// read), shallow or not.
     static std::string keyOf(const platform::TreePath& path, const TreeQueryTerms& query, bool shallow);
 
     /// The answer kept for `key` if it still holds with the database's log ending at
     /// `committed` (read after the request came); counts a hit or a miss. Any thread.
-    std::optional<platform::TreeValue> find(const std::string& key, std::int64_t committed);
-    /// What to give keep() for a query that begins now.
+    std::optional<std::string> find(const std::string& key, std::int64_t committed);
+    /// What to give keep() for a read that begins now.
     std::uint64_t mark() const;
-    /// Keeps the answer for `key` at `path`, whose query began at `mark`. Not kept when a
-    /// change has been handed over since.
-    void keep(const std::string& key, const platform::TreePath& path, const platform::TreeValue& answer,
-              std::uint64_t mark);
+    /// Keeps the answer (its JSON text) for `key` at `path`, whose read began at `mark`. Not
+    /// kept when a change has been handed over since.
+    void keep(const std::string& key, const platform::TreePath& path, const std::string& answer, std::uint64_t mark);
 
     /// A committed change, in commit order (the change feed): the answers it may alter go.
     void changed(const TreeChange& change);
@@ -66,7 +68,7 @@ public:
 
 private:
     struct Entry {
-        platform::TreeValue answer;
+        std::string answer;
         std::list<std::string>::iterator recency;
         std::multimap<std::string, std::string>::iterator place;
     };

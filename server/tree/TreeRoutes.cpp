@@ -8,6 +8,7 @@
 #include "platform/tree/TreeKey.h"
 #include "server/db/DatabaseUnavailable.h"
 #include "server/http/Responses.h"
+#include "server/tree/DayEntries.h"
 #include "server/tree/TreeWriteBody.h"
 
 namespace server::tree {
@@ -74,7 +75,7 @@ bool TreeRoutes::allowsRead(PGconn* connection, const TreePath& path, const Tree
     return access_.allowsRead(path, viewer, dataAt);
 }
 
-http::Response TreeRoutes::handle(const http::Request& request) {
+http::Response TreeRoutes::handle(const http::Request& request, std::optional<std::int64_t> logEnd) {
     auto parsed = parseTreeRequest(request);
     if (auto* why = std::get_if<std::string>(&parsed)) {
         log_.info("tree: refused {} {}: {}", std::string(request.method_string()),
@@ -91,7 +92,7 @@ http::Response TreeRoutes::handle(const http::Request& request) {
     for (int attempt = 0;; ++attempt) {
         try {
             auto lease = pool_.borrow();
-            return tree.method == TreeRequest::Method::Get ? read(request, tree, caller, lease.get())
+            return tree.method == TreeRequest::Method::Get ? read(request, tree, caller, lease.get(), logEnd)
                                                            : write(request, tree, caller, lease.get());
         } catch (const db::DatabaseUnavailable& unavailable) {
             if (attempt == 0) continue;
@@ -102,30 +103,30 @@ http::Response TreeRoutes::handle(const http::Request& request) {
 }
 
 http::Response TreeRoutes::read(const http::Request& request, const TreeRequest& tree, const Caller& caller,
-                                PGconn* connection) {
+                                PGconn* connection, std::optional<std::int64_t> logEnd) {
     if (!allowsRead(connection, tree.path, caller.viewer)) return refusal(request, caller.viewer);
-    TreeValue value;
-    if (tree.query.isQuery())
-        value = queryAnswer(connection, tree);
-    else
-        value = tree.shallow ? store_.readShallow(connection, tree.path) : store_.read(connection, tree.path);
-    auto response = jsonResponse(request, Status::ok, value.toJson());
-    if (tree.wantsEtag) response.set(boost::beast::http::field::etag, TreeStore::etagOf(value));
+    std::string json = answer(connection, tree, logEnd);
+    std::string etag = tree.wantsEtag ? TreeStore::etagOfJson(json) : std::string();
+    auto response = http::jsonTextResponse(request, Status::ok, std::move(json));
+    if (tree.wantsEtag) response.set(boost::beast::http::field::etag, etag);
     return response;
 }
 
-TreeValue TreeRoutes::queryAnswer(PGconn* connection, const TreeRequest& tree) const {
+std::string TreeRoutes::answer(PGconn* connection, const TreeRequest& tree, std::optional<std::int64_t> logEnd) {
     auto ask = [&] {
-        return tree.shallow ? store_.queryShallow(connection, tree.path, tree.query)
-                            : store_.query(connection, tree.path, tree.query);
+        if (tree.query.isQuery())
+            return (tree.shallow ? store_.queryShallow(connection, tree.path, tree.query)
+                                 : store_.query(connection, tree.path, tree.query))
+                .toJsonText();
+        return (tree.shallow ? store_.readShallow(connection, tree.path) : store_.read(connection, tree.path))
+            .toJsonText();
     };
-    if (!queryCache_) return ask();
+    if (!queryCache_ || !logEnd) return ask();
     const std::string key = TreeQueryCache::keyOf(tree.path, tree.query, tree.shallow);
-    // Read before the query runs: every write answered before this request ends by here.
-    const std::int64_t committed = TreeStore::logEnd(connection);
-    if (auto kept = queryCache_->find(key, committed)) return std::move(*kept);
+    // Every write answered before the request came is at or below the log's end.
+    if (auto kept = queryCache_->find(key, *logEnd)) return std::move(*kept);
     const std::uint64_t mark = queryCache_->mark();
-    TreeValue answer = ask();
+    std::string answer = ask();
     queryCache_->keep(key, tree.path, answer, mark);
     return answer;
 }
@@ -143,6 +144,10 @@ http::Response TreeRoutes::write(const http::Request& request, const TreeRequest
         return errorResponse(
             request, Status::payload_too_large,
             fmt::format("the write makes more than {} nodes, the most a write may make", limits_.maxNodes));
+    }
+    if (auto why = scoreDayEntries(tree.path, std::get<WriteBody>(read))) {
+        log_.info("tree: refused a write at {}: {}", engine::quote(platform::toSlashPath(tree.path)), *why);
+        return errorResponse(request, Status::bad_request, *why);
     }
     const auto& merge = std::get<WriteBody>(read).merge;
     const auto& body = std::get<WriteBody>(read).json;

@@ -32,14 +32,16 @@ struct WriteLimits {
 
 class TreeRoutes {
 public:
-    /// All are kept by reference and must outlive the routes; ordered queries' answers are
-    /// kept in `queryCache` (none kept when null).
+    /// All are kept by reference and must outlive the routes; reads' answers are kept in
+    /// `queryCache` (none kept when null).
     TreeRoutes(db::ConnectionPool& pool, const TreeStore& store, const TreeAccess& access, TokenVerifier verifier,
                engine::Log& log, TreeQueryCache* queryCache = nullptr, WriteLimits limits = {});
 
-    /// Answers a request for "/<path>.json" that is not an event stream. Blocks on the
-    /// database; any request thread.
-    http::Response handle(const http::Request& request);
+    /// Answers a request for "/<path>.json" that is not an event stream. A read may be
+    /// answered from the kept answers when `logEnd` is the database log's end read after the
+    /// request came (server/tree/SharedLogEnd); otherwise it goes to the database. Blocks on
+    /// the database; any request thread.
+    http::Response handle(const http::Request& request, std::optional<std::int64_t> logEnd = std::nullopt);
 
     /// The caller of a parsed request, or the 401 that refuses its token.
     std::variant<Caller, http::Response> authenticate(const http::Request& request, const TreeRequest& tree) const;
@@ -52,9 +54,10 @@ public:
     const TreeStore& store() const { return store_; }
 
 private:
-    http::Response read(const http::Request& request, const TreeRequest& tree, const Caller& caller,
-                        PGconn* connection);
-    platform::TreeValue queryAnswer(PGconn* connection, const TreeRequest& tree) const;
+    http::Response read(const http::Request& request, const TreeRequest& tree, const Caller& caller, PGconn* connection,
+                        std::optional<std::int64_t> logEnd);
+    /// The answer's JSON text, kept or read.
+    std::string answer(PGconn* connection, const TreeRequest& tree, std::optional<std::int64_t> logEnd);
     http::Response write(const http::Request& request, const TreeRequest& tree, const Caller& caller,
                          PGconn* connection);
 

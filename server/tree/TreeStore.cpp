@@ -273,8 +273,9 @@ TreeValue TreeStore::queryShallow(PGconn* connection, const TreePath& path, cons
     return TreeValue::record(std::move(keys));
 }
 
-std::string TreeStore::etagOf(const TreeValue& value) {
-    std::string text = value.toJsonText();
+std::string TreeStore::etagOf(const TreeValue& value) { return etagOfJson(value.toJsonText()); }
+
+std::string TreeStore::etagOfJson(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);

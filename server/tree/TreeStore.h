@@ -82,6 +82,8 @@ public:
                                      const TreeQueryTerms& spec) const;
     /// The version of a value: equal values, equal tags. Any thread.
     static std::string etagOf(const platform::TreeValue& value);
+    /// The same for the value's JSON text (TreeValue::toJsonText).
+    static std::string etagOfJson(const std::string& jsonText);
 
     /// Sets each (relative path, value) below `base` in one transaction (null deletes; a
     /// multi-path update when `patch`). With `ifMatch`, only when the value at `base` still has

@@ -13,17 +13,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
-#include "engine/Engine.h"
-#include "engine/KeyboardFocus.h"
-#include "engine/Log.h"
 #include "engine/Png.h"
-#include "engine/headless/HeadlessBackend.h"
-#include "engine/ui/GridLayout.h"
-#include "scenes/Scenes.h"
 #include "support/BoardMoves.h"
 #include "support/GameProcess.h"
 #include "support/Pixels.h"
 #include "support/TempFolder.h"
+#include "support/game/TileLayout.h"
 
 namespace {
 
@@ -31,23 +26,6 @@ using testsupport::pairsOf;
 
 using Json = nlohmann::ordered_json;
 using testsupport::Conversation;
-
-// Where the first tile of a board lies on the 720 x 1280 screen, from the board's own
-// template laid out by its grid.
-engine::Rect firstTileRect(const std::string& gridName) {
-    const testsupport::TempFolder dir("layout");
-    engine::Log log;
-    engine::HeadlessBackend backend;
-    engine::Engine engine(backend, log, engine::EngineOptions{dir.enginePaths(), 1});
-    scenes::registerBoardTemplates(engine);
-    // Under a hidden canvas the board is only laid out: nothing of it starts.
-    engine::GameObject& canvas = engine.createObject("Canvas");
-    canvas.setActive(false);
-    auto board = engine.instantiate("Prefabs/Grid/" + gridName, &canvas);
-    if (!board) return {};
-    board->getComponent<engine::GridLayout>()->arrange();
-    return engine::screenRectOf(*board->child(0));
-}
 
 // Pixels of `area` whose colour differs between the two screenshots.
 int differingPixels(const std::filesystem::path& a, const std::filesystem::path& b, engine::Rect area) {
@@ -71,7 +49,7 @@ int differingPixels(const std::filesystem::path& a, const std::filesystem::path&
 }
 
 TEST(BoardFeel, AScreenshotOneFrameIntoATurnShowsTheFlipUnlessMotionIsReduced) {
-    const engine::Rect tile = firstTileRect("Grid3X2");
+    const engine::Rect tile = testsupport::tileRects("Grid3X2").at(0);
     ASSERT_GT(tile.w, 0.0f);
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "motion reduced" : "motion on");

@@ -10,15 +10,13 @@
 
 #include "app/WindowAccountChooser.h"
 #include "app/console/Console.h"
-#include "engine/Engine.h"
 #include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/headless/HeadlessBackend.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextField.h"
 #include "support/GameProcess.h"
 #include "support/TempFolder.h"
+#include "support/game/HeadlessWorld.h"
 
 namespace {
 
@@ -26,9 +24,9 @@ using platform::AccountChoice;
 using platform::AuthProvider;
 using Outcome = AccountChoice::Outcome;
 
-class WindowAccountChooserTest : public testing::Test {
+class WindowAccountChooserTest : public testing::Test, protected testsupport::HeadlessWorld {
 protected:
-    WindowAccountChooserTest() {
+    WindowAccountChooserTest() : HeadlessWorld("chooser", {.seed = 1}) {
         engine.registerScene("Plain", [](engine::GameObject& root) {
             root.addChild("Canvas").rect = {0, 0, engine::kScreenWidth, engine::kScreenHeight};
         });
@@ -78,10 +76,6 @@ protected:
         EXPECT_EQ(chooser.waiting(AuthProvider::Google), 0u);
     }
 
-    testsupport::TempFolder folder_{"chooser"};
-    engine::Log log;
-    engine::HeadlessBackend backend;
-    engine::Engine engine{backend, log, {{folder_ / "data", folder_ / "cache", folder_ / "assets"}, 1, false}};
     app::WindowAccountChooser chooser{engine};
     app::Console console{app::ConsoleContext{engine, &backend}};
     std::vector<platform::LocalAccount> known = {

@@ -34,16 +34,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AtomicFile.h"
-#include "engine/Engine.h"
-#include "engine/KeyboardFocus.h"
-#include "engine/Log.h"
 #include "engine/Png.h"
-#include "engine/headless/HeadlessBackend.h"
-#include "engine/ui/GridLayout.h"
-#include "scenes/Scenes.h"
 #include "support/BoardMoves.h"
 #include "support/Pixels.h"
 #include "support/TempFolder.h"
+#include "support/game/TileLayout.h"
 
 namespace {
 
@@ -263,25 +258,6 @@ void keepSmallCopy(const Shot& shot, const std::string& name) {
 
 // ---------------------------------------------------------------- the board's tiles
 
-// Where the tiles of a board lie on the screen, from the board's own template laid out by
-// its grid, as the game places it under the scene's canvas.
-std::vector<engine::Rect> tileRects(const std::string& gridName) {
-    const testsupport::TempFolder dir("layout");
-    engine::Log log;
-    engine::HeadlessBackend backend;
-    engine::Engine engine(backend, log, engine::EngineOptions{{dir, dir, dir}, 1});
-    scenes::registerBoardTemplates(engine);
-    // Under a hidden canvas the board is only laid out: nothing of it starts.
-    engine::GameObject& canvas = engine.createObject("Canvas");
-    canvas.setActive(false);
-    auto board = engine.instantiate("Prefabs/Grid/" + gridName, &canvas);
-    std::vector<engine::Rect> rects;
-    if (!board) return rects;
-    board->getComponent<engine::GridLayout>()->arrange();
-    for (std::size_t i = 0; i < board->childCount(); ++i) rects.push_back(engine::screenRectOf(*board->child(i)));
-    return rects;
-}
-
 struct Board {
     Json answer;
     std::vector<std::vector<int>> pairs;  ///< the tiles of each picture still to find
@@ -377,7 +353,7 @@ TEST(WindowPlay, EachModeIsPlayedToItsEndByPressesAndTheScreenshotsShowIt) {
     const Board half(game.ask("board"));
     EXPECT_EQ(half.faceDown(), 5);
     const Shot board = screenshot(game, dir / "board.png");
-    const auto rects = tileRects("Grid4X3");
+    const auto rects = testsupport::tileRects("Grid4X3");
     ASSERT_EQ(rects.size(), 12u);
     int backs = 0;
     for (const auto& r : rects) backs += near(board.at(r.x + r.w / 2, r.y + r.h / 2), kTileBack, 8);

@@ -20,9 +20,6 @@
 #include "board/Timer.h"
 #include "data/DatabaseManager.h"
 #include "data/ReadDatabase.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/headless/HeadlessBackend.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -32,6 +29,7 @@
 #include "state/Globals.h"
 #include "support/ShippedAssets.h"
 #include "support/TempFolder.h"
+#include "support/game/HeadlessWorld.h"
 
 namespace gametest {
 
@@ -50,34 +48,41 @@ struct TestFolders {
     engine::Paths paths = root.enginePaths(testsupport::shippedStreamingAssets());
 };
 
-/// The game scene on a fresh engine. Globals start as in a new process; no service is
-/// installed unless a test opens a services scope.
-class GameSceneTest : public ::testing::Test {
+/// The folders come before the world that runs on them.
+struct WithTestFolders {
+    explicit WithTestFolders(bool withPictures = true) : folders(withPictures) {}
+    TestFolders folders;
+};
+
+/// The game scene on a fresh engine. Globals start as in a new process; the world's tree is
+/// the only service unless a test opens a services scope.
+class GameSceneTest : public ::testing::Test, protected WithTestFolders, protected testsupport::HeadlessWorld {
 protected:
     explicit GameSceneTest(double frameSeconds = 1.0 / 60.0, bool withPictures = true)
-        : folders(withPictures), backend(frameSeconds) {
+        : WithTestFolders(withPictures),
+          HeadlessWorld("gametest", {.frameSeconds = frameSeconds, .paths = folders.paths}) {
         Globals::reset();
-        makeEngine(7);
+        registerScenes();
     }
-    ~GameSceneTest() override {
-        engine.reset();
-        Globals::reset();
-    }
+    ~GameSceneTest() override { Globals::reset(); }
 
+    /// A new start of the game on the same folders, with its random generator seeded with `seed`.
     void makeEngine(std::uint64_t seed) {
-        engine.reset();
-        engine = std::make_unique<engine::Engine>(backend, log, engine::EngineOptions{folders.paths, seed});
-        scenes::registerGameScene(*engine);
-        scenes::registerBoardTemplates(*engine);
+        restart(seed, /*waitForServices=*/false);
+        registerScenes();
+    }
+    void registerScenes() {
+        scenes::registerGameScene(engine);
+        scenes::registerBoardTemplates(engine);
     }
 
     /// The record store of the data folder, kept across scene loads, with the level
     /// records read into the global lists.
     void useRecordStore() {
-        auto& keeper = engine->createObject("DatabaseManager");
+        auto& keeper = engine.createObject("DatabaseManager");
         keeper.addComponent<DatabaseManager>();
         keeper.addComponent<ReadDatabase>();
-        engine->runFrame();
+        engine.runFrame();
         ASSERT_EQ(Globals::NolimitList.size(), 10u);
     }
     template <class Record>
@@ -95,14 +100,14 @@ protected:
         Globals::gameMode = mode;
         Globals::levelNo = level;
         Globals::gridSize = scenes::boardForLevel(level)->gridName;
-        ASSERT_TRUE(engine->loadSceneNow("GameScene"));
-        engine->runFrame();
+        ASSERT_TRUE(engine.loadSceneNow("GameScene"));
+        engine.runFrame();
         ASSERT_NE(findBoard(), nullptr) << "no board was made";
     }
 
     GridHandller* findBoard() const {
         GridHandller* found = nullptr;
-        engine->visitAll([&](engine::GameObject& object) {
+        engine.visitAll([&](engine::GameObject& object) {
             found = object.getComponent<GridHandller>();
             return found == nullptr;
         });
@@ -112,7 +117,7 @@ protected:
         if (!board_) board_ = findBoard();
         return *board_;
     }
-    UIHandller& ui() const { return *engine->find("UIHandler")->getComponent<UIHandller>(); }
+    UIHandller& ui() const { return *engine.find("UIHandler")->getComponent<UIHandller>(); }
     Timer& clock() const { return *board().timerText->gameObject().getComponent<Timer>(); }
 
     std::size_t tileCount() const { return board().gameObject().childCount(); }
@@ -124,10 +129,10 @@ protected:
 
     /// Press tile i as a player does: delivered in the next frame, which is run.
     void press(std::size_t i) {
-        engine->queuePress(*tileObject(i).getComponent<engine::Button>());
-        engine->runFrame();
+        engine.queuePress(*tileObject(i).getComponent<engine::Button>());
+        engine.runFrame();
     }
-    void seconds(double s) { engine->runFrames(static_cast<std::uint64_t>(s * 60.0 + 0.5)); }
+    void seconds(double s) { engine.runFrames(static_cast<std::uint64_t>(s * 60.0 + 0.5)); }
 
     /// Tile indexes grouped by the identity of their picture.
     std::map<int, std::vector<std::size_t>> tilesByPicture() const {
@@ -189,11 +194,7 @@ protected:
         return names;
     }
 
-    TestFolders folders;
     mutable engine::Handle<GridHandller> board_;  // the last board found
-    engine::Log log;
-    engine::HeadlessBackend backend;
-    std::unique_ptr<engine::Engine> engine;
 };
 
 }  // namespace gametest

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ServerTestKit.h"
@@ -96,11 +99,18 @@ TEST(TreeQuery, EveryQueryAnswersTheChildrenTheOrderingChooses) {
     EXPECT_EQ(keys.json(), json::parse(R"({"7":true,"ann":true,"bob":true,"eve":true,"gus":true,"ivy":true})"));
 }
 
+server::app::ServerSettings nothingKept() {
+    server::app::ServerSettings settings;
+    settings.queryCacheEntries = 0;
+    return settings;
+}
+
 // The second server keeps the answers it gave; each write on the first is committed before
-// it is answered, so the very next query on the second must already see it.
+// it is answered, so the very next read or query on the second must already see it. The
+// first keeps nothing: its reads are the database's.
 TEST(TreeQuery, AnAnswerKeptOnOneServerNeverHidesAWriteMadeOnAnother) {
     const std::string database = testsupport::PostgresCluster::shared().freshDatabase();
-    TestServer writer(database);
+    TestServer writer(database, nothingKept());
     TestServer reader(database);
     ASSERT_EQ(request("PUT", writer.url("/Board.json"), board).status, 200);
     const std::vector<std::string> queries = {R"(orderBy="Score"&limitToLast=3)",
@@ -138,10 +148,65 @@ TEST(TreeQuery, AnAnswerKeptOnOneServerNeverHidesAWriteMadeOnAnother) {
                     EXPECT_EQ(request("GET", reader.url("/Board.json?" + query)).json(), expected.toJson())
                         << query << " after " << write.method << " " << write.path << " in round " << round;
             }
+            for (const char* read :
+                 {"/Board.json", "/Board.json?shallow=true", "/Board/dan.json", "/Board/cat/Score.json"})
+                for (int ask = 0; ask < 2; ++ask)
+                    EXPECT_EQ(request("GET", reader.url(read)).body, request("GET", writer.url(read)).body)
+                        << read << " after " << write.method << " " << write.path << " in round " << round;
         }
     }
     EXPECT_GT(metricOf(reader, "lumapip_query_cache_hits_total"), hitsBefore);
     EXPECT_GT(metricOf(reader, "lumapip_query_cache_entries"), 0);
+}
+
+// Writes on one server while readers on another read the same place: each read shows at least
+// the last write answered before the read began (and so never goes back), whether the answer
+// was kept or read, however the reads and the writes' commits fall against each other.
+TEST(TreeQuery, AReadOnAnotherServerShowsEveryWriteAnsweredBeforeItBegan) {
+    const std::string database = testsupport::PostgresCluster::shared().freshDatabase();
+    TestServer writer(database);
+    TestServer reader(database);
+    ASSERT_EQ(request("PUT", writer.url("/Counter.json"), R"({"n":0,"still":"here"})").status, 200);
+    constexpr int writes = 300;
+    std::atomic<int> answered{0};
+    std::atomic<bool> done{false};
+    std::thread writing([&] {
+        for (int n = 1; n <= writes; ++n) {
+            const long status = request("PUT", writer.url("/Counter/n.json"), std::to_string(n)).status;
+            EXPECT_EQ(status, 200);
+            if (status != 200) break;
+            answered = n;
+        }
+        done = true;
+    });
+    struct Read {
+        const char* path;
+        std::function<int(const json&)> count;
+    };
+    const std::vector<Read> reads = {
+        {"/Counter.json", [](const json& value) { return value.at("n").get<int>(); }},
+        {"/Counter/n.json", [](const json& value) { return value.get<int>(); }},
+        {R"(/Counter.json?orderBy="$value"&limitToLast=2)", [](const json& value) { return value.at("n").get<int>(); }},
+    };
+    std::vector<std::thread> readers;
+    std::atomic<int> stale{0};
+    for (int thread = 0; thread < 4; ++thread)
+        readers.emplace_back([&, thread] {
+            for (int turn = 0; !done; ++turn) {
+                const Read& read = reads[static_cast<std::size_t>(turn + thread) % reads.size()];
+                const int before = answered;
+                const json value = request("GET", reader.url(read.path)).json();
+                const int count = read.count(value);
+                if (count < before) {
+                    ++stale;
+                    ADD_FAILURE() << read.path << " showed " << count << " after " << before << " was answered";
+                }
+            }
+        });
+    writing.join();
+    for (auto& thread : readers) thread.join();
+    EXPECT_EQ(stale, 0);
+    EXPECT_EQ(request("GET", reader.url("/Counter.json")).json(), json::parse(R"({"n":300,"still":"here"})"));
 }
 
 TEST(TreeQuery, TheIndexFollowsWritesBelowTheChildren) {

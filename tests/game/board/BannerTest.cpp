@@ -128,12 +128,12 @@ TEST_F(BannerTest, WithoutABannerServiceTheLevelPlaysAndSaysSoOnce) {
 }
 
 TEST_F(BannerTest, TheHouseBannerIsOnTheScreenDuringPlayAndGoneAfterTheWin) {
-    platform::HouseBannerService house(engine->mainThread(), engine->time(), log, 0.0);
+    platform::HouseBannerService house(engine.mainThread(), engine.time(), log, 0.0);
     const platform::ServicesScope withHouse({.settings = &settings, .ads = &house});
     play("NoTimeLimit", 1);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (house.shownBanners().empty() && std::chrono::steady_clock::now() < deadline) {
-        engine->runFrame();
+        engine.runFrame();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(house.shownBanners().size(), 1u);

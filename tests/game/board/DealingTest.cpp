@@ -13,7 +13,7 @@ class DealingTest : public GameSceneTest {
 protected:
     /// A board made from its template in the running scene and dealt `pictures` directly.
     GridHandller& dealDirectly(const std::string& grid, const std::vector<std::shared_ptr<engine::Picture>>& pictures) {
-        auto made = engine->instantiate("Prefabs/Grid/" + grid, engine->find("Canvas"));
+        auto made = engine.instantiate("Prefabs/Grid/" + grid, engine.find("Canvas"));
         auto* handller = made->getComponent<GridHandller>();
         handller->GetRandomImagesFromDownloadedList(pictures);
         return *handller;
@@ -92,8 +92,8 @@ TEST_F(DealingTest, OnePictureObjectGivenTwiceLiesOnFourTilesThatAllMatchEachOth
         if (grid.gameObject().child(i)->getComponent<Tile>()->instanceId == given[0]->id()) four.push_back(i);
     }
     auto pressOn = [&](std::size_t i) {
-        engine->queuePress(*grid.gameObject().child(i)->getComponent<engine::Button>());
-        engine->runFrame();
+        engine.queuePress(*grid.gameObject().child(i)->getComponent<engine::Button>());
+        engine.runFrame();
     };
     for (std::size_t i : {four[0], four[3], four[1], four[2]}) pressOn(i);
     EXPECT_EQ(grid.matchesAchieved, 2);
@@ -114,8 +114,8 @@ TEST_F(DealingTest, TooFewPicturesAreToppedUpWithNumberedFacesSoEveryPairStaysDi
 TEST_F(DealingTest, AnUnknownGridLeavesTheSceneWithoutABoardAndSaysSo) {
     Globals::gameMode = "NoTimeLimit";
     Globals::gridSize = "Grid9x9";
-    ASSERT_TRUE(engine->loadSceneNow("GameScene"));
-    engine->runFrames(3);
+    ASSERT_TRUE(engine.loadSceneNow("GameScene"));
+    engine.runFrames(3);
     EXPECT_EQ(findBoard(), nullptr);
     EXPECT_TRUE(log.contains("no template at \"Prefabs/Grid/Grid9x9\""));
 }
@@ -123,7 +123,7 @@ TEST_F(DealingTest, AnUnknownGridLeavesTheSceneWithoutABoardAndSaysSo) {
 TEST_F(DealingTest, GridNamesAreFoundWhateverTheirLetterCase) {
     Globals::gameMode = "NoTimeLimit";
     Globals::gridSize = "grid6X5";
-    ASSERT_TRUE(engine->loadSceneNow("GameScene"));
+    ASSERT_TRUE(engine.loadSceneNow("GameScene"));
     ASSERT_NE(findBoard(), nullptr);
     EXPECT_EQ(board().gameObject().name(), "Grid6x5");
     EXPECT_EQ(tileCount(), 30u);

@@ -12,7 +12,7 @@ using gametest::GameSceneTest;
 
 class DressingTest : public GameSceneTest {
 protected:
-    engine::Image& panelImage() { return *engine->find("Canvas")->findChild("UIPanel")->getComponent<engine::Image>(); }
+    engine::Image& panelImage() { return *engine.find("Canvas")->findChild("UIPanel")->getComponent<engine::Image>(); }
 };
 
 TEST_F(DressingTest, TheBackgroundFollowsTheModeAndTheCarriersTag) {
@@ -33,7 +33,7 @@ TEST_F(DressingTest, TheBackgroundFollowsTheModeAndTheCarriersTag) {
     };
     for (const auto& c : cases) {
         Globals::gameMode = c.mode;
-        engine->registerScene("Dressing", [&](engine::GameObject& root) {
+        engine.registerScene("Dressing", [&](engine::GameObject& root) {
             auto& canvas = root.addChild("Canvas");
             canvas.addChild("UIPanel").addComponent<engine::Image>();
             auto& carrier = root.addChild("Carrier");
@@ -45,8 +45,8 @@ TEST_F(DressingTest, TheBackgroundFollowsTheModeAndTheCarriersTag) {
             bg.purple_bg = engine::Picture::create(1, 1, "purple");
             bg.limitedTries_bg = engine::Picture::create(1, 1, "limited");
         });
-        ASSERT_TRUE(engine->loadSceneNow("Dressing"));
-        engine->runFrame();
+        ASSERT_TRUE(engine.loadSceneNow("Dressing"));
+        engine.runFrame();
         ASSERT_TRUE(panelImage().picture);
         EXPECT_EQ(panelImage().picture->name(), c.expected) << c.mode << " / '" << c.tag << "'";
         EXPECT_EQ(panelImage().drawMode, c.drawMode) << c.mode << " / '" << c.tag << "'";
@@ -57,7 +57,7 @@ TEST_F(DressingTest, TheCharacterAndLogoFollowTheModeAndNoTimeLimitKeepsTheScene
     for (const char* mode : {"NoTimeLimit", "TimeChallenge", "LimitedTries"}) {
         Globals::gameMode = mode;
         const auto before = std::make_shared<engine::Picture*>(nullptr);
-        engine->registerScene("Dressing", [](engine::GameObject& root) {
+        engine.registerScene("Dressing", [](engine::GameObject& root) {
             auto& holder = root.addChild("Footer");
             auto& player = holder.addChild("Player").addComponent<engine::Image>();
             player.picture = engine::Picture::create(1, 1, "scene player");
@@ -71,9 +71,9 @@ TEST_F(DressingTest, TheCharacterAndLogoFollowTheModeAndNoTimeLimitKeepsTheScene
             setting.playerImage = &player;
             setting.screenlogo = &logo;
         });
-        ASSERT_TRUE(engine->loadSceneNow("Dressing"));
-        engine->runFrame();
-        engine::GameObject* footer = engine->find("Footer");
+        ASSERT_TRUE(engine.loadSceneNow("Dressing"));
+        engine.runFrame();
+        engine::GameObject* footer = engine.find("Footer");
         const std::string player = footer->findChild("Player")->getComponent<engine::Image>()->picture->name();
         const std::string logo = footer->findChild("Logo")->getComponent<engine::Image>()->picture->name();
         const std::string expected = std::string(mode) == "TimeChallenge"  ? "time"

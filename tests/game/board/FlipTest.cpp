@@ -12,7 +12,7 @@ using gametest::GameSceneTest;
 
 class FlipTest : public GameSceneTest {
 protected:
-    void reduceMotion() { ReduceMotion::set(*engine, true); }
+    void reduceMotion() { ReduceMotion::set(engine, true); }
     engine::Vec2 scaleOf(std::size_t i) const { return tileObject(i).scale; }
     engine::Vec2 faceScaleOf(std::size_t i) const { return tileObject(i).child(0)->scale; }
     engine::GameObject* turningFace(std::size_t i) const { return tileObject(i).findChild("TurningFace"); }
@@ -32,7 +32,7 @@ TEST_F(FlipTest, APressedTileIsFaceUpAtOnceAndFlipsBackToEdgeThenFaceFromEdge) {
     EXPECT_EQ(faceScaleOf(a).x, 0.0f) << "the back turns away first";
     float narrowest = scaleOf(a).x;
     for (int f = 0; f < kHalf; ++f) {
-        engine->runFrame();
+        engine.runFrame();
         narrowest = std::min(narrowest, scaleOf(a).x);
     }
     EXPECT_LT(narrowest, 0.2f) << "down to an edge";
@@ -60,7 +60,7 @@ TEST_F(FlipTest, ATurnedBackPairIsFaceDownAtOnceAndShowsItsFaceTurningAwayFirst)
         EXPECT_EQ(turningFace(i)->getComponent<engine::PictureDisplay>()->picture, tile(i)._rawImage->picture)
             << "the face that turns away is the tile's own";
     }
-    engine->runFrames(kHalf + 1);
+    engine.runFrames(kHalf + 1);
     EXPECT_FALSE(turningFaceShown(a)) << "past the edge the back widens";
     seconds(Tile::kFlipSeconds);
     EXPECT_EQ(scaleOf(a), (engine::Vec2{1, 1}));
@@ -81,7 +81,7 @@ TEST_F(FlipTest, AMatchedPairShowsBothFacesWholeThenHopsTogetherBurstsAndFades) 
     while (tile(b).flipSecondsLeft() > 0) {
         EXPECT_FALSE(board().Explosion1 || board().Explosion2) << "a burst over a face not yet seen";
         EXPECT_EQ(scaleOf(a).y, 1.0f) << "the hop waits for the face";
-        engine->runFrame();
+        engine.runFrame();
         ASSERT_LT(++framesTurning, 30);
     }
     EXPECT_EQ(faceScaleOf(b), (engine::Vec2{1, 1}));
@@ -93,7 +93,7 @@ TEST_F(FlipTest, AMatchedPairShowsBothFacesWholeThenHopsTogetherBurstsAndFades) 
     while (!board().Explosion1) {
         EXPECT_NEAR(scaleOf(a).y, scaleOf(b).y, 1e-4) << "frame " << framesWhole;
         tallest = std::max(tallest, scaleOf(a).y);
-        engine->runFrame();
+        engine.runFrame();
         ASSERT_LT(++framesWhole, 30);
     }
     EXPECT_GT(tallest, 1.05f);
@@ -122,7 +122,7 @@ TEST_F(FlipTest, WithReducedMotionNothingMovesAndTheMatchKeepsItsPace) {
                 seen.push_back(scaleOf(i));
                 seen.push_back(faceScaleOf(i));
             }
-            engine->runFrame();
+            engine.runFrame();
         }
     };
     press(c);
@@ -140,7 +140,7 @@ TEST_F(FlipTest, WithReducedMotionNothingMovesAndTheMatchKeepsItsPace) {
     // The burst 0.1 s after the match, whole from its first drawn frame; the pair clear
     // 0.1 s later.
     ASSERT_TRUE(board().Explosion1);
-    engine->runFrame();
+    engine.runFrame();
     EXPECT_EQ(board().Explosion1->rect, (engine::Rect{0, 0, tileObject(a).rect.w, tileObject(a).rect.h}))
         << "the burst does not grow";
     EXPECT_NE(alpha(a), 0.0f);

@@ -143,7 +143,7 @@ TEST_F(LevelEndTest, TheLastMoveWinsWhenItCompletesTheBoardAndLosesWhenPairsAreL
         EXPECT_EQ(ui().LoosePopUp->activeSelf(), !c.won);
         EXPECT_EQ(ui().TriviaScreen->activeSelf(), c.won);
         if (!c.won) {
-            engine->runFrame();
+            engine.runFrame();
             auto line = [&](const char* path) {
                 return ui().LoosePopUp->findPath(path)->getComponent<engine::Text>()->text;
             };

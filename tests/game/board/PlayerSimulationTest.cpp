@@ -52,7 +52,7 @@ protected:
     void pressAtPace(std::size_t i) {
         ASSERT_TRUE(pressable(i)) << "tile " << i;
         press(i);
-        engine->runFrames(kFramesPerPress - 1);
+        engine.runFrames(kFramesPerPress - 1);
     }
 
     Run careful(const std::string& mode, int level) {
@@ -103,7 +103,7 @@ protected:
                 seen.erase(*second);
             }
         }
-        engine->runFrames(4);
+        engine.runFrames(4);
         run.won = ui().TriviaScreen->activeSelf();
         run.seconds = clock().timer;
         return run;
@@ -121,7 +121,7 @@ protected:
             pressAtPace(choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(hands)]);
             ++run.presses;
         }
-        engine->runFrames(4);
+        engine.runFrames(4);
         run.won = ui().TriviaScreen->activeSelf();
         return run;
     }

@@ -26,7 +26,7 @@ TEST_F(TimerTest, ACountdownOfAMinuteShows59AndDrainsItsBarOneSecondAfterTheFirs
     play("TimeChallenge", 2);
     board().timerValue = 60;
     press(openPairs()[0].first);  // the clock counts the press's own frame already
-    engine->runFrames(59);
+    engine.runFrames(59);
     EXPECT_EQ(shown().text, "00:59");
     EXPECT_NEAR(bar().fillAmount, 59.0 / 60.0, 1e-3);
     seconds(29);

@@ -16,7 +16,7 @@ using gametest::GameSceneTest;
 
 class FetchTexturesTest : public GameSceneTest {
 protected:
-    FetchTextures& fetcher() { return *engine->find("FetchTextures")->getComponent<FetchTextures>(); }
+    FetchTextures& fetcher() { return *engine.find("FetchTextures")->getComponent<FetchTextures>(); }
     void write(const std::string& name, const std::string& bytes) {
         std::ofstream(folders.textures() / name, std::ios::binary) << bytes;
     }
@@ -38,7 +38,7 @@ TEST_F(FetchTexturesTest, TheBoardReceivesTheThirtyTwoPicturesInFileOrder) {
             << "entry " << n - 1 << " is not file " << n;
     }
     EXPECT_EQ(fetcher().Grid.get(), &board().gameObject());
-    EXPECT_EQ(board().gameObject().parent(), engine->find("Canvas"));
+    EXPECT_EQ(board().gameObject().parent(), engine.find("Canvas"));
 }
 
 TEST_F(FetchTexturesTest, AMissingOrBrokenFileBecomesANumberedFaceOfItsOwn) {
@@ -70,10 +70,10 @@ TEST_F(FetchTexturesTest, WithNoCacheAtAllTheLevelIsStillPlayable) {
 }
 
 TEST_F(FetchTexturesTest, TheCacheReaderSaysWhyItHasNoBytes) {
-    auto& holder = engine->createObject("Reader");
+    auto& holder = engine.createObject("Reader");
     holder.setActive(false);
     auto& reader = holder.addComponent<FirebaseHandler>();
-    const std::string folder = folders.textures().string();
+    const std::string cache = folders.textures().string();
     std::filesystem::remove(folders.textures() / "3.png");
     std::filesystem::create_directory(folders.textures() / "3.png");  // there, but not a file
 
@@ -81,12 +81,12 @@ TEST_F(FetchTexturesTest, TheCacheReaderSaysWhyItHasNoBytes) {
         std::string path;
         std::vector<std::string> lines;
     };
-    std::string shown = folder + "/3.png";
+    std::string shown = cache + "/3.png";
     std::replace(shown.begin(), shown.end(), '/', '\\');
     const std::vector<Case> cases = {
-        {folder + "/missing/1.png", {"[warning] Directory does not exist"}},
-        {folder + "/33.png", {"[warning] File does not exist"}},
-        {folder + "/3.png", {"[warning] Failed To Load Data from: " + shown, "[warning] Error: "}},
+        {cache + "/missing/1.png", {"[warning] Directory does not exist"}},
+        {cache + "/33.png", {"[warning] File does not exist"}},
+        {cache + "/3.png", {"[warning] Failed To Load Data from: " + shown, "[warning] Error: "}},
     };
     log.takeNew();
     for (const auto& c : cases) {
@@ -95,7 +95,7 @@ TEST_F(FetchTexturesTest, TheCacheReaderSaysWhyItHasNoBytes) {
         ASSERT_EQ(lines.size(), c.lines.size()) << c.path;
         for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i].starts_with(c.lines[i])) << lines[i];
     }
-    const auto bytes = reader.loadImage(folder + "/1.png");
+    const auto bytes = reader.loadImage(cache + "/1.png");
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->size(), std::filesystem::file_size(folders.textures() / "1.png"));
     EXPECT_TRUE(log.takeNew().empty());

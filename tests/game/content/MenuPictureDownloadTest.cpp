@@ -46,7 +46,7 @@ TEST_F(MenuPicturesTest, AFreshInstallFillsTheBarPictureByPictureAndThenOffersSi
         server.release("/Images/" + pictureName(k));
         // Real time for the worker; the bound only keeps a broken download from hanging the test.
         for (int frame = 0; frame < 20000 && bar().activeSelf() && fill() < static_cast<float>(k) / 32; ++frame) {
-            engine->runFrame();
+            engine.runFrame();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             ASSERT_LE(fill(), static_cast<float>(k) / 32) << "the bar ran ahead of the pictures";
         }
@@ -64,7 +64,7 @@ TEST_F(MenuPicturesTest, AFreshInstallFillsTheBarPictureByPictureAndThenOffersSi
     for (int n = 1; n <= 32; ++n) EXPECT_EQ(requests(n), 1) << n;
 
     for (int frame = 0; frame < 20000 && downloading(); ++frame) {
-        engine->runFrame();
+        engine.runFrame();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     EXPECT_FALSE(bar().activeSelf());
@@ -82,7 +82,7 @@ TEST_F(MenuPicturesTest, AHeadlessFirstStartTakesNoFrameAPicture) {
     startMenu();
     int frames = 0;
     while (downloading() && frames < 100) {
-        engine->runFrame();
+        engine.runFrame();
         ++frames;
     }
     EXPECT_LE(frames, 2);
@@ -101,7 +101,7 @@ TEST_F(MenuPicturesTest, OnlyTheExactFlagCompleteSkipsTheDownload) {
         if (flag) storeFlag(*flag);
         log.takeNew();
         startMenu();
-        engine->runFrames(5);
+        engine.runFrames(5);
         if (flag == "Complete") {
             // The timed bar: a few hundredths after five frames, no sign-in yet.
             EXPECT_NEAR(fill(), 0.01, 1e-6);
@@ -225,7 +225,7 @@ TEST_F(LaterStartTest, ACacheMarkedCompleteThatLostAFileGoesOnAndFetchesOnlyThat
         const int before = allRequests();
         startMenu();
         runDownload(/*checkEachFrame=*/false);
-        engine->runFrame();
+        engine.runFrame();
         expectNothingTorn();
         EXPECT_EQ(allRequests() - before, 1);
         EXPECT_EQ(cachedAsShipped(), allBut({}));
@@ -256,7 +256,7 @@ using WebStoreTest = LaterStartTest;
 TEST_F(WebStoreTest, EveryPictureComesOverHttpByteForByte) {
     startMenu();
     runDownload();
-    engine->runFrame();
+    engine.runFrame();
     EXPECT_EQ(cachedAsShipped(), allBut({}));
     for (int n = 1; n <= 32; ++n) EXPECT_EQ(requests(n), 1) << n;
     EXPECT_LT(server.connectionCount(), 32);  // connections are kept between pictures
@@ -279,7 +279,7 @@ TEST_F(WebStoreTest, FailedPicturesAreToldNotMarkedCompleteAndFetchedAgainByTheR
 
     startMenu();
     runDownload();
-    engine->runFrames(3);
+    engine.runFrames(3);
     const std::set<int> failed{3, 9, 12, 17, 20, 32};
     EXPECT_EQ(cachedAsShipped(), allBut(failed));
     for (int n : failed) EXPECT_FALSE(std::filesystem::exists(cached(n))) << n;
@@ -299,7 +299,7 @@ TEST_F(WebStoreTest, FailedPicturesAreToldNotMarkedCompleteAndFetchedAgainByTheR
     server.serve("/Images/12.png", shippedBytes(12));
     pressRetry();
     runDownload();
-    engine->runFrames(3);
+    engine.runFrames(3);
     EXPECT_EQ(cachedAsShipped(), allBut({3}));
     EXPECT_EQ(note(), "1 picture could not be downloaded. Check your connection and try again.");
     EXPECT_TRUE(retryShown());
@@ -308,7 +308,7 @@ TEST_F(WebStoreTest, FailedPicturesAreToldNotMarkedCompleteAndFetchedAgainByTheR
     server.clearFaults();
     pressRetry();
     runDownload();
-    engine->runFrames(3);
+    engine.runFrames(3);
     EXPECT_EQ(cachedAsShipped(), allBut({}));
     EXPECT_EQ(downloadStatus(), "Complete");
     EXPECT_EQ(note(), "");

@@ -20,10 +20,8 @@
 #include "content/DownloadTextures.h"
 #include "content/FirebaseHandler.h"
 #include "engine/AtomicFile.h"
-#include "engine/Engine.h"
 #include "engine/Png.h"
 #include "engine/Preferences.h"
-#include "engine/headless/HeadlessBackend.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "platform/ServicesScope.h"
@@ -34,6 +32,7 @@
 #include "state/Globals.h"
 #include "support/ShippedAssets.h"
 #include "support/TempFolder.h"
+#include "support/game/HeadlessWorld.h"
 
 namespace picturestest {
 
@@ -45,18 +44,21 @@ inline Bytes shippedBytes(int n) {
     return engine::readFile(shippedPictures() / pictureName(n), 64 << 20).value_or(Bytes{});
 }
 
-class MenuPicturesTest : public ::testing::Test {
+/// The game's folders, beside the shipped streaming assets; they come before the world that runs on them.
+struct PictureFolders {
+    testsupport::TempFolder gameFolder{"pictures"};
+    engine::Paths paths = gameFolder.enginePaths(testsupport::shippedStreamingAssets());
+};
+
+class MenuPicturesTest : public ::testing::Test, protected PictureFolders, protected testsupport::HeadlessWorld {
 protected:
-    testsupport::TempFolder folder{"pictures"};
-    engine::Paths paths = folder.enginePaths(testsupport::shippedStreamingAssets());
-    engine::Log log;
-    engine::HeadlessBackend backend;  // 1/60 s a frame
+    MenuPicturesTest() : HeadlessWorld("pictures-world", {.paths = paths}) {}
+
     platform::Settings settings;
     /// Where the local file store finds the bucket's "Images/"; a test may point it elsewhere.
     std::filesystem::path storeFolder = shippedPictures();
     std::unique_ptr<platform::FileStores> stores;
     std::optional<platform::ServicesScope> services;  // while the game runs
-    std::unique_ptr<engine::Engine> engine;
     /// As the console runs them; off, a frame goes on while a download is under way, as in the window.
     bool framesWaitForServices = true;
 
@@ -66,7 +68,7 @@ protected:
     /// scene built (its image check has run). The data folder is kept from earlier starts.
     void startMenu() {
         startEngine();
-        ASSERT_TRUE(engine->loadSceneNow("MenuScene"));
+        ASSERT_TRUE(engine.loadSceneNow("MenuScene"));
     }
     /// The same without a scene loaded yet.
     void startEngine() {
@@ -74,14 +76,15 @@ protected:
         stores = std::make_unique<platform::FileStores>(
             platform::FileStoreSettings{settings.storageBucket, settings.storageHttpBase, storeFolder}, log);
         services.emplace(platform::Services{.settings = &settings, .fileStores = stores.get()});
-        engine = std::make_unique<engine::Engine>(backend, log, engine::EngineOptions{paths, 7, framesWaitForServices});
-        engine->addIdleProbe([this] { return stores->idle(); });
-        scenes::registerScenes(*engine);
+        restart(7, framesWaitForServices);
+        engine.addIdleProbe([this] { return stores->idle(); });
+        scenes::registerScenes(engine);
     }
 
-    /// The game ends: the scene and the file store are gone, the data folder stays.
+    /// The game ends: the scene and the file store are gone (an engine that runs nothing is
+    /// left), the data folder stays.
     void quit() {
-        engine.reset();
+        restart(7, framesWaitForServices);
         services.reset();
         stores.reset();
         Globals::reset();
@@ -93,8 +96,8 @@ protected:
     }
 
     // --- what the screen shows ----------------------------------------------------------
-    FirebaseHandler& pictures() { return *engine->find("Loader")->getComponent<FirebaseHandler>(); }
-    UIHandller& ui() { return *engine->find("UIHandler")->getComponent<UIHandller>(); }
+    FirebaseHandler& pictures() { return *engine.find("Loader")->getComponent<FirebaseHandler>(); }
+    UIHandller& ui() { return *engine.find("UIHandler")->getComponent<UIHandller>(); }
     engine::GameObject& bar() { return *pictures().loadingBar; }
     float fill() { return bar().findChild("fill")->getComponent<engine::Image>()->fillAmount; }
     bool signInShown() { return ui().SignInPanel->activeSelf(); }
@@ -104,8 +107,8 @@ protected:
     bool retryShown() { return pictures().retryButton->activeInScene(); }
     bool playAnywayShown() { return pictures().continueButton->activeInScene(); }
     void press(engine::GameObject& button) {
-        engine->queuePress(*button.getComponent<engine::Button>());
-        engine->runFrame();
+        engine.queuePress(*button.getComponent<engine::Button>());
+        engine.runFrame();
     }
     void pressRetry() { press(*pictures().retryButton); }
     void pressPlayAnyway() { press(*pictures().continueButton); }
@@ -113,14 +116,14 @@ protected:
         return pictures().isRoutineRunning("test") || pictures().isRoutineRunning("DownloadingPngsUsingURL") ||
                pictures().isRoutineRunning("repair");
     }
-    std::string downloadStatus() { return engine->preferences().getString("DownloadStatus"); }
-    void step(double seconds) { engine->runFrames(static_cast<std::uint64_t>(seconds * 60.0 + 0.5)); }
+    std::string downloadStatus() { return engine.preferences().getString("DownloadStatus"); }
+    void step(double seconds) { engine.runFrames(static_cast<std::uint64_t>(seconds * 60.0 + 0.5)); }
 
     /// Run frames until the download routine has ended, checking the cache after each one
     /// (unless the test damaged it on purpose).
     void runDownload(bool checkEachFrame = true) {
         for (int frame = 0; frame < 1000 && downloading(); ++frame) {
-            engine->runFrame();
+            engine.runFrame();
             if (checkEachFrame) expectNothingTorn();
         }
         ASSERT_FALSE(downloading()) << "the download did not end";

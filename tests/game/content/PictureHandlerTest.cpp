@@ -24,19 +24,19 @@ protected:
     /// A scene with only the downloader and its bar, as the menu wires them.
     void startBare() {
         startEngine();
-        engine->registerScene("Pictures", [](engine::GameObject& root) {
+        engine.registerScene("Pictures", [](engine::GameObject& root) {
             auto& bar = root.addChild("LoadingBar");
             bar.addChild("fill").addComponent<engine::Image>().fillAmount = 0;
             root.addChild("Loader").addComponent<FirebaseHandler>().loadingBar = &bar;
         });
-        ASSERT_TRUE(engine->loadSceneNow("Pictures"));
+        ASSERT_TRUE(engine.loadSceneNow("Pictures"));
         pictures().subscribeDownloadComplete([this] { ++events; });
     }
 
     std::shared_ptr<engine::WebRequest> download(const std::filesystem::path& file) {
         engine::WebRequestOptions options;
         options.decodePicture = true;
-        auto request = engine->web().get("file://" + file.string(), options);
+        auto request = engine.web().get("file://" + file.string(), options);
         EXPECT_TRUE(request->wait(5s));
         return request;
     }
@@ -107,7 +107,7 @@ TEST_F(PictureHandlerTest, ALocationGoesToTheStoreItNames) {
         const auto reference = pictures().GetStorageReference();
         EXPECT_EQ(reference.isRefused(), !c.url);
         const auto task = reference.requestDownloadUrl();
-        ASSERT_TRUE(engine->runUntil([&] { return task->isCompleted(); }, 10));
+        ASSERT_TRUE(engine.runUntil([&] { return task->isCompleted(); }, 10));
         EXPECT_EQ(task->isFaulted(), !c.url);
         if (c.url) {
             EXPECT_EQ(task->result(), *c.url);

@@ -83,8 +83,8 @@ bool near(std::uint8_t a, std::uint8_t b) { return std::abs(int{a} - int{b}) <= 
 
 class PictureSetsTest : public GameSceneTest {
 protected:
-    FetchTextures& fetcher() { return *engine->find("FetchTextures")->getComponent<FetchTextures>(); }
-    void choose(const std::string& set) { engine->preferences().setString(kPictureSetPreference, set); }
+    FetchTextures& fetcher() { return *engine.find("FetchTextures")->getComponent<FetchTextures>(); }
+    void choose(const std::string& set) { engine.preferences().setString(kPictureSetPreference, set); }
     void write(const std::string& name, const Bytes& bytes) {
         std::ofstream(photos / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -100,7 +100,7 @@ protected:
     }
     void usePhotos() {
         choose("photos");
-        engine->preferences().setString(kPhotoFolderPreference, photos.string());
+        engine.preferences().setString(kPhotoFolderPreference, photos.string());
     }
 
     testsupport::TempFolder photoRoot{"photos"};
@@ -115,7 +115,7 @@ TEST_F(PictureSetsTest, EachShippedSetDealsPairsOfItsOwnPictures) {
         // Every picture on the board is one of the set's files, decoded as shipped.
         std::vector<Bytes> shipped;
         for (int n = 1; n <= 32; ++n) {
-            const auto bytes = engine->assets().read("Images/" + set + "/" + std::to_string(n) + ".png");
+            const auto bytes = engine.assets().read("Images/" + set + "/" + std::to_string(n) + ".png");
             ASSERT_TRUE(bytes) << n;
             const auto decoded = engine::decodePng(*bytes);
             ASSERT_TRUE(decoded) << n;
@@ -220,7 +220,7 @@ TEST_F(PictureSetsTest, ThreePhotosAreToppedUpWithNumberedFaces) {
     writePhoto("c.jpeg", 3, 50, 50, true);
     usePhotos();
     // Read on a worker thread before the board, as the menu does.
-    prepareChosenPictures(*engine);
+    prepareChosenPictures(engine);
     play("NoTimeLimit", 3);
 
     std::set<std::string> dealt;
@@ -265,10 +265,10 @@ TEST_F(PictureSetsTest, PhotosOfTheSameContentGiveOneTilePicture) {
 }
 
 TEST_F(PictureSetsTest, NoFolderOrAMissingOneStillDealsAPlayableBoard) {
-    for (const std::string& folder : {std::string(), (photos / "gone").string()}) {
-        SCOPED_TRACE(folder);
+    for (const std::string& photoFolder : {std::string(), (photos / "gone").string()}) {
+        SCOPED_TRACE(photoFolder);
         choose("photos");
-        engine->preferences().setString(kPhotoFolderPreference, folder);
+        engine.preferences().setString(kPhotoFolderPreference, photoFolder);
         play("NoTimeLimit", 1);
         playMatches("MMM");
         EXPECT_EQ(board().matchesAchieved, 3);

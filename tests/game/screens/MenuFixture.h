@@ -31,12 +31,7 @@
 
 namespace menutest {
 
-/// The folders come before the world, which runs on them.
-struct MenuFolders {
-    gametest::TestFolders folders;
-};
-
-class MenuTest : public ::testing::Test, protected MenuFolders, protected testsupport::HeadlessWorld {
+class MenuTest : public ::testing::Test, protected gametest::WithTestFolders, protected testsupport::HeadlessWorld {
 protected:
     MenuTest() : HeadlessWorld("menu", {.waitForServices = true, .paths = folders.paths}) {
         Globals::reset();

@@ -13,7 +13,7 @@ class ShowTriviaMsgTest : public GameSceneTest {
 protected:
     /// Show the trivia screen `times` times; the messages it showed.
     std::vector<std::string> showTimes(const std::vector<std::string>& messages, int times) {
-        engine->registerScene("Trivia", [messages](engine::GameObject& root) {
+        engine.registerScene("Trivia", [messages](engine::GameObject& root) {
             auto& screen = root.addChild("TriviaScreen");
             screen.setActive(false);
             auto& trivia = screen.addComponent<ShowTriviaMsg>();
@@ -21,16 +21,16 @@ protected:
             trivia.msg = &screen.addChild("Message").addComponent<engine::Text>();
             trivia.msg->text = "from the scene";
         });
-        EXPECT_TRUE(engine->loadSceneNow("Trivia"));
+        EXPECT_TRUE(engine.loadSceneNow("Trivia"));
         engine::GameObject* screen = nullptr;
-        engine->visitAll([&](engine::GameObject& o) {
+        engine.visitAll([&](engine::GameObject& o) {
             if (o.name() == "TriviaScreen") screen = &o;
             return screen == nullptr;
         });
         std::vector<std::string> shown;
         for (int i = 0; i < times; ++i) {
             screen->setActive(true);
-            engine->runFrame();
+            engine.runFrame();
             shown.push_back(screen->getComponent<ShowTriviaMsg>()->msg->text);
             screen->setActive(false);
         }

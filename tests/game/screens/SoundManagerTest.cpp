@@ -11,7 +11,7 @@ using gametest::GameSceneTest;
 class SoundManagerTest : public GameSceneTest {
 protected:
     SoundManager& sounds() {
-        engine->registerScene("Sounds", [](engine::GameObject& root) {
+        engine.registerScene("Sounds", [](engine::GameObject& root) {
             auto& manager = root.addChild("Sounds").addComponent<SoundManager>();
             for (auto [clip, name] : {std::pair{&manager.click, "click"},
                                       {&manager.match, "match"},
@@ -20,12 +20,12 @@ protected:
                 *clip = std::make_shared<engine::AudioClip>(engine::AudioClip{name, name});
             }
         });
-        EXPECT_TRUE(engine->loadSceneNow("Sounds"));
-        return *engine->find("Sounds")->getComponent<SoundManager>();
+        EXPECT_TRUE(engine.loadSceneNow("Sounds"));
+        return *engine.find("Sounds")->getComponent<SoundManager>();
     }
     engine::GameObject& object(const std::string& name) {
-        engine::GameObject* found = engine->find(name);
-        return found ? *found : engine->createObject(name);
+        engine::GameObject* found = engine.find(name);
+        return found ? *found : engine.createObject(name);
     }
     /// What one request played: "object:clip", or "" for nothing.
     std::string request(SoundManager& manager, const std::string& name, const std::string& word) {
@@ -77,16 +77,16 @@ TEST_F(SoundManagerTest, TheBoardPlaysOrStopsTheMusicByTheSwitch) {
     for (bool music : {true, false}) {
         play("NoTimeLimit", 1);
         Globals::music = music;
-        auto* source = engine->find("Main Camera")->getComponent<engine::AudioSource>();
+        auto* source = engine.find("Main Camera")->getComponent<engine::AudioSource>();
         source->play();
-        engine->find("Sounds")->getComponent<SoundManager>()->BackgroundMusic();
+        engine.find("Sounds")->getComponent<SoundManager>()->BackgroundMusic();
         EXPECT_EQ(source->isPlaying(), music);
         EXPECT_TRUE(source->loop);
     }
     // And the board's own set-up does the same when it starts.
     Globals::music = true;
     play("NoTimeLimit", 1);
-    EXPECT_TRUE(engine->find("Main Camera")->getComponent<engine::AudioSource>()->isPlaying());
+    EXPECT_TRUE(engine.find("Main Camera")->getComponent<engine::AudioSource>()->isPlaying());
     EXPECT_EQ(backend.recorder().played().back().clip, "music");
 }
 

@@ -23,27 +23,27 @@ protected:
     AdManagerTest() {
         settings.adAppId = "app-1";
         settings.adBannerId = "banner-1";
-        scenes::registerPauseScreen(*engine);
+        scenes::registerPauseScreen(engine);
     }
 
-    std::vector<engine::GameObject*> drawnBanners() const { return engine->findAllByPath("Canvas/HouseBanner", true); }
-    AdManager& ads() const { return *engine->find("ADManager")->getComponent<AdManager>(); }
+    std::vector<engine::GameObject*> drawnBanners() const { return engine.findAllByPath("Canvas/HouseBanner", true); }
+    AdManager& ads() const { return *engine.find("ADManager")->getComponent<AdManager>(); }
 
     void pressButton(const std::string& name) {
-        engine::GameObject* object = engine->find(name);
+        engine::GameObject* object = engine.find(name);
         ASSERT_NE(object, nullptr) << name;
-        engine->queuePress(*object->getComponent<engine::Button>());
-        engine->runFrame();
+        engine.queuePress(*object->getComponent<engine::Button>());
+        engine.runFrame();
     }
 
     // The house banner fills on its timer thread; frames take the fill in.
     void runUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (!done() && std::chrono::steady_clock::now() < deadline) {
-            engine->runFrame();
+            engine.runFrame();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        engine->runFrame();
+        engine.runFrame();
     }
     void untilDrawn(platform::HouseBannerService& house) {
         runUntil([&] { return !house.shownBanners().empty() && !drawnBanners().empty(); });
@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(AdManagerTest, TheFilledBannerRunsAlongTheBottomAndTheWinTakesItAway) {
-    platform::HouseBannerService house(engine->mainThread(), engine->time(), log, 0.0);
+    platform::HouseBannerService house(engine.mainThread(), engine.time(), log, 0.0);
     const platform::ServicesScope withHouse({.settings = &settings, .ads = &house});
     play("NoTimeLimit", 1);
     untilDrawn(house);
@@ -73,7 +73,7 @@ TEST_F(AdManagerTest, TheFilledBannerRunsAlongTheBottomAndTheWinTakesItAway) {
 }
 
 TEST_F(AdManagerTest, PausingAndResumingTwiceLeavesOneBanner) {
-    platform::HouseBannerService house(engine->mainThread(), engine->time(), log, 0.0);
+    platform::HouseBannerService house(engine.mainThread(), engine.time(), log, 0.0);
     const platform::ServicesScope withHouse({.settings = &settings, .ads = &house});
     play("TimeChallenge", 2);
     untilDrawn(house);
@@ -114,24 +114,24 @@ TEST_F(AdManagerTest, OnlyTheNewestBannerIsDrawnAndARefillReplacesIt) {
     platform::BannerView& newer = *service.views[1];
 
     older.onLoaded();
-    engine->runFrame();
+    engine.runFrame();
     EXPECT_TRUE(drawnBanners().empty()) << "a replaced banner is not drawn";
 
     newer.onLoaded();
-    engine->runFrame();
+    engine.runFrame();
     const auto first = drawnBanners();
     ASSERT_EQ(first.size(), 1u);
     newer.onLoaded();
-    engine->runFrame();
+    engine.runFrame();
     const auto second = drawnBanners();
     ASSERT_EQ(second.size(), 1u) << "a refill replaces the drawn banner";
     EXPECT_NE(first[0], second[0]);
 
     ads().HideAd();
-    engine->runFrame();
+    engine.runFrame();
     EXPECT_TRUE(drawnBanners().empty());
     newer.onLoaded();  // a late fill of the removed banner
-    engine->runFrame();
+    engine.runFrame();
     EXPECT_TRUE(drawnBanners().empty());
 }
 

@@ -223,7 +223,7 @@ TEST_P(TreeMergeTest, EveryInterleavingEndsInTheJoinOfAllWins) {
 }
 
 TEST_P(TreeMergeTest, ABetterEntryStaysAndAWorseOneChangesNothing) {
-    auto day = database->reference("Daily").child("2027-01-04").child("NoTimeLimit");
+    auto day = database->reference("Best").child("2027-01-04").child("NoTimeLimit");
     const std::vector<std::string> by = {"score", "-moves", "-seconds"};
     auto offer = [&](int moves, int seconds) {
         day.mergeUpdate({{{"ada"},
@@ -232,7 +232,7 @@ TEST_P(TreeMergeTest, ABetterEntryStaysAndAWorseOneChangesNothing) {
                           {},
                           by}});
         settle();
-        return storedJson("Daily/2027-01-04/NoTimeLimit/ada");
+        return storedJson("Best/2027-01-04/NoTimeLimit/ada");
     };
     EXPECT_EQ(offer(14, 30), R"({"moves":14,"score":100,"seconds":30})");
     EXPECT_EQ(offer(12, 50), R"({"moves":12,"score":100,"seconds":50})");

@@ -23,7 +23,7 @@ const json kModeRecord = json::parse(R"({"Email": "me@example.org", "StarStatus"
     "Level": 1, "Score": 120, "HintInAppStatus": 0, "TimeInAppStatus": 0, "MovesInAppStatus": 0})");
 const json kBoardEntry = json::parse(R"({"Name": "Me", "PicUrl": "http://127.0.0.1/me.png", "Level": 1, "Rank": 0,
     "Score": 120})");
-const json kDailyEntry = json::parse(R"({"score": 64, "moves": 20, "seconds": 31.5, "name": "Me",
+const json kDailyEntry = json::parse(R"({"score": 64, "moves": 20, "seconds": 31.5, "presses": "0@0", "name": "Me",
     "picture": "http://127.0.0.1/me.png"})");
 // A full list of five: each entry names its player by uid, as the game writes it.
 const json kLeaders = json::parse(R"([{"score": 300, "email": "a"}, {"score": 120, "email": "me"},
@@ -173,14 +173,14 @@ TEST(ShippedRules, EachPlaceOfTheGamesTreeByViewerAndKindOfWrite) {
         // Every win of a board scores the same: the same score in fewer moves is better, and so
         // are the same moves in fewer seconds.
         {{"Daily", "2026-12-25", "TimeChallenge", "me"},
-         json{{"score", 64}, {"moves", 18}, {"seconds", 40}, {"name", "Me"}, {"picture", ""}},
+         json{{"score", 64}, {"moves", 18}, {"seconds", 40}, {"presses", "0@0"}, {"name", "Me"}, {"picture", ""}},
          {"Daily", "2026-12-25", "TimeChallenge", "me", "moves"},
          19,
          "----",
          "rwuc",
          "r---"},
         {{"Daily", "2026-12-25", "TimeChallenge", "me"},
-         json{{"score", 64}, {"moves", 20}, {"seconds", 30}, {"name", "Me"}, {"picture", ""}},
+         json{{"score", 64}, {"moves", 20}, {"seconds", 30}, {"presses", "0@0"}, {"name", "Me"}, {"picture", ""}},
          {"Daily", "2026-12-25", "TimeChallenge", "me", "seconds"},
          31.25,
          "----",
@@ -268,11 +268,11 @@ TEST(ShippedRules, RefusesValuesOfTheWrongShapeFromTheOwner) {
          WriteKind::CompareAndSet},
         {"a worse daily entry over a better one",
          {"Daily", "2026-12-25", "TimeChallenge", "me"},
-         json{{"score", 8}, {"moves", 10}, {"seconds", 5}, {"name", "Me"}, {"picture", ""}},
+         json{{"score", 8}, {"moves", 10}, {"seconds", 5}, {"presses", "0@0"}, {"name", "Me"}, {"picture", ""}},
          WriteKind::Plain},
         {"the same daily score in more moves",
          {"Daily", "2026-12-25", "TimeChallenge", "me"},
-         json{{"score", 64}, {"moves", 21}, {"seconds", 5}, {"name", "Me"}, {"picture", ""}},
+         json{{"score", 64}, {"moves", 21}, {"seconds", 5}, {"presses", "0@0"}, {"name", "Me"}, {"picture", ""}},
          WriteKind::Plain},
         {"the same daily score and moves in more seconds",
          {"Daily", "2026-12-25", "TimeChallenge", "me", "seconds"},
@@ -280,7 +280,7 @@ TEST(ShippedRules, RefusesValuesOfTheWrongShapeFromTheOwner) {
          WriteKind::CompareAndSet},
         {"a lower daily score in fewer moves and seconds",
          {"Daily", "2026-12-25", "TimeChallenge", "me"},
-         json{{"score", 32}, {"moves", 2}, {"seconds", 1}, {"name", "Me"}, {"picture", ""}},
+         json{{"score", 32}, {"moves", 2}, {"seconds", 1}, {"presses", "0@0"}, {"name", "Me"}, {"picture", ""}},
          WriteKind::Plain},
         {"a daily entry removed", {"Daily", "2026-12-25", "TimeChallenge", "me"}, nullptr, WriteKind::Plain},
         {"a daily entry of a mode the game has not",
@@ -289,11 +289,15 @@ TEST(ShippedRules, RefusesValuesOfTheWrongShapeFromTheOwner) {
          WriteKind::Plain},
         {"a daily entry without its seconds",
          {"Daily", "2026-12-26", "NoTimeLimit", "me"},
-         json{{"score", 8}, {"moves", 10}, {"name", "Me"}, {"picture", ""}},
+         json{{"score", 8}, {"moves", 10}, {"presses", "0@0"}, {"name", "Me"}, {"picture", ""}},
+         WriteKind::Plain},
+        {"a daily entry without its presses, as an older game writes it",
+         {"Daily", "2026-12-26", "NoTimeLimit", "me"},
+         json{{"score", 8}, {"moves", 10}, {"seconds", 5}, {"name", "Me"}, {"picture", ""}},
          WriteKind::Plain},
         {"a daily score as text",
          {"Daily", "2026-12-26", "NoTimeLimit", "me"},
-         json{{"score", "8"}, {"moves", 10}, {"seconds", 5}, {"name", "Me"}, {"picture", ""}},
+         json{{"score", "8"}, {"moves", 10}, {"seconds", 5}, {"presses", "0@0"}, {"name", "Me"}, {"picture", ""}},
          WriteKind::Plain},
     };
     for (const auto& c : cases) {

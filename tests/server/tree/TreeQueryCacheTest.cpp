@@ -1,4 +1,4 @@
-// The answers kept for ordered queries: which changes drop them, when a kept answer may be
+// The answers kept for reads and ordered queries: which changes drop them, when a kept answer may be
 // given (never while a change it may miss has not been handed over), and the bound.
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ TreeQueryTerms topFive() {
     return query;
 }
 
-const TreeValue answer = *TreeValue::parseJson(R"({"ann":{"Score":3}})");
+const std::string answer = R"({"ann":{"Score":3}})";
 
 TreeChange changeAt(std::int64_t sequence, TreePath path, std::vector<TreePath> written = {{}}) {
     TreeChange change;
@@ -113,8 +113,11 @@ TEST(TreeQueryCache, TheLeastRecentlyAskedGoesFirstAndLargeOrDifferentAnswersAre
     const std::string five = TreeQueryCache::keyOf({"Board"}, topFive(), false);
     const std::string three = TreeQueryCache::keyOf({"Board"}, topThree, false);
     const std::string shallow = TreeQueryCache::keyOf({"Board"}, topFive(), true);
+    const std::string plain = TreeQueryCache::keyOf({"Board"}, {}, false);
     EXPECT_NE(five, three);
     EXPECT_NE(five, shallow);
+    EXPECT_NE(plain, TreeQueryCache::keyOf({"Board"}, {}, true));
+    EXPECT_NE(plain, TreeQueryCache::keyOf({"Board", "ann"}, {}, false));
     cache.keep(five, {"Board"}, answer, cache.mark());
     cache.keep(three, {"Board"}, answer, cache.mark());
     EXPECT_TRUE(cache.find(five, 1));
@@ -123,7 +126,7 @@ TEST(TreeQueryCache, TheLeastRecentlyAskedGoesFirstAndLargeOrDifferentAnswersAre
     EXPECT_FALSE(cache.find(three, 1));
     EXPECT_TRUE(cache.find(shallow, 1));
 
-    const TreeValue large(std::string(TreeQueryCache::maxAnswerBytes, 'x'));
+    const std::string large(TreeQueryCache::maxAnswerBytes + 1, 'x');
     cache.keep(three, {"Board"}, large, cache.mark());
     EXPECT_FALSE(cache.find(three, 1));
     TreeQueryCache none(0);

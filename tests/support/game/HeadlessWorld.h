@@ -43,6 +43,11 @@ public:
 
     /// `more` with this world's tree put in, for a fixture's own scope.
     platform::Services servicesWith(platform::Services more);
+    /// A new start of the game in the same world: a fresh engine seeded with `seed` (its
+    /// frames waiting for the services or not) and its tree over the same store; the folders,
+    /// the log and the backend (and what it recorded) stay. References to `engine` and `tree`
+    /// go on naming the new ones; anything found in the old engine's scene is gone.
+    void restart(std::uint64_t seed, bool waitForServices);
     /// Let the tree save and answer, and `frames` frames deliver the answers.
     void settle(int frames = 3);
     /// The tree at `path` as it is saved now.
