@@ -76,6 +76,9 @@ public:
     void UpdateLevelToNoTimeLimitMode(int level, int starValue, bool status);
     void UpdateLevelToTimeLimitMode(int level, int starValue, bool status);
     void UpdateLevelToLimitedTriesMode(int level, int starValue, bool status);
+    /// A won level of `mode`: its score and the level in one write, so that the server bounds
+    /// the score by what that level's board can give. The level only grows (the highest won).
+    void UpdateWin(const GameMode& mode, int score, int level);
     void UpdateLevelNumber(int levelNo);
     void UpdateScore(int score);
 

@@ -65,14 +65,24 @@ bool wantsEventStream(const http::Request& request) {
            accept->value().find("text/event-stream") != beast::string_view::npos;
 }
 
-std::string routeOf(std::string_view target) {
-    std::string_view path = target.substr(0, target.find('?'));
-    if (path == "/healthz") return "healthz";
-    if (path == "/metrics") return "metrics";
-    if (path.starts_with("/auth/")) return "auth";
-    if (path.starts_with("/storage/")) return "storage";
-    if (path.ends_with(".json")) return "tree";
-    return "other";
+// What the metrics count a request as: its route's name.
+std::string routeName(const Router& router, const http::Request& request) {
+    const auto* route = router.find(request);
+    return route ? route->name : "other";
+}
+
+bool takenBy(const Router& router, const http::Request& request, std::string_view name) {
+    const auto* route = router.find(request);
+    return route && route->name == name;
+}
+
+http::Response textResponse(const http::Request& request, http::Status status, std::string body, const char* type) {
+    http::Response response{status, request.version()};
+    response.set(bh::field::content_type, type);
+    response.keep_alive(request.keep_alive());
+    response.body() = std::move(body);
+    response.prepare_payload();
+    return response;
 }
 
 void closeGracefully(beast::tcp_stream& stream) {
@@ -146,6 +156,20 @@ Server::Server(ServerSettings settings, engine::Log& log)
             throw std::runtime_error("HTTPS needs both --tls-cert and --tls-key");
         impl_->tls = makeTlsContext(settings_.tlsCert, settings_.tlsKey);
     }
+    router_.add(
+        Router::Match::exactly, "/healthz", "healthz", [this](const http::Request& request, const AnswerContext&) {
+            try {
+                auto lease = pool_->borrow();
+                db::execute(lease.get(), "SELECT 1");
+                return http::jsonResponse(request, http::Status::ok, {{"status", "ok"}});
+            } catch (const db::DatabaseUnavailable&) {
+                return http::errorResponse(request, http::Status::service_unavailable, "the database is unreachable");
+            }
+        });
+    router_.add(Router::Match::exactly, "/metrics", "metrics",
+                [this](const http::Request& request, const AnswerContext&) {
+                    return textResponse(request, http::Status::ok, metrics_.render(), "text/plain; version=0.0.4");
+                });
 }
 
 Server::~Server() {
@@ -155,7 +179,11 @@ Server::~Server() {
 void Server::setAccess(std::unique_ptr<tree::TreeAccess> access) { access_ = std::move(access); }
 void Server::setTokenVerifier(tree::TokenVerifier verifier) { verifier_ = std::move(verifier); }
 void Server::addRoute(std::string prefix, Route route) {
-    extraRoutes_.emplace_back(std::move(prefix), std::move(route));
+    std::string name = prefix;
+    std::erase(name, '/');
+    router_.add(
+        Router::Match::startsWith, std::move(prefix), std::move(name),
+        [route = std::move(route)](const http::Request& request, const AnswerContext&) { return route(request); });
 }
 
 // ---- starting and stopping ----
@@ -167,6 +195,11 @@ void Server::start() {
     }
     routes_ = std::make_unique<tree::TreeRoutes>(*pool_, *store_, *access_, verifier_, log_, queryCache_.get(),
                                                  tree::WriteLimits{settings_.maxWriteNodes});
+    // Last, so that a route added by a prefix takes its ".json" paths as well.
+    router_.add(Router::Match::endsWith, ".json", "tree",
+                [this](const http::Request& request, const AnswerContext& context) {
+                    return routes_->handle(request, context.logEnd);
+                });
     hub_ = std::make_unique<events::StreamHub>(*routes_);
     feed_ = std::make_unique<events::ChangeFeed>(
         *pool_, *hub_, log_, [this](double lag) { metrics_.noteNotifyLag(lag); }, queryCache_.get());
@@ -241,29 +274,6 @@ void Server::stop() {
 
 // ---- answering one request ----
 
-namespace {
-
-http::Response textResponse(const http::Request& request, http::Status status, std::string body, const char* type) {
-    http::Response response{status, request.version()};
-    response.set(bh::field::content_type, type);
-    response.keep_alive(request.keep_alive());
-    response.body() = std::move(body);
-    response.prepare_payload();
-    return response;
-}
-
-}  // namespace
-
-// A tree read, which a kept answer may serve: no other route takes its path.
-static bool readsTheTree(const std::vector<std::pair<std::string, Server::Route>>& extraRoutes,
-                         const http::Request& request) {
-    std::string_view target(request.target().data(), request.target().size());
-    std::string_view path = target.substr(0, target.find('?'));
-    return request.method() == bh::verb::get && path.ends_with(".json") &&
-           std::none_of(extraRoutes.begin(), extraRoutes.end(),
-                        [&](const auto& route) { return path.starts_with(route.first); });
-}
-
 // The log's end read after now (server/tree/SharedLogEnd), waited for without holding the thread.
 static awaitable<std::optional<std::int64_t>> logEndSinceNow(tree::SharedLogEnd& logEnd) {
     co_return co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::optional<std::int64_t>)>(
@@ -280,27 +290,11 @@ static awaitable<std::optional<std::int64_t>> logEndSinceNow(tree::SharedLogEnd&
         use_awaitable);
 }
 
-static http::Response answer(Server& server, db::ConnectionPool& pool, tree::TreeRoutes& routes,
-                             const std::vector<std::pair<std::string, Server::Route>>& extraRoutes,
-                             const http::Request& request, engine::Log& log,
-                             std::optional<std::int64_t> logEnd = std::nullopt) {
-    std::string_view target(request.target().data(), request.target().size());
-    std::string_view path = target.substr(0, target.find('?'));
+static http::Response answer(const Router& router, const http::Request& request, const AnswerContext& context,
+                             engine::Log& log) {
+    const std::string_view path = pathOf(request);
     try {
-        if (path == "/healthz") {
-            try {
-                auto lease = pool.borrow();
-                db::execute(lease.get(), "SELECT 1");
-                return http::jsonResponse(request, http::Status::ok, {{"status", "ok"}});
-            } catch (const db::DatabaseUnavailable&) {
-                return http::errorResponse(request, http::Status::service_unavailable, "the database is unreachable");
-            }
-        }
-        if (path == "/metrics")
-            return textResponse(request, http::Status::ok, server.metrics().render(), "text/plain; version=0.0.4");
-        for (const auto& [prefix, route] : extraRoutes)
-            if (path.starts_with(prefix)) return route(request);
-        if (path.ends_with(".json")) return routes.handle(request, logEnd);
+        if (const auto* route = router.find(path)) return route->answer(request, context);
         return http::errorResponse(request, http::Status::not_found, "nothing is served at this path");
     } catch (const db::DatabaseUnavailable& unavailable) {
         log.warning("server: the database is unreachable: {}", engine::quote(unavailable.what()));
@@ -336,11 +330,7 @@ std::optional<http::Response> Server::refusalBeforeBody(const http::Request& hea
                                                         const std::string& address, std::size_t& bodyLimit) const {
     if (auto problem = http::framingProblem(header))
         return http::errorResponse(header, http::Status::bad_request, *problem);
-    std::string_view target(header.target().data(), header.target().size());
-    std::string_view path = target.substr(0, target.find('?'));
-    const bool treeWrite = path.ends_with(".json") && header.method() != bh::verb::get &&
-                           !std::any_of(extraRoutes_.begin(), extraRoutes_.end(),
-                                        [&](const auto& route) { return path.starts_with(route.first); });
+    const bool treeWrite = takenBy(router_, header, "tree") && header.method() != bh::verb::get;
     bodyLimit = settings_.serviceBodyBytes;
     if (treeWrite) {
         // A token is checked before its body is read, so a refused one costs no more than its header.
@@ -358,7 +348,7 @@ std::optional<http::Response> Server::refusalBeforeBody(const http::Request& hea
             if (auto wait = writesByAddress_->take(address)) return tooMany(header, *wait, "writes from this address");
         bodyLimit = settings_.maxWriteBytes;
     }
-    if (path.starts_with("/auth/") && header.method() == bh::verb::post && !isLoopback(address))
+    if (takenBy(router_, header, "auth") && header.method() == bh::verb::post && !isLoopback(address))
         if (auto wait = signInsByAddress_->take(address)) return tooMany(header, *wait, "sign-ins from this address");
     if (contentLength && *contentLength > bodyLimit)
         return http::errorResponse(header, http::Status::payload_too_large,
@@ -468,9 +458,7 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
                 parser.get(), length ? std::optional<std::uint64_t>(*length) : std::nullopt, address, bodyLimit);
             if (early) {
                 early->keep_alive(false);
-                server.metrics_.countRequest(
-                    routeOf(std::string_view(parser.get().target().data(), parser.get().target().size())),
-                    early->result_int(), 0);
+                server.metrics_.countRequest(routeName(server.router_, parser.get()), early->result_int(), 0);
                 lowest.expires_after(seconds(server.settings_.streamWriteTimeoutSeconds));
                 co_await bh::async_write(stream, *early, asio::redirect_error(use_awaitable, failed));
                 break;
@@ -505,9 +493,7 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
             break;
         }
         http::Request request = parser.release();
-        if (wantsEventStream(request) && std::string_view(request.target().data(), request.target().size())
-                                             .substr(0, request.target().find('?'))
-                                             .ends_with(".json")) {
+        if (wantsEventStream(request) && takenBy(server.router_, request, "tree")) {
             {
                 // A stream is not idle: it is not among those closed to make room.
                 std::lock_guard lock(idleMutex);
@@ -520,12 +506,18 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
         // A read is answered on this thread, blocking it on the database for the time of one
         // indexed read. A write may wait for the one write lock behind other writes, so it
         // waits on a writer thread instead, and the other connections of this thread go on.
-        std::optional<std::int64_t> logEnd;
-        if (server.logEnd_ && readsTheTree(server.extraRoutes_, request))
-            logEnd = co_await logEndSinceNow(*server.logEnd_);
-        const auto respond = [&] {
-            return answer(server, *server.pool_, *server.routes_, server.extraRoutes_, request, server.log_, logEnd);
-        };
+        // A tree read may be served from a kept answer, which must have seen the log's end: a
+        // lone read learns it itself, one among others shares a reading with them.
+        AnswerContext context;
+        if (server.logEnd_ && request.method() == bh::verb::get && takenBy(server.router_, request, "tree")) {
+            if (server.logEnd_->idle()) {
+                context.logEnd = [&server](PGconn* pooled) { return server.logEnd_->readHere(pooled); };
+            } else {
+                const std::optional<std::int64_t> shared = co_await logEndSinceNow(*server.logEnd_);
+                context.logEnd = [shared](PGconn*) { return shared; };
+            }
+        }
+        const auto respond = [&] { return answer(server.router_, request, context, server.log_); };
         http::Response response;
         if (request.method() == bh::verb::get)
             response = respond();
@@ -533,8 +525,7 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
             response = co_await asio::co_spawn(
                 *writers, [&]() -> awaitable<http::Response> { co_return respond(); }, use_awaitable);
         if (server.stopping_) response.keep_alive(false);
-        server.metrics_.countRequest(routeOf(std::string_view(request.target().data(), request.target().size())),
-                                     response.result_int(),
+        server.metrics_.countRequest(routeName(server.router_, request), response.result_int(),
                                      std::chrono::duration<double>(Clock::now() - started).count());
         lowest.expires_after(seconds(server.settings_.streamWriteTimeoutSeconds));
         co_await bh::async_write(stream, response, asio::redirect_error(use_awaitable, failed));

@@ -17,6 +17,7 @@
 #include "engine/Log.h"
 #include "server/app/Metrics.h"
 #include "server/app/RateLimit.h"
+#include "server/app/Router.h"
 #include "server/app/ServerSettings.h"
 #include "server/http/HttpTypes.h"
 #include "server/tree/TokenCheck.h"
@@ -53,7 +54,8 @@ public:
     /// (default: every token refused).
     void setAccess(std::unique_ptr<tree::TreeAccess> access);
     void setTokenVerifier(tree::TokenVerifier verifier);
-    /// Before start(): requests whose path starts with `prefix` go to `route` (any request thread).
+    /// Before start(): requests whose path starts with `prefix` go to `route` (any request
+    /// thread); the metrics count them under the prefix's name ("/auth/" as "auth").
     void addRoute(std::string prefix, Route route);
 
     /// Binds and serves on background threads; throws when the port cannot be bound.
@@ -95,7 +97,7 @@ private:
     std::unique_ptr<tree::TreeRoutes> routes_;
     std::unique_ptr<events::StreamHub> hub_;
     std::unique_ptr<events::ChangeFeed> feed_;
-    std::vector<std::pair<std::string, Route>> extraRoutes_;
+    Router router_;
     std::unique_ptr<RateLimit> writesByAccount_;
     std::unique_ptr<RateLimit> writesByAddress_;
     std::unique_ptr<RateLimit> signInsByAddress_;

@@ -59,6 +59,7 @@ const std::map<std::string, Reader>& readers() {
         {"writesPerMinutePerAccount", number(&ServerSettings::writesPerMinutePerAccount, 0)},
         {"writesPerMinutePerAddress", number(&ServerSettings::writesPerMinutePerAddress, 0)},
         {"signInsPerMinutePerAddress", number(&ServerSettings::signInsPerMinutePerAddress, 0)},
+        {"signInsPerMinutePerAccount", number(&ServerSettings::signInsPerMinutePerAccount, 0)},
         {"serviceBodyBytes", number(&ServerSettings::serviceBodyBytes, 0)},
         {"queryCacheEntries", number(&ServerSettings::queryCacheEntries, 0)},
         {"maxWriteBytes", number(&ServerSettings::maxWriteBytes, 1)},

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "server/auth/SqlCall.h"
+#include "server/db/PgResult.h"
 
 namespace server::auth {
 
@@ -13,9 +13,9 @@ namespace {
 constexpr char kUidAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kUidLength = 28;
 
-Account accountOf(const SqlCall& call) {
-    return Account{call.text(0, 0), call.text(0, 1), call.text(0, 2),
-                   call.text(0, 3), call.text(0, 4), call.text(0, 5)};
+Account accountOf(const db::PgResult& row) {
+    return Account{db::field(row, 0, 0), db::field(row, 0, 1), db::field(row, 0, 2),
+                   db::field(row, 0, 3), db::field(row, 0, 4), db::field(row, 0, 5)};
 }
 
 }  // namespace
@@ -36,33 +36,35 @@ std::string AccountStore::newUid() {
 std::optional<Account> AccountStore::signIn(PGconn* connection, const ProviderIdentity& identity, std::string* error) {
     // The uid offered is used only when the (provider, subject) is new; otherwise the row
     // that is there keeps its own.
-    SqlCall call(connection,
-                 "INSERT INTO auth_accounts (uid, provider, subject, display_name, email, photo_url) "
-                 "VALUES ($1, $2, $3, $4, $5, $6) "
-                 "ON CONFLICT (provider, subject) DO UPDATE SET display_name = EXCLUDED.display_name, "
-                 "email = EXCLUDED.email, photo_url = EXCLUDED.photo_url, signed_in_at = now() "
-                 "RETURNING uid, provider, subject, display_name, email, photo_url",
-                 {newUid(), identity.provider, identity.subject, identity.name, identity.email, identity.picture});
-    if (call.rows() != 1) {
-        if (error) *error = call.error();
-        return std::nullopt;
+    try {
+        auto row = db::execute(
+            connection,
+            "INSERT INTO auth_accounts (uid, provider, subject, display_name, email, photo_url) "
+            "VALUES ($1, $2, $3, $4, $5, $6) "
+            "ON CONFLICT (provider, subject) DO UPDATE SET display_name = EXCLUDED.display_name, "
+            "email = EXCLUDED.email, photo_url = EXCLUDED.photo_url, signed_in_at = now() "
+            "RETURNING uid, provider, subject, display_name, email, photo_url",
+            {newUid(), identity.provider, identity.subject, identity.name, identity.email, identity.picture});
+        if (PQntuples(row.get()) == 1) return accountOf(row);
+        if (error) *error = "the account was not written";
+    } catch (const std::exception& failure) {
+        if (error) *error = failure.what();
     }
-    return accountOf(call);
+    return std::nullopt;
 }
 
 std::optional<Account> AccountStore::find(PGconn* connection, std::string_view uid, std::string* error) {
-    SqlCall call(connection,
-                 "SELECT uid, provider, subject, display_name, email, photo_url FROM auth_accounts WHERE uid = $1",
-                 {uid});
-    if (!call.ok()) {
-        if (error) *error = call.error();
-        return std::nullopt;
-    }
-    if (call.rows() != 1) {
+    try {
+        auto row = db::execute(
+            connection,
+            "SELECT uid, provider, subject, display_name, email, photo_url FROM auth_accounts WHERE uid = $1",
+            {std::string(uid)});
+        if (PQntuples(row.get()) == 1) return accountOf(row);
         if (error) *error = "no such account";
-        return std::nullopt;
+    } catch (const std::exception& failure) {
+        if (error) *error = failure.what();
     }
-    return accountOf(call);
+    return std::nullopt;
 }
 
 }  // namespace server::auth

@@ -8,7 +8,7 @@
 
 #include "platform/auth/Base64Url.h"
 #include "server/auth/IdTokens.h"
-#include "server/auth/SqlCall.h"
+#include "server/db/PgResult.h"
 
 namespace server::auth {
 
@@ -23,7 +23,11 @@ std::string randomText(std::size_t bytes) {
 }
 
 RefreshUse failed(PGconn* connection, std::string error) {
-    PQclear(PQexec(connection, "ROLLBACK"));
+    try {
+        db::execute(connection, "ROLLBACK");
+    } catch (const std::exception&) {
+        // The connection is gone or has no transaction open: nothing is left to undo.
+    }
     RefreshUse use;
     use.verdict = RefreshVerdict::DatabaseFailed;
     use.error = std::move(error);
@@ -31,8 +35,7 @@ RefreshUse failed(PGconn* connection, std::string error) {
 }
 
 RefreshUse refused(PGconn* connection, RefreshVerdict verdict) {
-    SqlCall commit(connection, "COMMIT");
-    if (!commit.ok()) return failed(connection, commit.error());
+    db::execute(connection, "COMMIT");
     RefreshUse use;
     use.verdict = verdict;
     return use;
@@ -55,12 +58,14 @@ std::string RefreshTokens::hashOf(std::string_view token) {
 std::optional<std::string> RefreshTokens::insert(PGconn* connection, std::string_view uid, std::string_view family,
                                                  std::chrono::system_clock::time_point now, std::string* error) const {
     std::string token = randomText(32);
-    SqlCall call(connection,
-                 "INSERT INTO auth_refresh_tokens (token_hash, uid, family, expires_at) "
-                 "VALUES (decode($1, 'hex'), $2, $3, $4)",
-                 {hashOf(token), uid, family, std::to_string(unixSeconds(now) + lifetime_.count())});
-    if (!call.ok()) {
-        if (error) *error = call.error();
+    try {
+        db::execute(connection,
+                    "INSERT INTO auth_refresh_tokens (token_hash, uid, family, expires_at) "
+                    "VALUES (decode($1, 'hex'), $2, $3, $4)",
+                    {hashOf(token), std::string(uid), std::string(family),
+                     std::to_string(unixSeconds(now) + lifetime_.count())});
+    } catch (const std::exception& failure) {
+        if (error) *error = failure.what();
         return std::nullopt;
     }
     return token;
@@ -77,67 +82,71 @@ RefreshUse RefreshTokens::use(PGconn* connection, std::string_view token,
     const std::string hash = hashOf(token);
     const std::string seconds = std::to_string(unixSeconds(now));
 
-    SqlCall begin(connection, "BEGIN");
-    if (!begin.ok()) return failed(connection, begin.error());
-    // The row lock of this update makes a second use of the same token wait, then find it spent.
-    SqlCall spend(connection,
-                  "UPDATE auth_refresh_tokens SET used_at = $2 "
-                  "WHERE token_hash = decode($1, 'hex') AND used_at IS NULL AND NOT revoked AND expires_at > $2 "
-                  "RETURNING uid, family",
-                  {hash, seconds});
-    if (!spend.ok()) return failed(connection, spend.error());
+    try {
+        db::execute(connection, "BEGIN");
+        // The row lock of this update makes a second use of the same token wait, then find it spent.
+        auto spend = db::execute(connection,
+                                 "UPDATE auth_refresh_tokens SET used_at = $2 "
+                                 "WHERE token_hash = decode($1, 'hex') AND used_at IS NULL AND NOT revoked "
+                                 "AND expires_at > $2 RETURNING uid, family",
+                                 {hash, seconds});
 
-    // A token spent within the grace, by a client that never heard the answer: the same
-    // family goes on with a fresh successor (the one handed out before stays good too).
-    std::string uid, family;
-    if (spend.rows() == 1) {
-        uid = spend.text(0, 0);
-        family = spend.text(0, 1);
-    } else {
-        SqlCall again(connection,
-                      "SELECT uid, family FROM auth_refresh_tokens WHERE token_hash = decode($1, 'hex') "
-                      "AND used_at IS NOT NULL AND used_at > $2 AND NOT revoked AND expires_at > $3 FOR UPDATE",
-                      {hash, std::to_string(unixSeconds(now) - reuseGrace_.count()), seconds});
-        if (!again.ok()) return failed(connection, again.error());
-        if (again.rows() == 1) {
-            uid = again.text(0, 0);
-            family = again.text(0, 1);
+        // A token spent within the grace, by a client that never heard the answer: the same
+        // family goes on with a fresh successor (the one handed out before stays good too).
+        std::string uid, family;
+        if (PQntuples(spend.get()) == 1) {
+            uid = db::field(spend, 0, 0);
+            family = db::field(spend, 0, 1);
+        } else {
+            auto again =
+                db::execute(connection,
+                            "SELECT uid, family FROM auth_refresh_tokens WHERE token_hash = decode($1, 'hex') "
+                            "AND used_at IS NOT NULL AND used_at > $2 AND NOT revoked AND expires_at > $3 FOR UPDATE",
+                            {hash, std::to_string(unixSeconds(now) - reuseGrace_.count()), seconds});
+            if (PQntuples(again.get()) == 1) {
+                uid = db::field(again, 0, 0);
+                family = db::field(again, 0, 1);
+            }
         }
-    }
 
-    if (uid.empty()) {
-        SqlCall look(connection,
-                     "SELECT used_at IS NOT NULL, revoked, family FROM auth_refresh_tokens "
-                     "WHERE token_hash = decode($1, 'hex')",
-                     {hash});
-        if (!look.ok()) return failed(connection, look.error());
-        if (look.rows() == 0) return refused(connection, RefreshVerdict::Unknown);
-        if (look.text(0, 1) == "t") return refused(connection, RefreshVerdict::Revoked);
-        if (look.text(0, 0) == "t") {
-            SqlCall revoke(connection, "UPDATE auth_refresh_tokens SET revoked = true WHERE family = $1",
-                           {look.text(0, 2)});
-            if (!revoke.ok()) return failed(connection, revoke.error());
-            return refused(connection, RefreshVerdict::Used);
+        if (uid.empty()) {
+            auto look = db::execute(connection,
+                                    "SELECT used_at IS NOT NULL, revoked, family FROM auth_refresh_tokens "
+                                    "WHERE token_hash = decode($1, 'hex')",
+                                    {hash});
+            if (PQntuples(look.get()) == 0) return refused(connection, RefreshVerdict::Unknown);
+            if (db::field(look, 0, 1) == "t") return refused(connection, RefreshVerdict::Revoked);
+            if (db::field(look, 0, 0) == "t") {
+                db::execute(connection, "UPDATE auth_refresh_tokens SET revoked = true WHERE family = $1",
+                            {db::field(look, 0, 2)});
+                return refused(connection, RefreshVerdict::Used);
+            }
+            return refused(connection, RefreshVerdict::Expired);
         }
-        return refused(connection, RefreshVerdict::Expired);
-    }
 
-    RefreshUse use;
-    std::string error;
-    auto account = AccountStore::find(connection, uid, &error);
-    if (!account) return failed(connection, error);
-    auto next = insert(connection, account->uid, family, now, &error);
-    if (!next) return failed(connection, error);
-    SqlCall commit(connection, "COMMIT");
-    if (!commit.ok()) return failed(connection, commit.error());
-    use.verdict = RefreshVerdict::Rotated;
-    use.account = std::move(*account);
-    use.newToken = std::move(*next);
-    return use;
+        RefreshUse use;
+        std::string error;
+        auto account = AccountStore::find(connection, uid, &error);
+        if (!account) return failed(connection, error);
+        auto next = insert(connection, account->uid, family, now, &error);
+        if (!next) return failed(connection, error);
+        db::execute(connection, "COMMIT");
+        use.verdict = RefreshVerdict::Rotated;
+        use.account = std::move(*account);
+        use.newToken = std::move(*next);
+        return use;
+    } catch (const std::exception& failure) {
+        return failed(connection, failure.what());
+    }
 }
 
 bool RefreshTokens::revokeAll(PGconn* connection, std::string_view uid) {
-    return SqlCall(connection, "UPDATE auth_refresh_tokens SET revoked = true WHERE uid = $1", {uid}).ok();
+    try {
+        db::execute(connection, "UPDATE auth_refresh_tokens SET revoked = true WHERE uid = $1", {std::string(uid)});
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace server::auth

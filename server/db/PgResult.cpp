@@ -14,7 +14,10 @@ namespace {
 PgResult checked(PGconn* connection, PgResult result) {
     auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
-    std::string message = result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection);
+    // The primary message only: the detail line of some errors repeats a row's values (a
+    // duplicate key's, say), and messages end up in the log.
+    const char* primary = result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    std::string message = primary ? primary : PQerrorMessage(connection);
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
     if (PQstatus(connection) != CONNECTION_OK) throw DatabaseUnavailable(message);
     // A server shutting down or a backend killed answers an error first, then drops the line.

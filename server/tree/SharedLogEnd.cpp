@@ -25,6 +25,27 @@ SharedLogEnd::~SharedLogEnd() {
     if (connection_) PQfinish(connection_);
 }
 
+bool SharedLogEnd::idle() {
+    std::lock_guard lock(mutex_);
+    return readingHere_ == 0 && !threadReading_ && waiting_.empty();
+}
+
+std::int64_t SharedLogEnd::readHere(PGconn* connection) {
+    {
+        std::lock_guard lock(mutex_);
+        ++readingHere_;
+    }
+    struct Done {
+        SharedLogEnd& logEnd;
+        ~Done() {
+            std::lock_guard lock(logEnd.mutex_);
+            --logEnd.readingHere_;
+        }
+    } done{*this};
+    readings_.fetch_add(1);
+    return TreeStore::logEnd(connection);
+}
+
 void SharedLogEnd::read(Then then) {
     bool wasIdle = false;
     {
@@ -42,11 +63,13 @@ void SharedLogEnd::run() {
         std::vector<Then> batch;
         batch.swap(waiting_);
         const bool stopping = stopping_;
+        threadReading_ = true;
         lock.unlock();
         // Begun after every caller in the batch asked: the ones asking from now wait for the next.
         const std::optional<std::int64_t> end = stopping ? std::nullopt : readOnce();
         for (auto& then : batch) then(end);
         lock.lock();
+        threadReading_ = false;
         if (stopping && waiting_.empty()) return;
     }
 }

@@ -9,6 +9,7 @@
 #include "server/db/DatabaseUnavailable.h"
 #include "server/http/Responses.h"
 #include "server/tree/DayEntries.h"
+#include "server/tree/ScoreCeilings.h"
 #include "server/tree/TreeWriteBody.h"
 
 namespace server::tree {
@@ -75,7 +76,7 @@ bool TreeRoutes::allowsRead(PGconn* connection, const TreePath& path, const Tree
     return access_.allowsRead(path, viewer, dataAt);
 }
 
-http::Response TreeRoutes::handle(const http::Request& request, std::optional<std::int64_t> logEnd) {
+http::Response TreeRoutes::handle(const http::Request& request, const LogEnd& logEnd) {
     auto parsed = parseTreeRequest(request);
     if (auto* why = std::get_if<std::string>(&parsed)) {
         log_.info("tree: refused {} {}: {}", std::string(request.method_string()),
@@ -103,7 +104,7 @@ http::Response TreeRoutes::handle(const http::Request& request, std::optional<st
 }
 
 http::Response TreeRoutes::read(const http::Request& request, const TreeRequest& tree, const Caller& caller,
-                                PGconn* connection, std::optional<std::int64_t> logEnd) {
+                                PGconn* connection, const LogEnd& logEnd) {
     if (!allowsRead(connection, tree.path, caller.viewer)) return refusal(request, caller.viewer);
     std::string json = answer(connection, tree, logEnd);
     std::string etag = tree.wantsEtag ? TreeStore::etagOfJson(json) : std::string();
@@ -112,7 +113,7 @@ http::Response TreeRoutes::read(const http::Request& request, const TreeRequest&
     return response;
 }
 
-std::string TreeRoutes::answer(PGconn* connection, const TreeRequest& tree, std::optional<std::int64_t> logEnd) {
+std::string TreeRoutes::answer(PGconn* connection, const TreeRequest& tree, const LogEnd& logEnd) {
     auto ask = [&] {
         if (tree.query.isQuery())
             return (tree.shallow ? store_.queryShallow(connection, tree.path, tree.query)
@@ -122,9 +123,11 @@ std::string TreeRoutes::answer(PGconn* connection, const TreeRequest& tree, std:
             .toJsonText();
     };
     if (!queryCache_ || !logEnd) return ask();
-    const std::string key = TreeQueryCache::keyOf(tree.path, tree.query, tree.shallow);
     // Every write answered before the request came is at or below the log's end.
-    if (auto kept = queryCache_->find(key, *logEnd)) return std::move(*kept);
+    const std::optional<std::int64_t> committed = logEnd(connection);
+    if (!committed) return ask();
+    const std::string key = TreeQueryCache::keyOf(tree.path, tree.query, tree.shallow);
+    if (auto kept = queryCache_->find(key, *committed)) return std::move(*kept);
     const std::uint64_t mark = queryCache_->mark();
     std::string answer = ask();
     queryCache_->keep(key, tree.path, answer, mark);
@@ -145,18 +148,21 @@ http::Response TreeRoutes::write(const http::Request& request, const TreeRequest
             request, Status::payload_too_large,
             fmt::format("the write makes more than {} nodes, the most a write may make", limits_.maxNodes));
     }
-    if (auto why = scoreDayEntries(tree.path, std::get<WriteBody>(read))) {
+    const bool checksScores = access_.checksScores();
+    if (auto why = checksScores ? scoreDayEntries(tree.path, std::get<WriteBody>(read)) : std::nullopt) {
         log_.info("tree: refused a write at {}: {}", engine::quote(platform::toSlashPath(tree.path)), *why);
         return errorResponse(request, Status::bad_request, *why);
     }
     const auto& merge = std::get<WriteBody>(read).merge;
     const auto& body = std::get<WriteBody>(read).json;
+    std::optional<std::string> aboveCeiling;
     auto allowed = [&](const ValueAt& dataAt, const ValueAt& newDataAt) {
         for (const auto& [relative, unused] : changes)
             if (!access_.allowsWrite(joined(tree.path, relative), caller.viewer, dataAt, newDataAt,
                                      tree.ifMatch.has_value()))
                 return false;
-        return true;
+        if (checksScores) aboveCeiling = scoreAboveCeiling(tree.path, changes, newDataAt);
+        return !aboveCeiling;
     };
     const bool merging = std::any_of(merge.begin(), merge.end(), [](const platform::TreeMergeChange& change) {
         return change.rule != platform::TreeMergeRule::Replace;
@@ -165,6 +171,10 @@ http::Response TreeRoutes::write(const http::Request& request, const TreeRequest
         return errorResponse(request, Status::bad_request, "a merging update carries no If-Match: it joins as it is");
     WriteOutcome outcome = store_.write(connection, tree.path, changes, tree.method == TreeRequest::Method::Patch,
                                         tree.ifMatch, allowed, merging ? &merge : nullptr);
+    if (outcome.kind == WriteOutcome::Kind::Refused && aboveCeiling) {
+        log_.info("tree: refused a write at {}: {}", engine::quote(platform::toSlashPath(tree.path)), *aboveCeiling);
+        return errorResponse(request, Status::forbidden, *aboveCeiling);
+    }
     if (outcome.kind == WriteOutcome::Kind::Refused) return refusal(request, caller.viewer);
     if (outcome.kind == WriteOutcome::Kind::Conflict) {
         auto response = jsonResponse(request, Status::precondition_failed, outcome.value.toJson());

@@ -4,6 +4,7 @@
 // connection (server/events) after authorize() lets them.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -37,11 +38,14 @@ public:
     TreeRoutes(db::ConnectionPool& pool, const TreeStore& store, const TreeAccess& access, TokenVerifier verifier,
                engine::Log& log, TreeQueryCache* queryCache = nullptr, WriteLimits limits = {});
 
+    /// The database log's end read after the request came (server/tree/SharedLogEnd), given
+    /// the request's connection; nullopt when it is not known.
+    using LogEnd = std::function<std::optional<std::int64_t>(PGconn* connection)>;
+
     /// Answers a request for "/<path>.json" that is not an event stream. A read may be
-    /// answered from the kept answers when `logEnd` is the database log's end read after the
-    /// request came (server/tree/SharedLogEnd); otherwise it goes to the database. Blocks on
-    /// the database; any request thread.
-    http::Response handle(const http::Request& request, std::optional<std::int64_t> logEnd = std::nullopt);
+    /// answered from the kept answers when `logEnd` tells the log's end; otherwise it goes to
+    /// the database. Blocks on the database; any request thread.
+    http::Response handle(const http::Request& request, const LogEnd& logEnd = {});
 
     /// The caller of a parsed request, or the 401 that refuses its token.
     std::variant<Caller, http::Response> authenticate(const http::Request& request, const TreeRequest& tree) const;
@@ -55,9 +59,9 @@ public:
 
 private:
     http::Response read(const http::Request& request, const TreeRequest& tree, const Caller& caller, PGconn* connection,
-                        std::optional<std::int64_t> logEnd);
+                        const LogEnd& logEnd);
     /// The answer's JSON text, kept or read.
-    std::string answer(PGconn* connection, const TreeRequest& tree, std::optional<std::int64_t> logEnd);
+    std::string answer(PGconn* connection, const TreeRequest& tree, const LogEnd& logEnd);
     http::Response write(const http::Request& request, const TreeRequest& tree, const Caller& caller,
                          PGconn* connection);
 

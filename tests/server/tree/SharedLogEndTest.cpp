@@ -1,11 +1,12 @@
 // The log's end shared by the requests that ask together: each caller gets an end at or past
-// every commit made before it asked, however the callers and the readings fall together, and
-// no end at all when the database cannot be asked.
+// every commit made before it asked, however the callers, their own readings and the shared
+// ones fall together, and no end at all when the database cannot be asked.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,13 +39,14 @@ TEST(SharedLogEnd, EachCallerGetsAnEndPastEveryCommitMadeBeforeItAsked) {
     std::atomic<int> behind{0};
     std::vector<std::thread> threads;
     for (int caller = 0; caller < callers; ++caller)
-        threads.emplace_back([&] {
+        threads.emplace_back([&, caller] {
             auto lease = pool.borrow();
             for (int turn = 0; turn < turns; ++turn) {
                 // Other callers' readings are on their way while this one commits and asks.
                 execute(lease.get(), "INSERT INTO written VALUES (1)");
                 const std::int64_t committed = TreeStore::logEnd(lease.get());
-                const auto end = endFrom(logEnd);
+                // As the server asks: itself when nothing is under way (some callers), else shared.
+                const auto end = caller % 2 == 0 && logEnd.idle() ? logEnd.readHere(lease.get()) : endFrom(logEnd);
                 if (!end || *end < committed) ++behind;
             }
         });
