@@ -51,8 +51,8 @@ class Game {
     await this.ready();
   }
 
+  // No wait for IndexedDB first: what a console answer reported is kept already.
   async reload() {
-    await this.page.evaluate(() => window.lumapip.flushed());
     await this.page.reload({ waitUntil: 'load', timeout: 120000 });
     await this.ready();
   }
