@@ -182,9 +182,11 @@ void DataController::GetPlayerInfo() {
     if (!player.valid()) return;
     engine().log().info("loading the records of player {}", Globals::id);
     engine::Handle<DataController> self(this);
+    ++playerInfoLoads_;
     player.getValueOnce([self](const platform::ReadResult& result) {
         DataController* controller = self.get();
         if (!controller) return;
+        --controller->playerInfoLoads_;
         if (result.faulted) {
             controller->engine().log().error("GetPlayerInfo-ERROR----------> {}", result.error);
             const auto* tree = platform::services().tree;

@@ -62,6 +62,8 @@ public:
                       const std::string& profilePic);
     /// Load the player's three mode records into userData and Globals::UserDataRef.
     void GetPlayerInfo();
+    /// A load of GetPlayerInfo has not been answered yet (neither records nor a failure).
+    bool loadingPlayerInfo() const { return playerInfoLoads_ > 0; }
 
     // --- progress writes (after a win) ----------------------------------------------------
     /// The signed-in player's entry of the day's board `board` under Daily/{date}/{mode}/{uid}
@@ -131,4 +133,5 @@ private:
     platform::TreeListener leadersListener_;
     // The player's records could not be read while the server was away: read them once it is back.
     bool recordsAwaitServer_ = false;
+    int playerInfoLoads_ = 0;  // GetPlayerInfo reads not answered yet
 };

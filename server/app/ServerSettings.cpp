@@ -55,6 +55,7 @@ const std::map<std::string, Reader>& readers() {
         {"streamWriteTimeoutSeconds", number(&ServerSettings::streamWriteTimeoutSeconds, 0.01)},
         {"idleConnectionSeconds", number(&ServerSettings::idleConnectionSeconds, 0.01)},
         {"refreshReuseGraceSeconds", number(&ServerSettings::refreshReuseGraceSeconds, 0)},
+        {"idTokenLifetimeSeconds", number(&ServerSettings::idTokenLifetimeSeconds, 1)},
         {"maxConnections", number(&ServerSettings::maxConnections, 0)},
         {"writesPerMinutePerAccount", number(&ServerSettings::writesPerMinutePerAccount, 0)},
         {"writesPerMinutePerAddress", number(&ServerSettings::writesPerMinutePerAddress, 0)},

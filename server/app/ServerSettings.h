@@ -32,6 +32,8 @@ struct ServerSettings {
     /// A refresh token shown again this soon after its rotation is answered with a fresh
     /// successor, not taken for a stolen copy: the answer of the first use may have been lost.
     double refreshReuseGraceSeconds = 60;
+    /// How long an ID token is taken after it was issued; clients renew theirs before then.
+    double idTokenLifetimeSeconds = 3600;
     /// The largest write: its body's bytes (refused from its header when it says its length)
     /// and the nodes its value makes (each key and each value below the written place). A
     /// larger one is answered 413 naming the limit. Below them, a write holds up only the

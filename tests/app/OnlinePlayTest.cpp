@@ -357,6 +357,10 @@ TEST_F(OnlinePlay, TwoDevicesOfOnePlayerJoinTheirWinsAcrossACut) {
         game->ask("press Play");
         game->ask("press NoTimeLimit");
         game->ask("step 1.5");
+        // The panel applies the record once its load is answered, a few frames later on a
+        // device whose link was cut.
+        const std::string third = "object Mode1LevelSelection/Levels/Grid4X4";
+        for (int i = 0; i < 50 && game->ask(third)["stars"].get<int>() == 0; ++i) settle(*game);
         for (const char* won : {"Grid3X2", "Grid4X3", "Grid4X4"})
             EXPECT_GT(game->ask(std::string("object Mode1LevelSelection/Levels/") + won)["stars"].get<int>(), 0) << won;
         EXPECT_EQ(game->ask("object Mode1LevelSelection/Levels/Grid5X4")["pressable"], true);
