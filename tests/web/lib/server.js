@@ -72,13 +72,19 @@ class GameServer {
   }
   /// What the server holds at PATH of the tree, read as the player NAME signed in through the
   /// development identity provider (the rules show a player's records to that player alone).
+  /// One sign-in serves every read: the server limits sign-ins per account.
   async read(treePath, name, email) {
     const post = async (where, body) => (await fetch(this.origin + where, {
       method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) })).json();
-    const issued = await post('/dev-idp/google/token', { name, email });
-    const session = await post('/auth/v1/signIn', { provider: 'google', token: issued.token });
+    this.sessions = this.sessions || new Map();
+    if (!this.sessions.has(email)) {
+      const issued = await post('/dev-idp/google/token', { name, email });
+      const session = await post('/auth/v1/signIn', { provider: 'google', token: issued.token });
+      if (!session.idToken) throw new Error(`${name} cannot sign in at the server: ${JSON.stringify(session)}`);
+      this.sessions.set(email, session.idToken);
+    }
     const answer = await fetch(`${this.origin}/${treePath}.json`,
-      { headers: { Authorization: `Bearer ${session.idToken}` } });
+      { headers: { Authorization: `Bearer ${this.sessions.get(email)}` } });
     return answer.ok ? answer.json() : null;
   }
 
