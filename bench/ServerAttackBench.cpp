@@ -10,6 +10,10 @@
 //   ServerBodyWithoutToken      a write promising 100 MB with no token, behind the shipped
 //                               rules, its body sent as fast as the socket takes it: what was
 //                               sent before the answer came, by Content-Length and chunked
+//   ServerHostileAccountFloods  behind the shipped rules, one signed-in account floods from 4
+//                               connections with forged day's entries and writes past its
+//                               limit; a well-behaved account beside it writes and reads its
+//                               own record: its p50 and p99, and what the flood was answered
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -19,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -28,9 +33,11 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include "HttpConnection.h"
 #include "ServerBenchKit.h"
+#include "support/TempFolder.h"
 #include "support/server/PostgresCluster.h"
 #include "support/server/ServerProcess.h"
 
@@ -210,5 +217,94 @@ void ServerBodyWithoutToken(benchmark::State& state) {
     }
 }
 BENCHMARK(ServerBodyWithoutToken)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The uid and ID token of `name`, signed in through the development provider.
+std::pair<std::string, std::string> signIn(unsigned port, const std::string& name) {
+    HttpConnection connection(port);
+    const auto provider =
+        nlohmann::json::parse(connection
+                                  .request("POST", "/dev-idp/google/token",
+                                           nlohmann::json{{"name", name}, {"email", name + "@example.com"}}.dump())
+                                  .body,
+                              nullptr, false);
+    if (!provider.is_object()) return {};
+    const auto signedIn = nlohmann::json::parse(
+        connection
+            .request("POST", "/auth/v1/signIn",
+                     nlohmann::json{{"provider", "google"}, {"token", provider.value("token", "")}}.dump())
+            .body,
+        nullptr, false);
+    if (!signedIn.is_object()) return {};
+    return {signedIn.value("uid", ""), signedIn.value("idToken", "")};
+}
+
+void ServerHostileAccountFloods(benchmark::State& state) {
+    testsupport::TempFolder keys("bench-keys");
+    auto server = startServer({"--rules", LUMAPIP_SOURCE_DIR "/server/rules.json", "--keys", keys.path().string(),
+                               "--dev-identity-provider"});
+    if (!server) return state.SkipWithError("lumapip-server did not start");
+    const unsigned port = portOf(*server);
+    const std::string hostile = signIn(port, "mallory").second;
+    const auto [uid, player] = signIn(port, "ann");
+    if (hostile.empty() || player.empty()) return state.SkipWithError("no ID token from the sign-in");
+    const std::string record = "/Player/" + uid;
+    for (auto _ : state) {
+        std::atomic<bool> flooding{true};
+        std::atomic<long> refused400{0}, refused429{0}, other{0};
+        std::vector<std::thread> flood;
+        // The flood ends however the well-behaved client's run ends.
+        struct Stop {
+            std::atomic<bool>& flooding;
+            std::vector<std::thread>& threads;
+            ~Stop() {
+                flooding = false;
+                for (auto& thread : threads) thread.join();
+            }
+        } stop{flooding, flood};
+        for (int c = 0; c < 4; ++c)
+            flood.emplace_back([&, c] {
+                HttpConnection connection(port);
+                const std::vector<std::string> as = {"Authorization: Bearer " + hostile};
+                const std::string forged =
+                    R"({"score":2147483647,"moves":1,"seconds":0,"presses":"0@0 1@1","name":"M","picture":""})";
+                for (long i = 0; flooding; ++i) {
+                    const auto answer =
+                        c % 2 == 0 ? connection.request("PUT", "/Daily/2026-12-25/NoTimeLimit/x.json", forged, as)
+                                   : connection.request("PUT", "/Load/k" + std::to_string(i % 50) + ".json",
+                                                        std::to_string(i), as);
+                    if (answer.status == 400)
+                        ++refused400;
+                    else if (answer.status == 429)
+                        ++refused429;
+                    else
+                        ++other;
+                }
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the flood is under way
+        HttpConnection own(port);
+        const std::vector<std::string> as = {"Authorization: Bearer " + player};
+        std::vector<double> millis;
+        const auto began = Clock::now();
+        // A player's pace: a request every 10 ms, a third of them writes (well within its limit).
+        long refused = 0;
+        for (int i = 0; i < 300; ++i) {
+            const auto sent = Clock::now();
+            const bool write = i % 3 == 0;
+            const auto answer = write ? own.request("PUT", record + "/HintInAppStatus.json", "1", as)
+                                      : own.request("GET", record + ".json", "", as);
+            if (answer.status != 200) ++refused;
+            millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+            std::this_thread::sleep_until(sent + std::chrono::milliseconds(10));
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - began).count());
+        state.counters["client_refused"] = static_cast<double>(refused);
+        state.counters["client_p50_ms"] = percentile(millis, 0.5);
+        state.counters["client_p99_ms"] = percentile(millis, 0.99);
+        state.counters["flood_400"] = static_cast<double>(refused400);
+        state.counters["flood_429"] = static_cast<double>(refused429);
+        state.counters["flood_other"] = static_cast<double>(other);
+    }
+}
+BENCHMARK(ServerHostileAccountFloods)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

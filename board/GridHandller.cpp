@@ -545,26 +545,13 @@ void GridHandller::sendProgress(int level, const GameMode& mode) {
         engine().log().warning("no data controller: the progress of level {} is not sent", level);
         return;
     }
-    // Issued and never awaited; the tree keeps only the current mode's level as won.
-    struct ModeWrites {
-        const GameMode* mode;
-        void (DataController::*score)(int);
-        void (DataController::*level)(int, int, bool);
-    };
-    static constexpr ModeWrites kWrites[] = {
-        {&GameMode::NoTimeLimit, &DataController::UpdateScoreToNoTimeLimitMode,
-         &DataController::UpdateLevelToNoTimeLimitMode},
-        {&GameMode::TimeChallenge, &DataController::UpdateScoreToTimeLimitMode,
-         &DataController::UpdateLevelToTimeLimitMode},
-        {&GameMode::LimitedTries, &DataController::UpdateScoreLimitedTriesMode,
-         &DataController::UpdateLevelToLimitedTriesMode},
-    };
+    // Issued and never awaited. The mode's own record takes the score and the level won in one
+    // write; all three level writes carry the mode's number, and mark only the stars.
     DataController& data = *dataController;
-    for (const ModeWrites& writes : kWrites) {
-        if (writes.mode == &mode) (data.*writes.score)(tries);
-    }
-    // All three level writes carry the mode's number; only the mode's own marks the level won.
-    for (const ModeWrites& writes : kWrites) (data.*writes.level)(level, mode.number, writes.mode == &mode);
+    data.UpdateWin(mode, tries, level);
+    data.UpdateLevelToNoTimeLimitMode(level, mode.number, false);
+    data.UpdateLevelToTimeLimitMode(level, mode.number, false);
+    data.UpdateLevelToLimitedTriesMode(level, mode.number, false);
 }
 
 void GridHandller::CheckMovesLeft() {

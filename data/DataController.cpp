@@ -182,9 +182,11 @@ void DataController::GetPlayerInfo() {
     if (!player.valid()) return;
     engine().log().info("loading the records of player {}", Globals::id);
     engine::Handle<DataController> self(this);
+    ++playerInfoLoads_;
     player.getValueOnce([self](const platform::ReadResult& result) {
         DataController* controller = self.get();
         if (!controller) return;
+        --controller->playerInfoLoads_;
         if (result.faulted) {
             controller->engine().log().error("GetPlayerInfo-ERROR----------> {}", result.error);
             const auto* tree = platform::services().tree;
@@ -246,6 +248,23 @@ void DataController::progressMerge(const GameMode& mode, const char* field, plat
 
 void DataController::scoreWrite(const GameMode& mode, int score) {
     progressMerge(mode, "Score", {{}, platform::TreeMergeRule::Replace, score, {}, {}}, true);
+}
+
+void DataController::UpdateWin(const GameMode& mode, int score, int level) {
+    if (Globals::id.empty() || !playerInfoRef.valid()) return;
+    const auto recordField = [&](const char* field) {
+        return platform::TreePath{"Player", Globals::id, std::string(mode.treeNode), field};
+    };
+    const auto boardField = [&](const char* field) {
+        return platform::TreePath{"LeaderBoard", std::string(mode.treeNode), Globals::id, field};
+    };
+    using Rule = platform::TreeMergeRule;
+    playerInfoRef.mergeUpdate({
+        {recordField("Score"), Rule::Replace, score, {}, {}},
+        {recordField("Level"), Rule::Highest, level, {}, {}},
+        {boardField("Score"), Rule::SameAs, {}, recordField("Score"), {}},
+        {boardField("Level"), Rule::SameAs, {}, recordField("Level"), {}},
+    });
 }
 
 void DataController::levelWrite(const GameMode& mode, int level, int starValue, bool status) {

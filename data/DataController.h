@@ -62,6 +62,8 @@ public:
                       const std::string& profilePic);
     /// Load the player's three mode records into userData and Globals::UserDataRef.
     void GetPlayerInfo();
+    /// A load of GetPlayerInfo has not been answered yet (neither records nor a failure).
+    bool loadingPlayerInfo() const { return playerInfoLoads_ > 0; }
 
     // --- progress writes (after a win) ----------------------------------------------------
     /// The signed-in player's entry of the day's board `board` under Daily/{date}/{mode}/{uid}
@@ -76,6 +78,9 @@ public:
     void UpdateLevelToNoTimeLimitMode(int level, int starValue, bool status);
     void UpdateLevelToTimeLimitMode(int level, int starValue, bool status);
     void UpdateLevelToLimitedTriesMode(int level, int starValue, bool status);
+    /// A won level of `mode`: its score and the level in one write, so that the server bounds
+    /// the score by what that level's board can give. The level only grows (the highest won).
+    void UpdateWin(const GameMode& mode, int score, int level);
     void UpdateLevelNumber(int levelNo);
     void UpdateScore(int score);
 
@@ -128,4 +133,5 @@ private:
     platform::TreeListener leadersListener_;
     // The player's records could not be read while the server was away: read them once it is back.
     bool recordsAwaitServer_ = false;
+    int playerInfoLoads_ = 0;  // GetPlayerInfo reads not answered yet
 };

@@ -35,6 +35,9 @@ public:
     /// look: what a shared screenshot shows. RGBA; nullptr when nothing can be drawn. The
     /// drawing replaces the frame that was to be shown, so call it after the frame's draw.
     virtual std::shared_ptr<Picture> readSceneOnly() = 0;
+    /// Draw every frame in full, changed or not, until turned off: how the drawing is timed
+    /// (the console's `frames N drawn`). A backend that draws every frame anyway ignores it.
+    virtual void drawEveryFrame(bool on) { (void)on; }
     /// Show the drawn frame; called after the end-of-frame routines.
     virtual void present() = 0;
     virtual AudioOutput& audio() = 0;

@@ -479,8 +479,11 @@ void Engine::layOut() {
 void Engine::waitForServices() {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
-    const auto networkDeadline =
-        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.networkWaitSeconds));
+    const auto seconds = [](double count) {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(count));
+    };
+    // While the network rests, frames go on without its answers at once.
+    const auto networkDeadline = start < networkRestUntil_ ? start : start + seconds(options_.networkWaitSeconds);
     const auto allIdle = [this] {
         bool idle = true;
         for (IdleProbe& probe : idleProbes_) {
@@ -499,8 +502,15 @@ void Engine::waitForServices() {
         if (allIdle()) return;
         if (Clock::now() > networkDeadline) {
             // The answers on their way arrive in later frames; this one goes on without them.
-            for (IdleProbe& probe : idleProbes_)
-                if (probe.wait == IdleWait::Network && !probe.idle()) probe.late = true;
+            bool wentOn = false;
+            for (IdleProbe& probe : idleProbes_) {
+                if (probe.wait == IdleWait::Network && !probe.late && !probe.idle()) {
+                    probe.late = true;
+                    wentOn = true;
+                }
+            }
+            if (wentOn && start >= networkRestUntil_)
+                networkRestUntil_ = Clock::now() + seconds(options_.networkRestSeconds);
             if (allIdle()) return;
         }
         if (Clock::now() > deadline) {

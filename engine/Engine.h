@@ -18,6 +18,7 @@
 //
 // Main thread only, except mainThread().post().
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -54,8 +55,9 @@ enum class IdleWait {
     /// Work on this machine (a disk flush, a decode): waited for, up to a minute.
     Local,
     /// An answer over the network: waited for briefly (networkWaitSeconds); one that is late
-    /// is not waited for again until its service is idle once more, so frames, and the
-    /// console's answers, keep their pace whatever the network does.
+    /// is not waited for again until its service is idle once more, and after a late one no
+    /// network answer is waited for during networkRestSeconds, so frames, and the console's
+    /// answers, keep their pace whatever the network does.
     Network,
 };
 
@@ -70,6 +72,10 @@ struct EngineOptions {
     std::shared_ptr<const AssetReader> assets;
     /// How long a frame waits for network answers before it goes on without them.
     double networkWaitSeconds = 0.5;
+    /// After a frame went on without a network answer, how long later frames do not wait for
+    /// any: requests that start one after another on a slow link would otherwise each hold
+    /// a frame, and one console command would meet several of them in turn.
+    double networkRestSeconds = 1.0;
 };
 
 class Engine {
@@ -268,6 +274,7 @@ private:
         bool late;  // a network answer that did not come in time: not waited for until idle
     };
     std::vector<IdleProbe> idleProbes_;
+    std::chrono::steady_clock::time_point networkRestUntil_{};
     bool frameRunning_ = false;
 };
 

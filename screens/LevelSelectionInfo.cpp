@@ -16,6 +16,13 @@ void LevelSelectionInfo::awake() {
 
 engine::Routine LevelSelectionInfo::setValues() {
     co_await engine::WaitForSeconds{1};
+    // The load started at creation may still be on its way over a slow network: frames do
+    // not wait for its answer, so the panel does.
+    const auto answered = [this] { return !dataController || !dataController->loadingPlayerInfo(); };
+    if (!answered()) {
+        engine::WaitUntil arrival(answered);
+        co_await arrival;
+    }
     // Read once, now: the answer of the load started at creation, or of an earlier one.
     if (const GameMode* mode = currentGameMode()) {
         // No record at the mode's place (nobody signed in, or the load failed): the local

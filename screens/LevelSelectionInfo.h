@@ -3,8 +3,8 @@
 // the device's records while nobody is signed in), the stars on each level button, and
 // which buttons can be pressed. Two sources light stars
 // and unlock buttons, and both only ever add: the local records, applied whenever the mode
-// is chosen, and the player's remote record, applied once a second after the panel is
-// first shown in the menu scene.
+// is chosen, and the player's remote record, applied a second after the panel is first
+// shown in the menu scene, or once the load asked for then is answered, if that is later.
 
 #include <map>
 #include <memory>
@@ -40,7 +40,8 @@ public:
 
     /// Show the mode's footer and apply the mode's local records.
     void SetFooter();
-    /// A second after the panel is first shown: apply the player's remote record of the mode.
+    /// A second after the panel is first shown, and once the records' load is answered: apply
+    /// the player's remote record of the mode.
     engine::Routine setValues();
     /// Unlock the buttons of levels 2 to `_level` + 1.
     void SetLevels();

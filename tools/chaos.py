@@ -109,6 +109,7 @@ class Server:
 
 class Game:
     def __init__(self, exe, folder, settings, seed):
+        self.name = os.path.basename(folder)
         self.process = subprocess.Popen(
             [exe, "--headless", "--data-dir", folder, "--settings", settings, "--seed", str(seed), "--script", "-"],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -138,7 +139,9 @@ class Game:
         self.slowest = max(self.slowest, took)
         if took > SLOW_SECONDS:
             self.slow += 1
-            self.slow_commands.append((round(took, 3), command))
+            # When and where, to find it in that game's lumapip.log of a kept run.
+            began_at = time.strftime("%H:%M:%S", time.gmtime(time.time() - took))
+            self.slow_commands.append((round(took, 3), command, began_at, self.name))
         return json.loads(line)
 
     def sign_in(self, name, email):
@@ -363,8 +366,8 @@ def main():
         for name, items in found.items():
             for item in items[:10]:
                 print(f"chaos: {name}: {item}", flush=True)
-        for took, command in sorted((c for game in games for c in game.slow_commands), reverse=True)[:10]:
-            print(f"chaos: slow answer: {command!r} {took} s", flush=True)
+        for took, command, began, name in sorted((c for game in games for c in game.slow_commands), reverse=True)[:10]:
+            print(f"chaos: slow answer: {command!r} {took} s, {name} at {began} UTC", flush=True)
         for error in errors:
             print(f"chaos: {error}", flush=True)
         failed = any(found.values()) or slow > 0 or errors or not acknowledged

@@ -19,11 +19,16 @@ namespace {
 
 Json frameAnswer(ConsoleContext& ctx) { return Json{{"frame", ctx.engine.time().frameCount}}; }
 
+// "drawn" draws each of them in full even when nothing changed: the drawing's cost, timed.
 Json frames(ConsoleContext& ctx, const Arguments& args) {
-    needArguments(args, 1);
+    needArguments(args, 1, 2);
+    if (args.size() == 2 && args[1] != "drawn") throw UsageError();
     const int count = parseInt(args[0], "N");
     if (count < 0) throw CommandError("N must not be negative");
+    const bool drawn = args.size() == 2;
+    if (drawn) ctx.engine.backend().drawEveryFrame(true);
     ctx.engine.runFrames(static_cast<std::uint64_t>(count));
+    if (drawn) ctx.engine.backend().drawEveryFrame(false);
     return frameAnswer(ctx);
 }
 
@@ -139,7 +144,8 @@ Json quit(ConsoleContext& ctx, const Arguments& args) {
 }  // namespace
 
 void addEngineCommands(Console& console) {
-    console.add({"frames", "frames N", R"(runs N frames; answers {"frame":F})", frames});
+    console.add(
+        {"frames", "frames N [drawn]", R"(runs N frames, drawn in full with drawn; answers {"frame":F})", frames});
     console.add({"step", "step SECONDS", R"(runs ceil(SECONDS x 60) frames; answers {"frame":F})", step});
     console.add(
         {"press", "press NAME|PATH",

@@ -35,6 +35,13 @@ constexpr double kLongestFrame = 0.1;
 constexpr double kShortestVsyncFrame = 1.0 / 400.0;
 constexpr int kVsyncProbeFrames = 60;
 constexpr std::int64_t kMousePointer = -1;
+#if defined(__EMSCRIPTEN__)
+// In a page the browser calls each frame when it draws (requestAnimationFrame), and a sleep
+// on the page's thread spins it: the game never sleeps there.
+constexpr bool kPacedByBrowser = true;
+#else
+constexpr bool kPacedByBrowser = false;
+#endif
 
 struct Pointer {
     Handle<Button> button;  ///< the button it went down on
@@ -80,6 +87,7 @@ struct SdlBackend::Parts {
     bool presentDue = false;     ///< something was drawn since the last present
     bool lastPresented = false;  ///< the last frame was shown (and so paced by vsync)
     bool redrawDue = true;       ///< the window's content was lost or uncovered
+    bool drawEveryFrame = false;
     std::uint64_t presented = 0;
     Engine* lastDrawn = nullptr;
 };
@@ -125,7 +133,9 @@ std::unique_ptr<SdlBackend> SdlBackend::create(const AssetReader& assets, Log& l
     SDL_GetRendererInfo(parts->renderer, &info);
     parts->vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     log.info("window: {} renderer, {}", info.name ? info.name : "unknown",
-             parts->vsync ? "paced by vsync" : "paced by sleeping to 60 Hz");
+             kPacedByBrowser ? "paced by the browser"
+             : parts->vsync  ? "paced by vsync"
+                             : "paced by sleeping to 60 Hz");
 
     parts->drawing = std::make_unique<SdlRenderer>(parts->renderer, assets, log);
     // Typed text (with the platform's composition of accents) reaches the focused field.
@@ -156,7 +166,7 @@ double SdlBackend::beginFrame() {
     }
     // Vsync paces the frames in present(); without it, minimised (presents do not wait) or
     // after a still frame that was not presented, sleep out the rest of a 60 Hz frame.
-    if (!p.vsync || p.minimised || !p.lastPresented) {
+    if (!kPacedByBrowser && (!p.vsync || p.minimised || !p.lastPresented)) {
         const auto due =
             p.lastFrame + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
         if (now < due) {
@@ -166,7 +176,7 @@ double SdlBackend::beginFrame() {
     }
     const double seconds = std::chrono::duration<double>(now - p.lastFrame).count();
     p.lastFrame = now;
-    if (p.vsync && p.lastPresented && p.probedFrames < kVsyncProbeFrames) {
+    if (!kPacedByBrowser && p.vsync && p.lastPresented && p.probedFrames < kVsyncProbeFrames) {
         p.probedSeconds += seconds;
         if (++p.probedFrames == kVsyncProbeFrames && p.probedSeconds / kVsyncProbeFrames < kShortestVsyncFrame) {
             p.vsync = false;
@@ -336,7 +346,7 @@ void SdlBackend::draw(Engine& engine) {
     Parts& p = *parts_;
     p.lastDrawn = &engine;
     // A still screen is neither drawn nor presented again: the window keeps showing it.
-    if (p.redrawDue) {
+    if (p.redrawDue || p.drawEveryFrame) {
         p.drawing->draw(engine, highlights(engine));
     } else if (!p.drawing->drawIfChanged(engine, highlights(engine))) {
         return;
@@ -345,6 +355,8 @@ void SdlBackend::draw(Engine& engine) {
     p.drawnUnpresented = true;
     p.presentDue = true;
 }
+
+void SdlBackend::drawEveryFrame(bool on) { parts_->drawEveryFrame = on; }
 
 std::shared_ptr<Picture> SdlBackend::readScreen() {
     // After a present the back buffer's content is undefined: draw the scene again.

@@ -35,6 +35,7 @@ public:
     double beginFrame() override;
     void pollInput(Engine& engine) override;
     void draw(Engine& engine) override;
+    void drawEveryFrame(bool on) override;
     /// The window's pixels as drawn this frame; after present() the last drawn scene is
     /// drawn again first. The engine that drew last must still exist.
     std::shared_ptr<Picture> readScreen() override;

@@ -23,7 +23,15 @@ std::function<std::string(const std::string&)>& consoleCallback() {
     return answer;
 }
 
-void runFrame(void*) { frameCallback()(); }
+void runFrame(void*) {
+    frameCallback()();
+    // The page's timeline shows when the game first drew (the benchmarks read it).
+    static bool drawn = false;
+    if (!drawn) {
+        drawn = true;
+        EM_ASM({ performance.mark('lumapip-first-frame'); });
+    }
+}
 
 // A worker's request is a ticket; the page answers with the highest ticket a finished copy
 // to IndexedDB covered (one that began after the request), and the worker waits for its own.

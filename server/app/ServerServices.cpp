@@ -27,6 +27,11 @@ std::optional<std::string> wireServices(Server& server, const ServerSettings& se
         options.keysFolder = settings.keys;
         options.devIdentityProvider = settings.devIdentityProvider;
         options.refreshReuseGrace = std::chrono::seconds(static_cast<long long>(settings.refreshReuseGraceSeconds));
+        options.idTokenLifetime = std::chrono::seconds(static_cast<long long>(settings.idTokenLifetimeSeconds));
+        services.signInsByAccount = std::make_unique<RateLimit>(settings.signInsPerMinutePerAccount);
+        options.takeAccountSignIn = [limit = services.signInsByAccount.get()](const std::string& account) {
+            return limit->take(account);
+        };
         std::string error;
         services.auth = auth::AuthService::open(options, log, &error);
         if (!services.auth) return "the sign-in service cannot start: " + error;

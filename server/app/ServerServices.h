@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/Log.h"
+#include "server/app/RateLimit.h"
 #include "server/app/Server.h"
 #include "server/app/ServerSettings.h"
 #include "server/auth/AuthService.h"
@@ -20,6 +21,8 @@ struct ServerServices {
     std::unique_ptr<auth::AuthService> auth;
     std::unique_ptr<storage::StorageRoutes> storage;
     std::unique_ptr<play::PlayRoutes> play;
+    /// Sign-ins of each provider's account, taken by the sign-in service.
+    std::unique_ptr<RateLimit> signInsByAccount;
 };
 
 /// Loads the rules (everything allowed when none are given), opens the sign-in service from

@@ -32,6 +32,8 @@ struct ServerSettings {
     /// A refresh token shown again this soon after its rotation is answered with a fresh
     /// successor, not taken for a stolen copy: the answer of the first use may have been lost.
     double refreshReuseGraceSeconds = 60;
+    /// How long an ID token is taken after it was issued; clients renew theirs before then.
+    double idTokenLifetimeSeconds = 3600;
     /// The largest write: its body's bytes (refused from its header when it says its length)
     /// and the nodes its value makes (each key and each value below the written place). A
     /// larger one is answered 413 naming the limit. Below them, a write holds up only the
@@ -43,10 +45,12 @@ struct ServerSettings {
     std::size_t maxConnections = 0;
     /// Writes a minute each signed-in account may make, and each address (loopback exempt: a
     /// proxy on this machine speaks for everyone), and sign-ins and refreshes each address may
-    /// ask; past them a request is answered 429 with Retry-After. 0: no limit.
+    /// ask, and sign-ins of each provider's account (counted once its token is checked, on
+    /// every address); past them a request is answered 429 with Retry-After. 0: no limit.
     double writesPerMinutePerAccount = 1200;
     double writesPerMinutePerAddress = 3000;
     double signInsPerMinutePerAddress = 60;
+    double signInsPerMinutePerAccount = 30;
     /// The largest body of any request that is not a tree write (a sign-in, a refresh).
     std::size_t serviceBodyBytes = 64 * 1024;
     /// Ordered queries' answers kept in memory (0: none kept, and no query asks for the

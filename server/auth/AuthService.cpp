@@ -1,5 +1,9 @@
 #include "server/auth/AuthService.h"
 
+#include <cmath>
+
+#include <fmt/format.h>
+
 #include "engine/AtomicFile.h"
 #include "server/auth/KeyFile.h"
 #include "server/http/Responses.h"
@@ -133,6 +137,18 @@ http::Response AuthService::signIn(const http::Request& request, PGconn* connect
         log_.warning("sign-in refused: {} token: {}", provider, check.reason);
         return http::errorResponse(request, http::Status::unauthorized,
                                    "the " + provider + " token is refused: " + check.reason);
+    }
+    if (options_.takeAccountSignIn) {
+        if (const auto wait = options_.takeAccountSignIn(provider + "/" + check.identity->subject)) {
+            const auto seconds = static_cast<long long>(std::ceil(*wait));
+            log_.warning("sign-in refused: too many sign-ins of one {} account; it may try again in {} s", provider,
+                         seconds);
+            auto response =
+                http::errorResponse(request, http::Status::too_many_requests,
+                                    fmt::format("too many sign-ins of this account; try again in {} s", seconds));
+            response.set(boost::beast::http::field::retry_after, std::to_string(seconds));
+            return response;
+        }
     }
 
     std::string error;

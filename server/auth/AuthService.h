@@ -36,6 +36,9 @@ struct AuthOptions {
     std::chrono::seconds refreshTokenLifetime{std::chrono::hours(24 * 60)};
     /// See RefreshTokens: a reuse this soon after a rotation is a lost answer, not a theft.
     std::chrono::seconds refreshReuseGrace{60};
+    /// Takes one sign-in of a provider's account (its key: "provider/subject"): nullopt when it
+    /// may go ahead, else the seconds until it may. None: sign-ins of an account are not limited.
+    std::function<std::optional<double>(const std::string& account)> takeAccountSignIn;
     /// The clock the service reads; tests turn it.
     std::function<std::chrono::system_clock::time_point()> clock = [] { return std::chrono::system_clock::now(); };
 };

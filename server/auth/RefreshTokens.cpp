@@ -92,17 +92,19 @@ RefreshUse RefreshTokens::use(PGconn* connection, std::string_view token,
                                  {hash, seconds});
 
         // A token spent within the grace, by a client that never heard the answer: the same
-        // family goes on with a fresh successor (the one handed out before stays good too).
+        // family goes on with a fresh successor (the one handed out before stays good too). The
+        // grace starts again from this showing: a client whose answers stay lost for longer than
+        // one grace keeps asking with the token it has, and each time it is the same client.
         std::string uid, family;
         if (PQntuples(spend.get()) == 1) {
             uid = db::field(spend, 0, 0);
             family = db::field(spend, 0, 1);
         } else {
-            auto again =
-                db::execute(connection,
-                            "SELECT uid, family FROM auth_refresh_tokens WHERE token_hash = decode($1, 'hex') "
-                            "AND used_at IS NOT NULL AND used_at > $2 AND NOT revoked AND expires_at > $3 FOR UPDATE",
-                            {hash, std::to_string(unixSeconds(now) - reuseGrace_.count()), seconds});
+            auto again = db::execute(connection,
+                                     "UPDATE auth_refresh_tokens SET used_at = $3 WHERE token_hash = decode($1, 'hex') "
+                                     "AND used_at IS NOT NULL AND used_at > $2 AND NOT revoked AND expires_at > $3 "
+                                     "RETURNING uid, family",
+                                     {hash, std::to_string(unixSeconds(now) - reuseGrace_.count()), seconds});
             if (PQntuples(again.get()) == 1) {
                 uid = db::field(again, 0, 0);
                 family = db::field(again, 0, 1);

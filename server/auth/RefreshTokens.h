@@ -2,10 +2,11 @@
 // Refresh tokens: long random secrets handed to a signed-in player, exchanged for a new ID
 // token. Only their SHA-256 hashes are stored, so a copy of the database signs nobody in.
 // Each use rotates the token: the used one is spent and a new one of the same family is
-// handed out. A spent token shown again within a short grace after it was spent is taken for
-// a client whose answer was lost on the way (it never saw the successor): it gets a fresh
-// successor of the same family, and nothing is revoked. Shown again after the grace, it means
-// two holders of one secret, so its whole family is revoked and both must sign in again.
+// handed out. A spent token shown again within a short grace after it was spent (or last shown
+// again) is taken for a client whose answer was lost on the way (it never saw the successor):
+// it gets a fresh successor of the same family, and nothing is revoked. Shown again after the
+// grace, it means two holders of one secret, so its whole family is revoked and both must sign
+// in again.
 
 #include <libpq-fe.h>
 

@@ -60,8 +60,10 @@ ConnectionPool::Lease ConnectionPool::borrow() {
 }
 
 void ConnectionPool::giveBack(PGconn* connection) {
-    // A connection left inside a transaction (an exception mid-way) or broken is not reused.
-    if (PQstatus(connection) != CONNECTION_OK || PQtransactionStatus(connection) != PQTRANS_IDLE) {
+    // A connection left inside a transaction or a pipeline (an exception mid-way) or broken is
+    // not reused.
+    if (PQstatus(connection) != CONNECTION_OK || PQtransactionStatus(connection) != PQTRANS_IDLE ||
+        PQpipelineStatus(connection) != PQ_PIPELINE_OFF) {
         PQfinish(connection);
         connection = nullptr;
     }

@@ -8,9 +8,6 @@
 
 namespace server::db {
 
-namespace {
-
-// The result when the statement ran; otherwise throws as execute() says.
 PgResult checked(PGconn* connection, PgResult result) {
     auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
@@ -26,6 +23,8 @@ PgResult checked(PGconn* connection, PgResult result) {
     if (sqlState.starts_with("57P") || sqlState.starts_with("08")) throw DatabaseUnavailable(message);
     throw StatementFailed(message, sqlState);
 }
+
+namespace {
 
 // The name `sql` is prepared under on the connection, preparing it the first time; null when
 // the connection keeps no prepared statements (one made outside the pool) or has no room.

@@ -21,6 +21,9 @@ using PgResult = std::unique_ptr<PGresult, PgResultFree>;
 /// StatementFailed (with its SQLSTATE) for any other failure. The caller's thread; one connection at a time.
 PgResult execute(PGconn* connection, const std::string& sql,
                  const std::vector<std::optional<std::string>>& parameters = {}, const std::vector<bool>& binary = {});
+/// The result when its statement ran (or `result` is null and the connection says why);
+/// otherwise throws as execute() does.
+PgResult checked(PGconn* connection, PgResult result);
 /// Runs several statements in one text, unprepared and without parameters (a schema). Throws
 /// as execute() does.
 PgResult executeScript(PGconn* connection, const std::string& sql);

@@ -31,6 +31,8 @@ public:
     /// A fresh name for `sql`, to be kept once PostgreSQL has prepared it under that name.
     std::string nextName() const { return "lumapip_" + std::to_string(names_.size()); }
     void remember(const std::string& sql, std::string name) { names_.emplace(sql, std::move(name)); }
+    /// Forgets one statement (its preparation failed).
+    void forget(const std::string& sql) { names_.erase(sql); }
     /// Forgets every statement (a reset connection holds none).
     void clear() { names_.clear(); }
 

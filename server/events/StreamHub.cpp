@@ -1,9 +1,12 @@
 #include "server/events/StreamHub.h"
 
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "server/tree/TreeQueryCache.h"
 
 namespace server::events {
 
@@ -12,24 +15,27 @@ using platform::TreeValue;
 
 void StreamHub::add(const std::shared_ptr<EventStream>& stream) {
     std::lock_guard lock(mutex_);
-    streams_.insert(stream);
+    if (byPlace_[tree::encodeTreePath(stream->path())].insert(stream).second) ++count_;
 }
 
 void StreamHub::remove(const std::shared_ptr<EventStream>& stream) {
     std::lock_guard lock(mutex_);
-    streams_.erase(stream);
+    auto place = byPlace_.find(tree::encodeTreePath(stream->path()));
+    if (place == byPlace_.end() || place->second.erase(stream) == 0) return;
+    --count_;
+    if (place->second.empty()) byPlace_.erase(place);
 }
 
 std::size_t StreamHub::openStreams() const {
     std::lock_guard lock(mutex_);
-    return streams_.size();
+    return count_;
 }
 
 void StreamHub::cancelAll() {
-    std::set<std::shared_ptr<EventStream>> streams;
+    std::vector<std::shared_ptr<EventStream>> streams;
     {
         std::lock_guard lock(mutex_);
-        streams = streams_;
+        for (const auto& [place, here] : byPlace_) streams.insert(streams.end(), here.begin(), here.end());
     }
     for (const auto& stream : streams) stream->cancel();
 }
@@ -38,8 +44,21 @@ void StreamHub::deliver(PGconn* connection, const tree::TreeChange& change) {
     std::vector<std::shared_ptr<EventStream>> concerned;
     {
         std::lock_guard lock(mutex_);
-        for (const auto& stream : streams_)
-            if (platform::treePathsOverlap(stream->path(), change.path)) concerned.push_back(stream);
+        const auto take = [&](auto from, auto to) {
+            for (; from != to; ++from) concerned.insert(concerned.end(), from->second.begin(), from->second.end());
+        };
+        // The places at and above the change's, then those below it: the encoded paths that
+        // begin with its own ("a/b/" is followed by "a/b/c/" and precedes "a/b0").
+        for (std::size_t depth = 0; depth <= change.path.size(); ++depth) {
+            auto place = byPlace_.find(tree::encodeTreePath(
+                TreePath(change.path.begin(), change.path.begin() + static_cast<std::ptrdiff_t>(depth))));
+            if (place != byPlace_.end()) take(place, std::next(place));
+        }
+        const std::string encoded = tree::encodeTreePath(change.path);
+        if (encoded.empty())
+            take(std::next(byPlace_.begin(), byPlace_.contains("") ? 1 : 0), byPlace_.end());
+        else
+            take(byPlace_.upper_bound(encoded), byPlace_.lower_bound(encoded.substr(0, encoded.size() - 1) + '0'));
     }
     if (concerned.empty()) return;
 
@@ -57,6 +76,8 @@ void StreamHub::deliver(PGconn* connection, const tree::TreeChange& change) {
         return formatEvent("patch", body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     };
 
+    // Streams of the same query (every player's top five) share one answer per change.
+    std::unordered_map<std::string, TreeValue> answers;
     for (const auto& stream : concerned) {
         const TreePath& watched = stream->path();
         if (!routes_.allowsRead(connection, watched, stream->viewer())) {
@@ -64,7 +85,11 @@ void StreamHub::deliver(PGconn* connection, const tree::TreeChange& change) {
             continue;
         }
         if (stream->query().isQuery()) {
-            stream->pushResult(change.sequence, routes_.store().query(connection, watched, stream->query()));
+            const std::string key = tree::TreeQueryCache::keyOf(watched, stream->query(), false);
+            auto answer = answers.find(key);
+            if (answer == answers.end())
+                answer = answers.emplace(key, routes_.store().query(connection, watched, stream->query())).first;
+            stream->pushResult(change.sequence, answer->second);
             continue;
         }
         if (change.patch && change.path.size() >= watched.size()) {

@@ -2,8 +2,12 @@
 // Every event stream this server holds, and the turning of a committed change into the
 // messages each of them is owed. Called by the change listener, one change at a time, in
 // sequence order; streams are added and removed from any thread.
+//
+// The streams are kept by the place they watch, so that a change finds the few it concerns
+// (at, above or below its place) without a look at every stream the server holds.
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -33,7 +37,8 @@ public:
 private:
     tree::TreeRoutes& routes_;
     mutable std::mutex mutex_;
-    std::set<std::shared_ptr<EventStream>> streams_;
+    std::map<std::string, std::set<std::shared_ptr<EventStream>>> byPlace_;  // by encoded path
+    std::size_t count_ = 0;
 };
 
 }  // namespace server::events

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     std::optional<unsigned short> port;
     std::optional<std::string> postgres, rules, keys, storageRoot, play, log, tlsCert, tlsKey, address;
     std::optional<unsigned> threads;
-    std::optional<double> refreshReuseGrace;
+    std::optional<double> refreshReuseGrace, idTokenLifetime;
     bool devIdentityProvider = false;
     app.add_option("--port", port, "the TCP port (0: any free one)");
     app.add_option("--address", address, "the address to listen on (default 127.0.0.1)");
@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
     app.add_option("--refresh-reuse-grace", refreshReuseGrace,
                    "seconds after its rotation in which a refresh token shown again gets a fresh successor "
                    "(default 60; later, its family is revoked)");
+    app.add_option("--id-token-lifetime", idTokenLifetime,
+                   "seconds an ID token is taken after it was issued (default 3600)");
     app.add_flag("--dev-identity-provider", devIdentityProvider,
                  "serve the development identity provider and trust it: anyone may sign in as anyone");
     CLI11_PARSE(app, argc, argv);
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
     if (tlsKey) settings.tlsKey = *tlsKey;
     if (threads) settings.threads = *threads;
     if (refreshReuseGrace) settings.refreshReuseGraceSeconds = std::max(0.0, *refreshReuseGrace);
+    if (idTokenLifetime) settings.idTokenLifetimeSeconds = std::max(1.0, *idTokenLifetime);
     if (devIdentityProvider) settings.devIdentityProvider = true;
 
     // Each connection is a file: take all the open-file limit the system grants.

@@ -16,13 +16,13 @@
 // kind deepest first), so two writes cannot wait for each other in a ring; a lock wanted
 // later (a place the rules read) is only tried, and the write starts again with it when busy.
 
-#include <libpq-fe.h>
-
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/tree/TreePath.h"
+#include "server/db/Pipeline.h"
 
 namespace server::tree {
 
@@ -34,29 +34,37 @@ struct PlaceBusy {
 
 class PlaceLocks {
 public:
-    /// On a connection inside a transaction; the locks end with it.
-    explicit PlaceLocks(PGconn* connection) : connection_(connection) {}
+    /// Places asked for without waiting, until settle() reads whether they were all taken.
+    struct Claim {
+        db::Pipeline::Pending answer = 0;
+        std::vector<platform::TreePath> written;
+        std::vector<std::string> shared;
+    };
+
+    /// Sends its statements on the pipeline of one transaction; the locks end with it.
+    explicit PlaceLocks(db::Pipeline& pipeline) : pipeline_(pipeline) {}
 
     /// Takes every place of `written` for writing, and the right to add rows below each
-    /// place of `growing`, waiting for them, in one statement.
+    /// place of `growing`, in one statement sent now: the pipeline's next answer waits for them.
     void lock(const std::vector<platform::TreePath>& written, const std::vector<platform::TreePath>& growing);
-    /// The same without waiting: false when another transaction holds any of them (those
-    /// taken stay taken; a later call takes the rest).
-    bool tryLock(const std::vector<platform::TreePath>& written, const std::vector<platform::TreePath>& growing);
+    /// Waits for a claim's answer: false when another transaction holds any of its places.
+    bool settle(const Claim& claim);
     /// Whether the place lies at or below one this transaction holds for writing: nobody
     /// else changes it until the transaction ends.
     bool holds(const platform::TreePath& place) const;
-    /// Takes the place for writing if that needs no waiting; throws PlaceBusy otherwise.
-    void take(const platform::TreePath& place);
+    /// Asks for the place for writing if that needs no waiting; nullopt when it is held already.
+    std::optional<Claim> take(const platform::TreePath& place);
     /// Waits until no other transaction adds rows below `place`, and keeps them out until
-    /// this one ends: after it, a count of the place's children is final.
+    /// this one ends (sent now): after it, a count of the place's children is final.
     void lockForRemoval(const platform::TreePath& place);
 
 private:
-    bool take(const std::vector<platform::TreePath>& written, const std::vector<platform::TreePath>& growing,
-              bool wait);
+    // The statement for the locks of `written` and `growing`, in the one order every
+    // transaction takes them in, and the places it takes shared.
+    std::pair<std::string, std::vector<std::string>> locksFor(const std::vector<platform::TreePath>& written,
+                                                              const std::vector<platform::TreePath>& growing) const;
 
-    PGconn* connection_;
+    db::Pipeline& pipeline_;
     std::vector<platform::TreePath> written_;
     std::set<std::string> above_;  // encoded places held shared
 };

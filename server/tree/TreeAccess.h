@@ -27,6 +27,10 @@ public:
     /// Whether every write at `path` or below it needs a signed-in viewer, whatever it carries:
     /// then a signed-out one is refused before its body is read. Any thread.
     virtual bool writeNeedsSignIn(const platform::TreePath&) const { return false; }
+    /// Whether the game's scores are held to the board's rules as well (a day's entry played
+    /// from its presses, a mode's score bounded by its level): behind rules they are; a server
+    /// that allows everything checks nothing.
+    virtual bool checksScores() const { return true; }
 };
 
 class OpenTreeAccess : public TreeAccess {
@@ -36,6 +40,7 @@ public:
                      bool) const override {
         return true;
     }
+    bool checksScores() const override { return false; }
 };
 
 }  // namespace server::tree

@@ -9,6 +9,7 @@
 #include "server/db/DatabaseUnavailable.h"
 #include "server/http/Responses.h"
 #include "server/tree/DayEntries.h"
+#include "server/tree/ScoreCeilings.h"
 #include "server/tree/TreeWriteBody.h"
 
 namespace server::tree {
@@ -170,18 +171,21 @@ http::Response TreeRoutes::write(const http::Request& request, const TreeRequest
             request, Status::payload_too_large,
             fmt::format("the write makes more than {} nodes, the most a write may make", limits_.maxNodes));
     }
-    if (auto why = scoreDayEntries(tree.path, std::get<WriteBody>(read))) {
+    const bool checksScores = access_.checksScores();
+    if (auto why = checksScores ? scoreDayEntries(tree.path, std::get<WriteBody>(read)) : std::nullopt) {
         log_.info("tree: refused a write at {}: {}", engine::quote(platform::toSlashPath(tree.path)), *why);
         return errorResponse(request, Status::bad_request, *why);
     }
     const auto& merge = std::get<WriteBody>(read).merge;
     const auto& body = std::get<WriteBody>(read).json;
+    std::optional<std::string> aboveCeiling;
     auto allowed = [&](const ValueAt& dataAt, const ValueAt& newDataAt) {
         for (const auto& [relative, unused] : changes)
             if (!access_.allowsWrite(joined(tree.path, relative), caller.viewer, dataAt, newDataAt,
                                      tree.ifMatch.has_value()))
                 return false;
-        return true;
+        if (checksScores) aboveCeiling = scoreAboveCeiling(tree.path, changes, newDataAt);
+        return !aboveCeiling;
     };
     const bool merging = std::any_of(merge.begin(), merge.end(), [](const platform::TreeMergeChange& change) {
         return change.rule != platform::TreeMergeRule::Replace;
@@ -190,6 +194,10 @@ http::Response TreeRoutes::write(const http::Request& request, const TreeRequest
         return errorResponse(request, Status::bad_request, "a merging update carries no If-Match: it joins as it is");
     WriteOutcome outcome = store_.write(connection, tree.path, changes, tree.method == TreeRequest::Method::Patch,
                                         tree.ifMatch, allowed, merging ? &merge : nullptr);
+    if (outcome.kind == WriteOutcome::Kind::Refused && aboveCeiling) {
+        log_.info("tree: refused a write at {}: {}", engine::quote(platform::toSlashPath(tree.path)), *aboveCeiling);
+        return errorResponse(request, Status::forbidden, *aboveCeiling);
+    }
     if (outcome.kind == WriteOutcome::Kind::Refused) return refusal(request, caller.viewer);
     if (outcome.kind == WriteOutcome::Kind::Conflict) {
         auto response = jsonResponse(request, Status::precondition_failed, outcome.value.toJson());

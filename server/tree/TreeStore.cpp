@@ -3,9 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <chrono>
 #include <set>
-#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -13,6 +11,7 @@
 #include "platform/tree/TreeOrderBytes.h"
 #include "server/db/Migrations.h"
 #include "server/db/PgResult.h"
+#include "server/db/Pipeline.h"
 #include "server/db/StatementFailed.h"
 #include "server/tree/PlaceLocks.h"
 
@@ -146,6 +145,16 @@ const std::vector<db::Migration>& treeMigrations() {
           "CREATE TABLE IF NOT EXISTS feed_slots (slot text PRIMARY KEY, seen_at timestamptz NOT NULL DEFAULT now())",
           std::string("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_publication WHERE pubname = '") +
               treeChangePublication + "') THEN CREATE PUBLICATION " + treeChangePublication + "; END IF; END $$"}},
+        {3,
+         "the compare-and-set's check where the values are",
+         {R"sql(CREATE OR REPLACE FUNCTION tree_expect_unchanged(now_seen text, then_seen text) RETURNS boolean
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF now_seen IS DISTINCT FROM then_seen THEN
+        RAISE EXCEPTION 'the value changed since it was read' USING ERRCODE = 'LP001';
+    END IF;
+    RETURN true;
+END $$)sql"}},
     };
     return migrations;
 }
@@ -156,19 +165,68 @@ void TreeStore::createSchema(PGconn* connection) { db::migrate(connection, "tree
 
 // ---- reads and queries ----
 
-TreeValue TreeStore::read(PGconn* connection, const TreePath& path) const {
-    std::string encoded = encodeTreePath(path);
-    auto rows = path.empty()
-                    ? execute(connection, "SELECT path, value FROM tree_nodes WHERE value IS NOT NULL")
-                    : execute(connection,
-                              "SELECT path, value FROM tree_nodes WHERE path >= $1 AND path < $2 AND value IS NOT NULL",
-                              {encoded, pastSubtree(encoded)});
+namespace {
+
+// The statement that reads a subtree's values, and the value its rows make.
+struct SubtreeRead {
+    std::string sql;
+    std::vector<std::optional<std::string>> parameters;
+};
+
+// "path >= $1 AND path < $2 AND " for a place below the root, and its two parameters.
+std::pair<std::string, std::vector<std::optional<std::string>>> subtreeRange(const TreePath& path) {
+    if (path.empty()) return {"", {}};
+    const std::string encoded = encodeTreePath(path);
+    return {"path >= $1 AND path < $2 AND ", {encoded, pastSubtree(encoded)}};
+}
+
+SubtreeRead subtreeRead(const TreePath& path) {
+    auto [range, parameters] = subtreeRange(path);
+    return {"SELECT path, value FROM tree_nodes WHERE " + range + "value IS NOT NULL", std::move(parameters)};
+}
+
+// The same with a fingerprint of the rows on each (the hash of their paths and values in path
+// order; "" for none), which the compare-and-set's check computes again under the node's lock.
+SubtreeRead fingerprintedRead(const TreePath& path) {
+    auto [range, parameters] = subtreeRange(path);
+    return {
+        "SELECT path, value, encode(sha256(convert_to((jsonb_agg(jsonb_build_array(path, value)) OVER whole)::text, "
+        "'UTF8')), 'hex') FROM tree_nodes WHERE " +
+            range +
+            "value IS NOT NULL "
+            "WINDOW whole AS (ORDER BY path ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)",
+        std::move(parameters)};
+}
+
+// Fails (valueChangedState) unless the subtree's fingerprint is still `seen`.
+SubtreeRead unchangedCheck(const TreePath& path, const std::string& seen) {
+    auto [range, parameters] = subtreeRange(path);
+    parameters.push_back(seen);
+    return {fmt::format("SELECT tree_expect_unchanged(coalesce((SELECT encode(sha256(convert_to(jsonb_agg("
+                        "jsonb_build_array(path, value) ORDER BY path)::text, 'UTF8')), 'hex') FROM tree_nodes "
+                        "WHERE {}value IS NOT NULL), ''), ${})",
+                        range, parameters.size()),
+            std::move(parameters)};
+}
+
+// The SQLSTATE of tree_expect_unchanged's failure.
+constexpr const char* valueChangedState = "LP001";
+
+TreeValue subtreeValue(const db::PgResult& rows, const TreePath& path) {
+    const std::size_t prefix = encodeTreePath(path).size();
     TreeValue value;
     for (int row = 0; row < PQntuples(rows.get()); ++row) {
-        TreePath below = decodeTreePath(std::string_view(field(rows, row, 0)).substr(encoded.size()));
+        TreePath below = decodeTreePath(std::string_view(field(rows, row, 0)).substr(prefix));
         value.setAt(below, scalarFrom(field(rows, row, 1)));
     }
     return value;
+}
+
+}  // namespace
+
+TreeValue TreeStore::read(PGconn* connection, const TreePath& path) const {
+    const SubtreeRead statement = subtreeRead(path);
+    return subtreeValue(execute(connection, statement.sql, statement.parameters), path);
 }
 
 TreeValue TreeStore::readShallow(PGconn* connection, const TreePath& path) const {
@@ -298,14 +356,13 @@ TreePath prefixOf(const TreePath& path, std::size_t depth) {
 
 // A write begun again after a deadlock PostgreSQL broke, or a place the rules read being busy.
 constexpr int maxWriteAttempts = 16;
-// A compare-and-set watches a busy node for about this many turns (0.2 ms each) before it waits.
-constexpr int maxLockTries = 250;
 
 }  // namespace
 
-// `message` is the change for the feed when this is the write's first place: it goes into the
-// log with the first statement, a round trip fewer.
-void TreeStore::applyChange(PGconn* connection, PlaceLocks& locks, const TreePath& path, const TreeValue& value,
+// Sent on the write's pipeline, waiting for nothing but the counts of an emptied record's
+// children. `message` is the change for the feed when this is the write's first place: it goes
+// into the log with the first statement.
+void TreeStore::applyChange(db::Pipeline& pipeline, PlaceLocks& locks, const TreePath& path, const TreeValue& value,
                             const std::string& message) const {
     const std::string encoded = encodeTreePath(path);
     std::vector<std::optional<std::string>> parameters;
@@ -321,7 +378,7 @@ void TreeStore::applyChange(PGconn* connection, PlaceLocks& locks, const TreePat
         parameters.push_back(std::string(treeChangePrefix));
         parameters.push_back(message);
     }
-    execute(connection, erase, parameters);
+    pipeline.send(erase, parameters);
     if (!value.isNull()) {
         // The places above become records (a text there is replaced, as in the game's tree).
         // They are only raised or added, never rewritten: a row lock on a record that every
@@ -339,7 +396,7 @@ void TreeStore::applyChange(PGconn* connection, PlaceLocks& locks, const TreePat
             const std::size_t last = std::min(rows.size(), first + rowsPerStatement);
             nlohmann::json slice(rows.begin() + static_cast<std::ptrdiff_t>(first),
                                  rows.begin() + static_cast<std::ptrdiff_t>(last));
-            execute(connection, R"sql(
+            pipeline.send(R"sql(
 WITH r AS (
     SELECT r.path, r.parent, decode(r.ko, 'hex') AS ko, r.grand, decode(r.co, 'hex') AS co, r.field,
            decode(r.vo, 'hex') AS vo, r.value, r.above
@@ -351,7 +408,7 @@ raised AS (
 INSERT INTO tree_nodes (path, parent, key_order, grand, child_order, field, value_order, value)
 SELECT path, parent, ko, grand, co, field, vo, value FROM r
 ON CONFLICT (path) DO NOTHING)sql",
-                    {slice.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+                          {slice.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
         }
         return;
     }
@@ -360,10 +417,10 @@ ON CONFLICT (path) DO NOTHING)sql",
     for (std::size_t depth = path.empty() ? 0 : path.size() - 1; depth >= 1; --depth) {
         const TreePath above = prefixOf(path, depth);
         locks.lockForRemoval(above);
-        auto removed = execute(connection,
-                               "DELETE FROM tree_nodes WHERE path = $1 AND value IS NULL AND NOT EXISTS "
-                               "(SELECT 1 FROM tree_nodes WHERE parent = $1)",
-                               {encodeTreePath(above)});
+        const auto& removed = pipeline.execute(
+            "DELETE FROM tree_nodes WHERE path = $1 AND value IS NULL AND NOT EXISTS "
+            "(SELECT 1 FROM tree_nodes WHERE parent = $1)",
+            {encodeTreePath(above)});
         if (std::string(PQcmdTuples(removed.get())) != "1") break;
     }
 }
@@ -373,28 +430,34 @@ WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
                               const std::optional<std::string>& ifMatch,
                               const std::function<bool(const ValueAt&, const ValueAt&)>& allowed,
                               const platform::TreeMergeUpdate* merge) const {
+    const auto conflict = [&](TreeValue current) {
+        WriteOutcome lost;
+        lost.kind = WriteOutcome::Kind::Conflict;
+        lost.etag = etagOf(current);
+        lost.value = std::move(current);
+        return lost;
+    };
+    std::optional<std::string> seen;
     if (ifMatch) {
-        // A tag that no longer matches loses without waiting for the node's lock: the node had
-        // another value when it was read, whatever comes after. Many clients on one hot node
-        // would otherwise queue their lost attempts behind each other's writes.
-        TreeValue current = read(connection, base);
-        std::string etag = etagOf(current);
-        if (etag != *ifMatch && etag != '"' + *ifMatch + '"') {
-            WriteOutcome lost;
-            lost.kind = WriteOutcome::Kind::Conflict;
-            lost.value = std::move(current);
-            lost.etag = std::move(etag);
-            return lost;
-        }
+        // A tag that no longer matches loses without taking the node's lock: the node had
+        // another value when it was read, whatever comes after. One that matches is checked
+        // again under the lock, by the fingerprint of the rows read here.
+        const SubtreeRead statement = fingerprintedRead(base);
+        const auto rows = execute(connection, statement.sql, statement.parameters);
+        TreeValue current = subtreeValue(rows, base);
+        const std::string etag = etagOf(current);
+        if (etag != *ifMatch && etag != '"' + *ifMatch + '"') return conflict(std::move(current));
+        seen = PQntuples(rows.get()) > 0 ? field(rows, 0, 2) : std::string();
     }
     std::vector<TreePath> placesRead;
     for (int attempt = 1;; ++attempt) {
         try {
-            return writeOnce(connection, base, changes, patch, ifMatch, allowed, merge, placesRead);
+            return writeOnce(connection, base, changes, patch, seen, allowed, merge, placesRead);
         } catch (const PlaceBusy& busy) {
             if (attempt >= maxWriteAttempts) throw std::runtime_error("the places the rules read stay busy");
             placesRead.push_back(busy.place);
         } catch (const db::StatementFailed& failed) {
+            if (failed.sqlState() == valueChangedState) return conflict(read(connection, base));
             if (!failed.worthRetrying() || attempt >= maxWriteAttempts) throw;
         }
     }
@@ -402,18 +465,14 @@ WriteOutcome TreeStore::write(PGconn* connection, const TreePath& base,
 
 WriteOutcome TreeStore::writeOnce(PGconn* connection, const TreePath& base,
                                   const std::vector<std::pair<TreePath, TreeValue>>& changes, bool patch,
-                                  const std::optional<std::string>& ifMatch,
+                                  const std::optional<std::string>& seen,
                                   const std::function<bool(const ValueAt&, const ValueAt&)>& allowed,
                                   const platform::TreeMergeUpdate* merge,
                                   const std::vector<TreePath>& placesRead) const {
-    struct Rollback {
-        PGconn* connection;
-        bool done = false;
-        ~Rollback() {
-            if (!done && PQstatus(connection) == CONNECTION_OK) PQclear(PQexec(connection, "ROLLBACK"));
-        }
-    } rollback{connection};
-    execute(connection, "BEGIN");
+    // One pipeline, one transaction: it waits only for what decides the write (a busy node,
+    // a value the rules read), so a write the rules judge without the tree's values is one
+    // round trip from its locks to its commit.
+    db::Pipeline pipeline(connection);
     std::vector<TreePath> written;
     std::vector<TreePath> growing;
     for (const auto& [relative, value] : changes) {
@@ -426,40 +485,29 @@ WriteOutcome TreeStore::writeOnce(PGconn* connection, const TreePath& base,
             written.push_back(place);
             growing.push_back(std::move(place));
         }
-    PlaceLocks locks(connection);
+    PlaceLocks locks(pipeline);
     std::vector<TreePath> locked = written;
     locked.insert(locked.end(), placesRead.begin(), placesRead.end());
     WriteOutcome outcome;
-    const auto lost = [&] {
-        TreeValue current = read(connection, base);
-        std::string etag = etagOf(current);
-        if (etag == *ifMatch || etag == '"' + *ifMatch + '"') return false;
-        outcome.kind = WriteOutcome::Kind::Conflict;
-        outcome.value = std::move(current);
-        outcome.etag = std::move(etag);
-        return true;
+    const auto sendRead = [&](const TreePath& at) {
+        const SubtreeRead statement = subtreeRead(at);
+        return pipeline.send(statement.sql, statement.parameters);
     };
-    if (!ifMatch) {
-        locks.lock(locked, growing);
-    } else {
-        // While another write holds the node, its value is watched instead of waited for: an
-        // attempt that has already lost says so at once, rather than queueing behind the
-        // winner (and every other loser) for a lock it would only use to find that out.
-        for (int tries = 0; !locks.tryLock(locked, growing); ++tries) {
-            if (lost()) return outcome;
-            if (tries >= maxLockTries) {
-                locks.lock(locked, growing);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        if (lost()) return outcome;
+    locks.lock(locked, growing);
+    if (seen) {
+        // Compared where the values are, under the node's lock: an attempt that has lost fails
+        // there, and PostgreSQL rolls it back without waiting for this server, so a losing
+        // compare-and-set holds the node no longer than its check takes.
+        const SubtreeRead check = unchangedCheck(base, *seen);
+        pipeline.send(check.sql, check.parameters);
     }
     // What the rules read is held until the commit too, so that they judge the write by
     // values nobody changes under them.
     ValueAt dataAt = [&](const TreePath& at) {
-        locks.take(at);
-        return read(connection, at);
+        const auto claim = locks.take(at);
+        const auto rows = sendRead(at);
+        if (claim && !locks.settle(*claim)) throw PlaceBusy{at};
+        return subtreeValue(pipeline.result(rows), at);
     };
     // A merge is joined here, holding its places, with what the tree holds now: no write can
     // come between the values it read and the ones it stores.
@@ -472,8 +520,13 @@ WriteOutcome TreeStore::writeOnce(PGconn* connection, const TreePath& base,
     std::vector<TreePath> places;
     for (const auto& [relative, unused] : made) places.push_back(joinedPath(base, relative));
     ValueAt newDataAt = [&](const TreePath& at) {
-        TreeValue value = dataAt(at);
-        for (std::size_t i = 0; i < made.size(); ++i) {
+        // A change at or above `at` replaces it whole: from the last one, what is stored there
+        // is not read (a rule about the new value alone costs no round trip).
+        std::optional<std::size_t> replacedBy;
+        for (std::size_t i = 0; i < made.size(); ++i)
+            if (places[i].size() <= at.size() && platform::treePathsOverlap(places[i], at)) replacedBy = i;
+        TreeValue value = replacedBy ? TreeValue() : dataAt(at);
+        for (std::size_t i = replacedBy.value_or(0); i < made.size(); ++i) {
             const TreePath& place = places[i];
             if (!platform::treePathsOverlap(place, at)) continue;
             if (place.size() >= at.size())
@@ -493,24 +546,33 @@ WriteOutcome TreeStore::writeOnce(PGconn* connection, const TreePath& base,
     for (const auto& [relative, value] : made) logged.push_back({encodeTreePath(relative), value.toJson()});
     const nlohmann::json message = {{"path", encodeTreePath(base)}, {"patch", patch}, {"written", logged}};
     for (std::size_t i = 0; i < made.size(); ++i)
-        applyChange(connection, locks, places[i], made[i].second,
+        applyChange(pipeline, locks, places[i], made[i].second,
                     i == 0 ? message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : std::string());
-    if (ifMatch) outcome.value = read(connection, base);
-    execute(connection, "COMMIT");
-    rollback.done = true;
-    if (ifMatch) outcome.etag = etagOf(outcome.value);
+    std::optional<db::Pipeline::Pending> after;
+    if (seen) after = sendRead(base);
+    pipeline.finish();
+    if (seen) {
+        outcome.value = subtreeValue(pipeline.result(*after), base);
+        outcome.etag = etagOf(outcome.value);
+    }
     return outcome;
 }
 
+namespace {
+
+constexpr const char* logEndNow = "SELECT (pg_current_wal_insert_lsn() - '0/0'::pg_lsn)::text";
+
+}  // namespace
+
 std::int64_t TreeStore::holdForReading(PGconn* connection, const TreePath& path) {
-    PlaceLocks(connection).lock({path}, {});
-    return logEnd(connection);
+    db::Pipeline pipeline(connection);
+    PlaceLocks(pipeline).lock({path}, {});
+    const auto end = pipeline.send(logEndNow);
+    pipeline.finish();
+    return std::stoll(field(pipeline.result(end), 0, 0));
 }
 
-std::int64_t TreeStore::logEnd(PGconn* connection) {
-    auto row = execute(connection, "SELECT (pg_current_wal_insert_lsn() - '0/0'::pg_lsn)::text");
-    return std::stoll(field(row, 0, 0));
-}
+std::int64_t TreeStore::logEnd(PGconn* connection) { return std::stoll(field(execute(connection, logEndNow), 0, 0)); }
 
 std::optional<TreeChange> TreeStore::changeFromMessage(std::string_view content) {
     // "<transaction> <change as JSON>".

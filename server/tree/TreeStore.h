@@ -29,6 +29,10 @@
 #include "platform/tree/TreeValue.h"
 #include "server/tree/TreeQueryTerms.h"
 
+namespace server::db {
+class Pipeline;
+}
+
 namespace server::tree {
 
 /// One committed write as the change feed carries it: where, whether it was a multi-path
@@ -109,11 +113,11 @@ public:
 private:
     WriteOutcome writeOnce(PGconn* connection, const platform::TreePath& base,
                            const std::vector<std::pair<platform::TreePath, platform::TreeValue>>& changes, bool patch,
-                           const std::optional<std::string>& ifMatch,
+                           const std::optional<std::string>& seen,
                            const std::function<bool(const ValueAt& dataAt, const ValueAt& newDataAt)>& allowed,
                            const platform::TreeMergeUpdate* merge,
                            const std::vector<platform::TreePath>& placesRead) const;
-    void applyChange(PGconn* connection, class PlaceLocks& locks, const platform::TreePath& path,
+    void applyChange(db::Pipeline& pipeline, class PlaceLocks& locks, const platform::TreePath& path,
                      const platform::TreeValue& value, const std::string& message) const;
     std::optional<platform::TreeValue> indexedQuery(PGconn* connection, const platform::TreePath& path,
                                                     const TreeQueryTerms& spec) const;

@@ -52,17 +52,31 @@ protected:
         fs::create_directories(pictures);
         for (const auto& entry : fs::directory_iterator(fs::path(LUMAPIP_BINARY_DIR) / "StreamingAssets" / "Images"))
             if (entry.is_regular_file()) fs::copy_file(entry.path(), pictures / entry.path().filename());
-        server = std::make_unique<testsupport::ServerProcess>(
-            LUMAPIP_SERVER_EXECUTABLE, testsupport::PostgresCluster::shared().freshDatabase(),
-            std::vector<std::string>{"--dev-identity-provider", "--storage-root", (root / "storage").string(), "--keys",
-                                     (root / "keys").string(), "--rules",
-                                     (fs::path(LUMAPIP_SOURCE_DIR) / "server" / "rules.json").string()});
-        ASSERT_TRUE(server->start()) << "the test's server did not start";
-        std::ofstream(settingsFile) << Json{{ "serverUrl", server->base() }}.dump();
+        database = testsupport::PostgresCluster::shared().freshDatabase();
+        serveWith({});
 #else
         GTEST_SKIP() << "built without the server";
 #endif
     }
+
+#ifdef LUMAPIP_SERVER_EXECUTABLE
+    // (Re)starts the test's server on its database with these options beside the usual ones,
+    // and points the games started from now on at it.
+    void serveWith(const std::vector<std::string>& more) {
+        if (server) server->stop();
+        std::vector<std::string> options{"--dev-identity-provider",
+                                         "--storage-root",
+                                         (root / "storage").string(),
+                                         "--keys",
+                                         (root / "keys").string(),
+                                         "--rules",
+                                         (fs::path(LUMAPIP_SOURCE_DIR) / "server" / "rules.json").string()};
+        options.insert(options.end(), more.begin(), more.end());
+        server = std::make_unique<testsupport::ServerProcess>(LUMAPIP_SERVER_EXECUTABLE, database, options);
+        ASSERT_TRUE(server->start()) << "the test's server did not start";
+        std::ofstream(settingsFile) << Json{{ "serverUrl", server->base() }}.dump();
+    }
+#endif
 
     fs::path device(const std::string& name) {
         const fs::path folder = root / name;
@@ -70,8 +84,9 @@ protected:
         devices.push_back(folder);
         return folder;
     }
-    std::unique_ptr<Conversation> start(const fs::path& folder) {
-        return std::make_unique<Conversation>(folder, std::vector<std::string>{"--settings", settingsFile.string()});
+    std::unique_ptr<Conversation> start(const fs::path& folder, std::vector<std::string> more = {}) {
+        more.insert(more.begin(), {"--settings", settingsFile.string()});
+        return std::make_unique<Conversation>(folder, std::move(more));
     }
 
     static bool shown(Conversation& game, const std::string& panel) {
@@ -123,15 +138,26 @@ protected:
 
     // What the server itself holds at PATH, read as Ada (the rules show a player's record to
     // that player alone).
+    // The reader signs in once (the server limits sign-ins per account), and again when its
+    // ID token has expired.
     Json onTheServer(const std::string& path) {
-        const platform::TreeHttp anonymous(server->base(), {});
-        const std::string account = R"({"name": "Ada", "email": "ada@example.org"})";
-        const Json issued = Json::parse(anonymous.request("POST", "/dev-idp/google/token", &account).body);
-        const std::string exchange = Json{{"provider", "google"}, {"token", issued["token"]}}.dump();
-        const Json session = Json::parse(anonymous.request("POST", "/auth/v1/signIn", &exchange).body);
-        const platform::TreeHttp reader(server->base(),
-                                        [token = session["idToken"].get<std::string>()] { return token; });
-        const platform::TreeHttpAnswer answer = reader.request("GET", "/" + path + ".json");
+        platform::TreeHttpAnswer answer;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (readerToken.empty()) {
+                const platform::TreeHttp anonymous(server->base(), {});
+                const std::string account = R"({"name": "Ada", "email": "ada@example.org"})";
+                const Json issued = Json::parse(anonymous.request("POST", "/dev-idp/google/token", &account).body);
+                const std::string exchange = Json{{"provider", "google"}, {"token", issued["token"]}}.dump();
+                const Json session =
+                    Json::parse(anonymous.request("POST", "/auth/v1/signIn", &exchange).body, nullptr, false);
+                EXPECT_TRUE(session.contains("idToken")) << session.dump();
+                if (session.contains("idToken")) readerToken = session["idToken"];
+            }
+            const platform::TreeHttp reader(server->base(), [this] { return readerToken; });
+            answer = reader.request("GET", "/" + path + ".json");
+            if (answer.status != 401) break;
+            readerToken.clear();
+        }
         EXPECT_EQ(answer.status, 200) << answer.body;
         return Json::parse(answer.body, nullptr, false);
     }
@@ -185,7 +211,9 @@ protected:
     testsupport::TempFolder root{"online"};
     fs::path settingsFile = root / "settings.json";
     std::vector<fs::path> devices;
+    std::string readerToken;  // Ada's, for onTheServer
 #ifdef LUMAPIP_SERVER_EXECUTABLE
+    std::string database;
     std::unique_ptr<testsupport::ServerProcess> server;
 #endif
 };
@@ -244,25 +272,39 @@ TEST_F(OnlinePlay, TwoDevicesShareTheLeaderboardAndAThirdFindsThePlayersProgress
     expectNoTokenOutsideItsFile();
 }
 
-TEST_F(OnlinePlay, AWinMadeWhileTheServerIsDownReachesItOnceAfterAKillAndARestart) {
+TEST_F(OnlinePlay, WinsMadeWhileTheServerIsDownReachItOnceAfterAKillOfTheGameAndARestartOfBoth) {
     const fs::path folder = device("ada");
+    const std::vector<std::string> day = {"--date", "2026-12-25"};
     std::string id;
     int score = 0;
     {
-        auto game = start(folder);
+        auto game = start(folder, day);
         id = signIn(*game, "Ada", "ada@example.org");
         ASSERT_FALSE(id.empty());
         server->stop();
         score = win(*game, 1);
         ASSERT_GT(score, 0);
+        // The day's board too: its entry waits in the outbox like every write.
+        EXPECT_EQ(game->ask("daily NoTimeLimit")["scene"], "GameScene");
+        testsupport::winBoard(*game);
+        game->ask("step 1");
         game->kill();
     }
     // The kept sign-in lends its token to the writes that wait: no new sign-in is needed.
-    auto game = start(folder);
+    auto game = start(folder, day);
     game->ask("step 1");
     ASSERT_TRUE(server->start());
     const Json entry = awaitOnTheServer(*game, "LeaderBoard/NoTimeLimitMode/" + id, score);
     EXPECT_EQ(entry["Score"], score);
+    Json daily;
+    for (int i = 0; i < 100 && !daily.is_object(); ++i) {
+        daily = onTheServer("Daily/2026-12-25/NoTimeLimit/" + id);
+        if (!daily.is_object()) settle(*game);
+    }
+    ASSERT_TRUE(daily.is_object()) << "the day's win never reached the server";
+    EXPECT_GT(daily["score"].get<int>(), 0);
+    EXPECT_GT(daily["moves"].get<int>(), 0);
+    EXPECT_EQ(daily["name"], "Ada");
     // The level follows the score in a write of its own.
     Json record;
     for (int i = 0; i < 100 && record["Level"] != 1; ++i) {
@@ -357,6 +399,10 @@ TEST_F(OnlinePlay, TwoDevicesOfOnePlayerJoinTheirWinsAcrossACut) {
         game->ask("press Play");
         game->ask("press NoTimeLimit");
         game->ask("step 1.5");
+        // The panel applies the record once its load is answered, a few frames later on a
+        // device whose link was cut.
+        const std::string third = "object Mode1LevelSelection/Levels/Grid4X4";
+        for (int i = 0; i < 50 && game->ask(third)["stars"].get<int>() == 0; ++i) settle(*game);
         for (const char* won : {"Grid3X2", "Grid4X3", "Grid4X4"})
             EXPECT_GT(game->ask(std::string("object Mode1LevelSelection/Levels/") + won)["stars"].get<int>(), 0) << won;
         EXPECT_EQ(game->ask("object Mode1LevelSelection/Levels/Grid5X4")["pressable"], true);
@@ -441,6 +487,7 @@ TEST_F(OnlinePlay, AKilledServerLeavesTheGamePlayingOfflineUntilAServerIsBack) {
     // The server dies while the leaderboard is open: it says so over the last rows it had.
     game->ask("press Leaderboard");
     game->ask("step 1");
+    for (int i = 0; i < 50 && game->ask("leaderboard")["rows"].empty(); ++i) settle(*game);
     ASSERT_EQ(game->ask("leaderboard")["rows"].size(), 1u);
     server->kill();
     Json offline;

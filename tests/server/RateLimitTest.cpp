@@ -61,4 +61,34 @@ TEST(RateLimit, AnAccountPastItsWritesIsAnswered429WithRetryAfter) {
     EXPECT_EQ(request("GET", server.url("/Player/ann.json"), "", {ann}).status, 200) << "reads are not limited";
 }
 
+// Sign-ins are counted per provider account once its token is checked, on loopback too (the
+// per-address limit lets a local proxy through): another account is not held up.
+TEST(RateLimit, AnAccountPastItsSignInsIsAnswered429WithRetryAfter) {
+    testsupport::TempFolder keys("keys");
+    server::app::ServerSettings settings;
+    settings.keys = keys.path();
+    settings.devIdentityProvider = true;
+    settings.signInsPerMinutePerAccount = 30;
+    TestServer server(testsupport::PostgresCluster::shared().freshDatabase(), settings);
+    auto signIn = [&](const std::string& name) {
+        const Answer token = request("POST", server.url("/dev-idp/google/token"),
+                                     nlohmann::json{{"name", name}, {"email", name + "@example.com"}}.dump());
+        EXPECT_EQ(token.status, 200) << token.body;
+        return request("POST", server.url("/auth/v1/signIn"),
+                       nlohmann::json{{"provider", "google"}, {"token", token.json().value("token", "")}}.dump());
+    };
+    std::vector<long> statuses;
+    for (int i = 0; i < 7; ++i) statuses.push_back(signIn("ada").status);
+    EXPECT_EQ(statuses, (std::vector<long>{200, 200, 200, 200, 200, 429, 429}));
+    const Answer refused = signIn("ada");
+    EXPECT_EQ(refused.status, 429);
+    ASSERT_TRUE(refused.headers.contains("retry-after"));
+    EXPECT_GE(std::stoi(refused.headers.at("retry-after")), 1) << "one sign-in comes back every 2 s";
+    EXPECT_LE(std::stoi(refused.headers.at("retry-after")), 2);
+    EXPECT_NE(refused.json().value("error", std::string()).find("too many sign-ins of this account"),
+              std::string::npos);
+    EXPECT_TRUE(server.log().contains("too many sign-ins of one google account"));
+    EXPECT_EQ(signIn("bob").status, 200);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,18 +62,51 @@ TEST(TreeStream, AStreamSeesTheValueThenEachChangeBelowIt) {
     }));
 }
 
+TEST(TreeStream, EachStreamHearsTheWritesAtAboveAndBelowItsPlaceAndNoOthers) {
+    TestServer server(testsupport::PostgresCluster::shared().freshDatabase());
+    // Places whose paths begin alike ("abc", "abcd", "ab") without one being below the other.
+    const struct {
+        const char* place;
+        std::size_t changes;
+    } streams[] = {
+        {"/", 4},          {"/Player", 3}, {"/Player/abc", 1},     {"/Player/abc/Coins", 1}, {"/Player/abcd", 1},
+        {"/Player/ab", 1}, {"/Other", 1},  {"/Player/abc/Gems", 0}};
+    std::vector<std::unique_ptr<EventReader>> readers;
+    for (const auto& each : streams) {
+        readers.push_back(std::make_unique<EventReader>(server.url(std::string(each.place) + ".json")));
+        ASSERT_GE(readers.back()->waitFor(1).size(), 1u) << each.place;
+    }
+    ASSERT_EQ(request("PUT", server.url("/Player/abc/Coins.json"), "2").status, 200);
+    ASSERT_EQ(request("PUT", server.url("/Player/abcd.json"), R"({"x":1})").status, 200);
+    ASSERT_EQ(request("PATCH", server.url("/Player.json"), R"({"ab/y":3})").status, 200);
+    ASSERT_EQ(request("PUT", server.url("/Other.json"), "5").status, 200);
+    // The root's stream hears every write, and each change reaches every stream it concerns
+    // before the next change reaches any.
+    ASSERT_TRUE(eventually([&] { return withoutKeepAlives(readers.front()->events()).size() == 1 + 4; }));
+    for (std::size_t i = 0; i < readers.size(); ++i)
+        EXPECT_TRUE(eventually([&] {
+            return withoutKeepAlives(readers[i]->events()).size() == 1 + streams[i].changes;
+        })) << streams[i].place
+            << " heard " << withoutKeepAlives(readers[i]->events()).size() - 1;
+}
+
 TEST(TreeStream, AQueryStreamSeesItsResultChange) {
     TestServer server(testsupport::PostgresCluster::shared().freshDatabase());
     ASSERT_EQ(request("PUT", server.url("/Board.json"), R"({"a":{"Score":1},"b":{"Score":5},"c":{"Score":3}})").status,
               200);
+    // Two streams of one query: they share its answer to each change.
     EventReader stream(server.url(R"(/Board.json?orderBy="Score"&limitToLast=2)"));
+    EventReader same(server.url(R"(/Board.json?orderBy="Score"&limitToLast=2)"));
     ASSERT_GE(stream.waitFor(1).size(), 1u);
+    ASSERT_GE(same.waitFor(1).size(), 1u);
     EXPECT_EQ(stream.events()[0].data, json::parse(R"({"path":"/","data":{"b":{"Score":5},"c":{"Score":3}}})"));
     ASSERT_EQ(request("PUT", server.url("/Board/a/Score.json"), "0").status, 200);  // outside the top two: no event
     ASSERT_EQ(request("PUT", server.url("/Board/a/Score.json"), "9").status, 200);
-    auto events = withoutKeepAlives(stream.waitFor(2));
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].data, json::parse(R"({"path":"/","data":{"a":{"Score":9},"b":{"Score":5}}})"));
+    for (EventReader* reader : {&stream, &same}) {
+        auto events = withoutKeepAlives(reader->waitFor(2));
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[1].data, json::parse(R"({"path":"/","data":{"a":{"Score":9},"b":{"Score":5}}})"));
+    }
 }
 
 TEST(TreeStream, AWriteOnOneServerReachesAStreamOnAnother) {

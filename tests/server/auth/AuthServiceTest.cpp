@@ -153,9 +153,9 @@ TEST_F(AuthServiceTest, ARestartedServerAcceptsTheTokensOfTheFirst) {
 // --- refresh tokens ---
 
 // A refresh hands out a new ID token and a new refresh token. A spent one shown again within
-// the grace (its answer was lost) gets a fresh successor and the family goes on; after the
-// grace it is refused and revokes its successors too. A revoked one and one never issued are
-// refused.
+// the grace of its spend or of its last showing (its answers were lost) gets a fresh successor
+// and the family goes on; after the grace it is refused and revokes its successors too. A revoked one and one never
+// issued are refused.
 TEST_F(AuthServiceTest, RefreshRotatesAndRefusesSpentRevokedAndUnknownTokens) {
     const json first = signIn("google", "Ada", "ada@example.com");
     now_ += seconds(600);
@@ -175,8 +175,13 @@ TEST_F(AuthServiceTest, RefreshRotatesAndRefusesSpentRevokedAndUnknownTokens) {
     const auto successor = refresh(rotated.body["refreshToken"]);
     ASSERT_EQ(successor.status, 200);
 
+    // Shown again within the grace of its last showing, though past the spend's: the answers
+    // of one client are still being lost, and it still gets a successor.
+    now_ += seconds(55);
+    ASSERT_EQ(refresh(first["refreshToken"]).status, 200);
+
     // Past the grace: refused, and the family it began is revoked with it.
-    now_ += seconds(2);
+    now_ += seconds(61);
     EXPECT_EQ(refresh(first["refreshToken"]).status, 401);
     EXPECT_EQ(refresh(successor.body["refreshToken"]).status, 401);
     EXPECT_EQ(refresh(again.body["refreshToken"]).status, 401);
