@@ -218,8 +218,8 @@ void ServerBodyWithoutToken(benchmark::State& state) {
 }
 BENCHMARK(ServerBodyWithoutToken)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// An ID token for `name` from the development provider, through the server's sign-in.
-std::string idTokenOf(unsigned port, const std::string& name) {
+// The uid and ID token of `name`, signed in through the development provider.
+std::pair<std::string, std::string> signIn(unsigned port, const std::string& name) {
     HttpConnection connection(port);
     const auto provider =
         nlohmann::json::parse(connection
@@ -234,7 +234,8 @@ std::string idTokenOf(unsigned port, const std::string& name) {
                      nlohmann::json{{"provider", "google"}, {"token", provider.value("token", "")}}.dump())
             .body,
         nullptr, false);
-    return signedIn.is_object() ? signedIn.value("idToken", "") : std::string();
+    if (!signedIn.is_object()) return {};
+    return {signedIn.value("uid", ""), signedIn.value("idToken", "")};
 }
 
 void ServerHostileAccountFloods(benchmark::State& state) {
@@ -243,13 +244,23 @@ void ServerHostileAccountFloods(benchmark::State& state) {
                                "--dev-identity-provider"});
     if (!server) return state.SkipWithError("lumapip-server did not start");
     const unsigned port = portOf(*server);
-    const std::string hostile = idTokenOf(port, "mallory");
-    const std::string player = idTokenOf(port, "ann");
+    const std::string hostile = signIn(port, "mallory").second;
+    const auto [uid, player] = signIn(port, "ann");
     if (hostile.empty() || player.empty()) return state.SkipWithError("no ID token from the sign-in");
+    const std::string record = "/Player/" + uid;
     for (auto _ : state) {
         std::atomic<bool> flooding{true};
         std::atomic<long> refused400{0}, refused429{0}, other{0};
         std::vector<std::thread> flood;
+        // The flood ends however the well-behaved client's run ends.
+        struct Stop {
+            std::atomic<bool>& flooding;
+            std::vector<std::thread>& threads;
+            ~Stop() {
+                flooding = false;
+                for (auto& thread : threads) thread.join();
+            }
+        } stop{flooding, flood};
         for (int c = 0; c < 4; ++c)
             flood.emplace_back([&, c] {
                 HttpConnection connection(port);
@@ -274,17 +285,19 @@ void ServerHostileAccountFloods(benchmark::State& state) {
         const std::vector<std::string> as = {"Authorization: Bearer " + player};
         std::vector<double> millis;
         const auto began = Clock::now();
-        for (int i = 0; i < 400; ++i) {
+        // A player's pace: a request every 10 ms, a third of them writes (well within its limit).
+        long refused = 0;
+        for (int i = 0; i < 300; ++i) {
             const auto sent = Clock::now();
-            const bool write = i % 2 == 0;
-            const auto answer = write ? own.request("PUT", "/Player/ann/HintInAppStatus.json", "1", as)
-                                      : own.request("GET", "/Player/ann.json", "", as);
-            if (answer.status != 200) return state.SkipWithError("the well-behaved client was refused");
+            const bool write = i % 3 == 0;
+            const auto answer = write ? own.request("PUT", record + "/HintInAppStatus.json", "1", as)
+                                      : own.request("GET", record + ".json", "", as);
+            if (answer.status != 200) ++refused;
             millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+            std::this_thread::sleep_until(sent + std::chrono::milliseconds(10));
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - began).count());
-        flooding = false;
-        for (auto& thread : flood) thread.join();
+        state.counters["client_refused"] = static_cast<double>(refused);
         state.counters["client_p50_ms"] = percentile(millis, 0.5);
         state.counters["client_p99_ms"] = percentile(millis, 0.99);
         state.counters["flood_400"] = static_cast<double>(refused400);

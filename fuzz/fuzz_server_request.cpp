@@ -1,8 +1,9 @@
 // Any bytes a client sends, through what the server does before it asks the database: the
 // HTTP parser (the header first, then the body), the framing check, the tree request's path,
-// parameters and headers, a write's body, and the file store's routes. Every refusal must be
-// a 4xx, and whatever is let through must be storable and answerable as JSON (a key or text
-// that is not UTF-8 reaching PostgreSQL was a 500).
+// parameters and headers, a write's body and the day's entries in it (played from their
+// presses), and the file store's routes. Every refusal must be a 4xx, and whatever is let
+// through must be storable and answerable as JSON (a key or text that is not UTF-8 reaching
+// PostgreSQL was a 500).
 
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -18,6 +19,7 @@
 #include "platform/tree/TreeKey.h"
 #include "server/http/RequestFraming.h"
 #include "server/storage/StorageRoutes.h"
+#include "server/tree/DayEntries.h"
 #include "server/tree/TreeRequest.h"
 #include "server/tree/TreeWriteBody.h"
 
@@ -76,7 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expectClientFault(*refused);
         return 0;
     }
-    for (const auto& [relative, value] : std::get<server::tree::WriteBody>(body).changes) {
+    // A day's entry is played from its presses: refused with a reason, or rescored and still storable.
+    auto& written = std::get<server::tree::WriteBody>(body);
+    if (auto why = server::tree::scoreDayEntries(tree->path, written)) {
+        if (why->empty()) abort();
+        return 0;
+    }
+    for (const auto& [relative, value] : written.changes) {
         expectStorable(relative);
         // Strict: throws on a text that is not UTF-8, which PostgreSQL would refuse with a 500.
         (void)value.toJson().dump();

@@ -4,9 +4,11 @@
 Every #include of a source under a layer's folder must name a header of a layer that the
 layer may use, and only the SDL backend may include SDL itself:
 
-    app -> scenes -> controllers -> platform -> engine;  backends (engine/headless,
-    engine/sdl) sit on engine and only app picks one.  The server may use engine and
-    platform, never a controller, a scene or SDL.  The web build's page services
+    app -> scenes -> controllers -> platform -> engine -> core;  backends (engine/headless,
+    engine/sdl) sit on engine and only app picks one.  The server may use the core and
+    nothing else of the engine or the platform, never a controller, a scene or SDL.  The
+    core (the files cmake/CoreFiles.txt lists, in the engine's and the platform's folders)
+    includes only itself.  The web build's page services
     (engine/web) are the only code that includes Emscripten; the platform's browser
     implementations (platform/web) reach the page through them.
 
@@ -26,8 +28,18 @@ import os
 import re
 import sys
 
+def core_files(root):
+    """The core's headers and the sources beside them, from cmake/CoreFiles.txt (none when it is missing)."""
+    try:
+        with open(os.path.join(root, "cmake", "CoreFiles.txt"), encoding="utf-8") as listing:
+            headers = [line.strip() for line in listing if line.strip() and not line.startswith("#")]
+    except FileNotFoundError:
+        return set()
+    return {name for header in headers for name in (header, header[:-2] + ".cpp")}
+
+
 CONTROLLERS = ["state", "board", "data", "screens", "content", "accounts", "leaderboard", "services"]
-ENGINE = ["engine", "engine/ui"]
+ENGINE = ["core", "engine", "engine/ui"]
 # Each controller folder and the controller folders it may include, bottom first.
 CONTROLLER_ORDER = [
     ("state", ["state"]),
@@ -46,7 +58,7 @@ LAYERS = [
     ("platform", ENGINE + ["platform"]),
     *[(c, ENGINE + ["platform"] + allowed) for c, allowed in CONTROLLER_ORDER],
     ("scenes", ENGINE + ["platform"] + CONTROLLERS + ["scenes"]),
-    ("server", ENGINE + ["platform", "server"]),
+    ("server", ["core", "server"]),
     ("app", ENGINE + ["engine/headless", "engine/sdl", "engine/web", "platform", "platform/web"] + CONTROLLERS
      + ["scenes", "app"]),
 ]
@@ -57,8 +69,13 @@ SDL_HEADER = re.compile(r"^SDL2?(/|_|\.h)")
 EMSCRIPTEN_HEADER = re.compile(r"^emscripten(/|\.h)")
 
 
+CORE = set()  # the core's files, read by check()
+
+
 def layer_of(path):
-    """The layer whose folder holds `path` (relative to the root), or None."""
+    """The layer whose folder holds `path` (relative to the root), "core" for a core file, or None."""
+    if path in CORE:
+        return "core"
     for folder, _ in LAYERS:
         if path == folder or path.startswith(folder + "/"):
             return folder
@@ -78,6 +95,9 @@ def target_of(root, source, kind, name):
 
 
 def check(root):
+    CORE.clear()
+    CORE.update(core_files(root))
+    allowed_by_layer = dict(LAYERS, core=["core"])
     faults = []
     for top, dirs, files in os.walk(root):
         rel_top = os.path.relpath(top, root)
@@ -90,7 +110,7 @@ def check(root):
             layer = layer_of(source)
             if layer is None:
                 continue
-            allowed = dict(LAYERS)[layer]
+            allowed = allowed_by_layer[layer]
             with open(os.path.join(root, source), encoding="utf-8", errors="replace") as text:
                 for number, line in enumerate(text, 1):
                     match = INCLUDE.match(line)

@@ -77,6 +77,11 @@ TEST(BoundedLoad, AStreamWhoseClientLeftIsFreedAtOnce) {
 // instead of retrying at once, says so once each time, makes room from the idle connections,
 // and answers a well-behaved client throughout.
 TEST(BoundedLoad, OutOfFileDescriptorsTheServerWaitsSaysSoOnceAndAnswersWhatItCan) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' runtime opens a pipe to check memory for its type checks: in a process
+    // out of file descriptors it cannot, and reports the first check it makes as a fault.
+    GTEST_SKIP() << "a sanitized server cannot run out of file descriptors and check itself";
+#endif
     testsupport::TempFolder folder("emfile");
     const std::string log = (folder.path() / "server.log").string();
     testsupport::ServerProcess process(LUMAPIP_SERVER_EXECUTABLE,

@@ -14,7 +14,7 @@ import unittest
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CHECK = os.path.join(ROOT, "tools", "check-layers.py")
 SOURCES = ["app", "engine", "platform", "scenes", "state", "board", "data", "screens", "content",
-           "accounts", "leaderboard", "services", "tests"]
+           "accounts", "leaderboard", "services", "server", "cmake", "tests"]
 
 
 def run_check(root):
@@ -57,6 +57,10 @@ class CheckLayersTest(unittest.TestCase):
             ("engine/sdl/SdlBackend.cpp", "<emscripten.h>", "Emscripten outside the page services"),
             ("platform/web/BrowserSpeech.cpp", "<emscripten/fetch.h>", "Emscripten in the platform"),
             ("platform/tree/TreeRef.cpp", '"engine/web/BrowserPage.h"', "the page services in the platform"),
+            ("server/tree/TreeStore.cpp", '"platform/Services.h"', "the platform beyond the core in the server"),
+            ("server/app/Server.cpp", '"engine/Engine.h"', "the engine beyond the core in the server"),
+            ("platform/tree/TreeValue.cpp", '"platform/tree/TreeRef.h"', "the platform in the core"),
+            ("engine/Log.cpp", '"engine/Engine.h"', "the engine in the core"),
         ]
         for source, include, what in cases:
             with self.subTest(what), tempfile.TemporaryDirectory(prefix="lumapip-layers-") as copy:
@@ -127,8 +131,16 @@ class BuildRefusesWrongIncludesTest(unittest.TestCase):
             ("engine/sdl/SdlBackend.cpp", '"platform/Services.h"', "<SDL.h>", "the platform in the backend"),
         ]
         if os.path.isdir(os.path.join(ROOT, "server")):
-            cases.append(("server/main/main.cpp", '"board/GridHandller.h"', '"platform/tree/TreeValue.h"',
-                          "a controller in the server"))
+            cases += [
+                ("server/main/main.cpp", '"board/GridHandller.h"', '"platform/tree/TreeValue.h"',
+                 "a controller in the server"),
+                ("server/main/main.cpp", '"platform/Services.h"', '"engine/Log.h"',
+                 "the platform beyond the core in the server"),
+                ("server/tree/TreeStore.cpp", '"engine/Engine.h"', '"platform/play/DailyBoard.h"',
+                 "the engine beyond the core in the server"),
+            ]
+        cases.append(("platform/tree/TreeValue.cpp", '"platform/tree/TreeRef.h"', '"engine/Log.h"',
+                      "the platform in the core"))
         with open(os.path.join(BUILD, "compile_commands.json")) as file:
             built = {os.path.normpath(e["file"]) for e in json.load(file)}
         for source, wrong, right, what in cases:
