@@ -45,11 +45,12 @@ using bench::percentile;
 using bench::portOf;
 using Clock = std::chrono::steady_clock;
 
-// A request thread per core, and connections enough that 100 clients' writes never wait for one.
+// A request thread per core, and connections enough that 100 clients' writes never wait for
+// one: the server answers writes on half its pool's count of writer threads, so 200.
 std::unique_ptr<testsupport::ServerProcess> startServer(const std::string& database) {
     static testsupport::TempFolder folder("scale-bench");
     const std::string settings = (folder / "settings.json").string();
-    std::ofstream(settings) << R"({"poolSize": 96})";
+    std::ofstream(settings) << R"({"poolSize": 200})";
     auto server = std::make_unique<testsupport::ServerProcess>(
         LUMAPIP_SERVER_EXECUTABLE, database,
         std::vector<std::string>{"--threads", std::to_string(std::thread::hardware_concurrency()), "--settings",

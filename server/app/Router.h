@@ -3,8 +3,6 @@
 // everything that must know where a request goes (the answer itself, the metrics' label, the
 // limits judged from the header before the body is read) asks find() the same question.
 
-#include <libpq-fe.h>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -13,14 +11,15 @@
 #include <vector>
 
 #include "server/http/HttpTypes.h"
+#include "server/tree/SharedLogEnd.h"
 
 namespace server::app {
 
 /// What the connection learned before the answer, for the routes that use it.
 struct AnswerContext {
     /// For a tree read: the end of the change log, read after the request arrived, that a kept
-    /// answer must have seen (given the request's database connection).
-    std::function<std::optional<std::int64_t>(PGconn* connection)> logEnd;
+    /// answer must have seen.
+    tree::LogEndSource logEnd;
 };
 
 class Router {

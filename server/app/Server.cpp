@@ -510,12 +510,10 @@ awaitable<void> Server::Impl::serve(Server& server, Stream& stream) {
         // lone read learns it itself, one among others shares a reading with them.
         AnswerContext context;
         if (server.logEnd_ && request.method() == bh::verb::get && takenBy(server.router_, request, "tree")) {
-            if (server.logEnd_->idle()) {
-                context.logEnd = [&server](PGconn* pooled) { return server.logEnd_->readHere(pooled); };
-            } else {
-                const std::optional<std::int64_t> shared = co_await logEndSinceNow(*server.logEnd_);
-                context.logEnd = [shared](PGconn*) { return shared; };
-            }
+            if (server.logEnd_->idle())
+                context.logEnd.readHere = server.logEnd_.get();
+            else
+                context.logEnd.told = co_await logEndSinceNow(*server.logEnd_);
         }
         const auto respond = [&] { return answer(server.router_, request, context, server.log_); };
         http::Response response;

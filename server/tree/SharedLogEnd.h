@@ -3,11 +3,12 @@
 // asked, so that every write answered before the ask (on any server) is at or below it.
 //
 // A lone request reads it itself on its own connection (readHere: one round trip, as quick as
-// it gets). The requests that come while a reading is under way ask a thread of this class
-// instead (read): it reads on a connection of its own, once for every caller waiting, each
-// reading begun after all of its callers asked. So the requests of many clients cost the
-// database one small statement per round trip, and none of them holds its thread meanwhile
-// (a caller is told through its callback).
+// it gets). The requests that come while a reading is under way ask the readers of this class
+// instead (read): a few threads, each on a connection of its own, each reading once for every
+// caller waiting when it begins, so every reading begins after all of its callers asked. The
+// requests of many clients cost the database a few small statements per round trip, a caller
+// waits about one round trip (a free reader takes it at once), and none holds its thread
+// meanwhile (it is told through its callback).
 
 #include <libpq-fe.h>
 
@@ -42,7 +43,7 @@ public:
     /// Reads the end on the caller's connection (throws as a statement does); the callers that
     /// ask meanwhile see a reading under way. Any thread.
     std::int64_t readHere(PGconn* connection);
-    /// Calls `then` on the reader's thread, soon, with an end read after this call began. Any thread.
+    /// Calls `then` on a reader's thread, soon, with an end read after this call began. Any thread.
     void read(Then then);
 
     /// How many readings went to the database (for the metrics).
@@ -50,19 +51,25 @@ public:
 
 private:
     void run();
-    std::optional<std::int64_t> readOnce();
+    std::optional<std::int64_t> readOnce(PGconn*& connection);
 
     const db::ConnectionPool& pool_;
     std::mutex mutex_;
     std::condition_variable asked_;
     std::vector<Then> waiting_;
-    int readingHere_ = 0;  // readHere() under way
-    bool threadReading_ = false;
+    int readingHere_ = 0;     // readHere() under way
+    int readersReading_ = 0;  // readers with a batch
     bool stopping_ = false;
     std::atomic<std::uint64_t> readings_{0};
-    PGconn* connection_ = nullptr;  // the reader's thread alone
-    std::chrono::steady_clock::time_point lastFailure_{};
-    std::thread thread_;
+    std::chrono::steady_clock::time_point lastFailure_{};  // under mutex_
+    std::vector<std::thread> readers_;
+};
+
+/// How a tree read learns the log's end: told it already (a shared reading), or to read it
+/// itself on its own connection; neither when nothing is kept.
+struct LogEndSource {
+    std::optional<std::int64_t> told;
+    SharedLogEnd* readHere = nullptr;
 };
 
 }  // namespace server::tree

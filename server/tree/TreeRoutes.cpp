@@ -71,12 +71,34 @@ http::Response TreeRoutes::refusal(const http::Request& request, const TreeViewe
     return errorResponse(request, Status::forbidden, "the rules do not allow this");
 }
 
+// A pooled connection borrowed when first needed: a kept answer the rules give without reading
+// the tree needs none.
+class TreeRoutes::LazyConnection {
+public:
+    explicit LazyConnection(db::ConnectionPool& pool) : pool_(&pool) {}
+    explicit LazyConnection(PGconn* connection) : pool_(nullptr), connection_(connection) {}
+    PGconn* get() {
+        if (!connection_) connection_ = lease_.emplace(pool_->borrow()).get();
+        return connection_;
+    }
+
+private:
+    db::ConnectionPool* pool_;
+    std::optional<db::ConnectionPool::Lease> lease_;
+    PGconn* connection_ = nullptr;
+};
+
 bool TreeRoutes::allowsRead(PGconn* connection, const TreePath& path, const TreeViewer& viewer) const {
-    ValueAt dataAt = [&](const TreePath& at) { return store_.read(connection, at); };
+    LazyConnection given(connection);
+    return allowsRead(given, path, viewer);
+}
+
+bool TreeRoutes::allowsRead(LazyConnection& connection, const TreePath& path, const TreeViewer& viewer) const {
+    ValueAt dataAt = [&](const TreePath& at) { return store_.read(connection.get(), at); };
     return access_.allowsRead(path, viewer, dataAt);
 }
 
-http::Response TreeRoutes::handle(const http::Request& request, const LogEnd& logEnd) {
+http::Response TreeRoutes::handle(const http::Request& request, const LogEndSource& logEnd) {
     auto parsed = parseTreeRequest(request);
     if (auto* why = std::get_if<std::string>(&parsed)) {
         log_.info("tree: refused {} {}: {}", std::string(request.method_string()),
@@ -92,9 +114,9 @@ http::Response TreeRoutes::handle(const http::Request& request, const LogEnd& lo
     // A connection found dead (the database restarted since it was last used) is replaced once.
     for (int attempt = 0;; ++attempt) {
         try {
-            auto lease = pool_.borrow();
-            return tree.method == TreeRequest::Method::Get ? read(request, tree, caller, lease.get(), logEnd)
-                                                           : write(request, tree, caller, lease.get());
+            LazyConnection connection(pool_);
+            return tree.method == TreeRequest::Method::Get ? read(request, tree, caller, connection, logEnd)
+                                                           : write(request, tree, caller, connection.get());
         } catch (const db::DatabaseUnavailable& unavailable) {
             if (attempt == 0) continue;
             log_.warning("tree: the database is unreachable: {}", engine::quote(unavailable.what()));
@@ -104,7 +126,7 @@ http::Response TreeRoutes::handle(const http::Request& request, const LogEnd& lo
 }
 
 http::Response TreeRoutes::read(const http::Request& request, const TreeRequest& tree, const Caller& caller,
-                                PGconn* connection, const LogEnd& logEnd) {
+                                LazyConnection& connection, const LogEndSource& logEnd) {
     if (!allowsRead(connection, tree.path, caller.viewer)) return refusal(request, caller.viewer);
     std::string json = answer(connection, tree, logEnd);
     std::string etag = tree.wantsEtag ? TreeStore::etagOfJson(json) : std::string();
@@ -113,18 +135,19 @@ http::Response TreeRoutes::read(const http::Request& request, const TreeRequest&
     return response;
 }
 
-std::string TreeRoutes::answer(PGconn* connection, const TreeRequest& tree, const LogEnd& logEnd) {
+std::string TreeRoutes::answer(LazyConnection& connection, const TreeRequest& tree, const LogEndSource& logEnd) {
     auto ask = [&] {
+        PGconn* pooled = connection.get();
         if (tree.query.isQuery())
-            return (tree.shallow ? store_.queryShallow(connection, tree.path, tree.query)
-                                 : store_.query(connection, tree.path, tree.query))
+            return (tree.shallow ? store_.queryShallow(pooled, tree.path, tree.query)
+                                 : store_.query(pooled, tree.path, tree.query))
                 .toJsonText();
-        return (tree.shallow ? store_.readShallow(connection, tree.path) : store_.read(connection, tree.path))
-            .toJsonText();
+        return (tree.shallow ? store_.readShallow(pooled, tree.path) : store_.read(pooled, tree.path)).toJsonText();
     };
-    if (!queryCache_ || !logEnd) return ask();
+    if (!queryCache_) return ask();
     // Every write answered before the request came is at or below the log's end.
-    const std::optional<std::int64_t> committed = logEnd(connection);
+    std::optional<std::int64_t> committed = logEnd.told;
+    if (!committed && logEnd.readHere) committed = logEnd.readHere->readHere(connection.get());
     if (!committed) return ask();
     const std::string key = TreeQueryCache::keyOf(tree.path, tree.query, tree.shallow);
     if (auto kept = queryCache_->find(key, *committed)) return std::move(*kept);

@@ -4,13 +4,13 @@
 // connection (server/events) after authorize() lets them.
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <variant>
 
 #include "engine/Log.h"
 #include "server/db/ConnectionPool.h"
 #include "server/http/HttpTypes.h"
+#include "server/tree/SharedLogEnd.h"
 #include "server/tree/TokenCheck.h"
 #include "server/tree/TreeAccess.h"
 #include "server/tree/TreeQueryCache.h"
@@ -38,14 +38,11 @@ public:
     TreeRoutes(db::ConnectionPool& pool, const TreeStore& store, const TreeAccess& access, TokenVerifier verifier,
                engine::Log& log, TreeQueryCache* queryCache = nullptr, WriteLimits limits = {});
 
-    /// The database log's end read after the request came (server/tree/SharedLogEnd), given
-    /// the request's connection; nullopt when it is not known.
-    using LogEnd = std::function<std::optional<std::int64_t>(PGconn* connection)>;
-
     /// Answers a request for "/<path>.json" that is not an event stream. A read may be
-    /// answered from the kept answers when `logEnd` tells the log's end; otherwise it goes to
-    /// the database. Blocks on the database; any request thread.
-    http::Response handle(const http::Request& request, const LogEnd& logEnd = {});
+    /// answered from the kept answers when `logEnd` gives the database log's end as read after
+    /// the request came; otherwise it goes to the database. Blocks on the database; any
+    /// request thread.
+    http::Response handle(const http::Request& request, const LogEndSource& logEnd = {});
 
     /// The caller of a parsed request, or the 401 that refuses its token.
     std::variant<Caller, http::Response> authenticate(const http::Request& request, const TreeRequest& tree) const;
@@ -58,10 +55,12 @@ public:
     const TreeStore& store() const { return store_; }
 
 private:
-    http::Response read(const http::Request& request, const TreeRequest& tree, const Caller& caller, PGconn* connection,
-                        const LogEnd& logEnd);
+    class LazyConnection;
+    bool allowsRead(LazyConnection& connection, const platform::TreePath& path, const TreeViewer& viewer) const;
+    http::Response read(const http::Request& request, const TreeRequest& tree, const Caller& caller,
+                        LazyConnection& connection, const LogEndSource& logEnd);
     /// The answer's JSON text, kept or read.
-    std::string answer(PGconn* connection, const TreeRequest& tree, const LogEnd& logEnd);
+    std::string answer(LazyConnection& connection, const TreeRequest& tree, const LogEndSource& logEnd);
     http::Response write(const http::Request& request, const TreeRequest& tree, const Caller& caller,
                          PGconn* connection);
 

@@ -1,13 +1,13 @@
 // The banner during play: requested when the board starts, removed when the level ends.
 
 #include <chrono>
-#include <thread>
 
 #include "platform/ServicesScope.h"
 #include "platform/Settings.h"
 #include "platform/ads/BannerAdService.h"
 #include "platform/ads/HouseBannerService.h"
 #include "services/AdManager.h"
+#include "support/FrameUntil.h"
 #include "tests/game/GameSceneFixture.h"
 
 namespace {
@@ -131,11 +131,9 @@ TEST_F(BannerTest, TheHouseBannerIsOnTheScreenDuringPlayAndGoneAfterTheWin) {
     platform::HouseBannerService house(engine.mainThread(), engine.time(), log, 0.0);
     const platform::ServicesScope withHouse({.settings = &settings, .ads = &house});
     play("NoTimeLimit", 1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (house.shownBanners().empty() && std::chrono::steady_clock::now() < deadline) {
-        engine.runFrame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // The house banner fills on its timer thread; frames take the fill in.
+    testsupport::frameUntil([&] { return !house.shownBanners().empty(); }, [&] { engine.runFrame(); },
+                            {.frames = 1000, .pause = std::chrono::milliseconds(2)});
     ASSERT_EQ(house.shownBanners().size(), 1u);
     EXPECT_TRUE(log.contains("HandleAdLoaded event received"));
     playMatches("MMM");

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include "engine/ui/Text.h"
 #include "platform/ServicesScope.h"
@@ -14,6 +13,7 @@
 #include "scenes/HouseBanner.h"
 #include "scenes/PauseScreen.h"
 #include "services/AdManager.h"
+#include "support/FrameUntil.h"
 #include "tests/game/GameSceneFixture.h"
 
 namespace {
@@ -38,11 +38,8 @@ protected:
 
     // The house banner fills on its timer thread; frames take the fill in.
     void runUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            engine.runFrame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        testsupport::frameUntil(done, [&] { engine.runFrame(); },
+                                {.frames = 1000, .pause = std::chrono::milliseconds(2)});
         engine.runFrame();
     }
     void untilDrawn(platform::HouseBannerService& house) {
