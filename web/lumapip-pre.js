@@ -179,7 +179,8 @@ if (typeof window !== 'undefined') {
   };
 
   // The automation console: the same JSON answers as the desktop's, as a Promise. Commands
-  // wait for the game to be up.
+  // wait for the game to be up, and an answer comes once a copy to IndexedDB that began after
+  // the command has ended: what the command wrote (a setting, a won board) is kept by then.
   var consoleReady;
   var ready = new Promise(function (resolve) { consoleReady = resolve; });
   Module.lumapipConsoleReady = function () { consoleReady(); };
@@ -200,7 +201,8 @@ if (typeof window !== 'undefined') {
         var answer = withText(String(line), function (pointer) { return Module._lumapip_console(pointer); });
         var text = UTF8ToString(answer);
         _free(answer);
-        return JSON.parse(text);
+        var parsed = JSON.parse(text);
+        return Module.lumapipStorage.flushed().then(function () { return parsed; });
       });
     },
   };

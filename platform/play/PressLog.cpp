@@ -69,9 +69,6 @@ std::variant<WonBoard, std::string> judgeWin(const std::vector<int>& faces, cons
             return fmt::format("press {} comes at {} ms, outside the board's time", n, at);
         if (i > 0 && at < before)
             return fmt::format("press {} comes at {} ms, before the press before it ({} ms)", n, at, before);
-        if (i > 0 && at - before < millisecondsOf(kShortestPressGapSeconds))
-            return fmt::format("press {} comes {} ms after the press before it: no finger presses that fast", n,
-                               at - before);
         if (board.won()) return fmt::format("press {} comes after the board was won", n);
         if (budget.presses && board.presses() == *budget.presses)
             return fmt::format("press {} is past the board's {} presses", n, *budget.presses);
@@ -82,6 +79,10 @@ std::variant<WonBoard, std::string> judgeWin(const std::vector<int>& faces, cons
             return fmt::format("press {} is on tile {}, which cannot take a press then", n, press.tile);
         before = at;
     }
+    const auto gaps = static_cast<long long>(presses.size() - 1);
+    if (before - first < gaps * millisecondsOf(kShortestMeanPressSeconds))
+        return fmt::format("the {} presses take {} ms, less than {} ms a press: no finger presses that fast",
+                           presses.size(), before - first, millisecondsOf(kShortestMeanPressSeconds));
     if (!board.won())
         return fmt::format("the presses find {} of the board's {} pairs: they do not win it", board.pairsFound(),
                            board.pairs());

@@ -27,9 +27,10 @@ struct TimedPress {
     bool operator==(const TimedPress&) const = default;
 };
 
-/// The closest a press can follow the one before: two presses nearer than this would be in
-/// one frame of the fastest screen the game runs on, which no finger makes.
-inline constexpr double kShortestPressGapSeconds = 0.005;
+/// The shortest time a press takes on average over a board: a frame of the fastest screens
+/// the game runs on. Two presses may share a frame (a frame that stalls hands over the taps
+/// made meanwhile together), but no finger keeps up a press a frame over a whole board.
+inline constexpr double kShortestMeanPressSeconds = 0.010;
 /// Presses a day's entry may carry, and the longest board time it may reach (a year).
 inline constexpr std::size_t kMostPresses = 10000;
 inline constexpr double kLongestBoardSeconds = 365.0 * 24 * 3600;
@@ -47,8 +48,8 @@ struct WonBoard {
 
 /// The figures of `presses` on the board dealt `faces` (per tile its picture) within
 /// `budget`, or why they cannot be a win there: a press on a tile that cannot take one, a
-/// press before the one before it or too close after it, presses past the board's win or
-/// its budget, or presses that stop short of the win.
+/// press before the one before it, presses faster on average than a press a frame, presses
+/// past the board's win or its budget, or presses that stop short of the win.
 std::variant<WonBoard, std::string> judgeWin(const std::vector<int>& faces, const std::vector<TimedPress>& presses,
                                              const Budget& budget);
 

@@ -94,8 +94,8 @@ TEST_F(DayEntries, AWinIsStoredWithTheServersFiguresAndNoForgedEntryIsAccepted) 
     std::vector<TimedPress> shortOfTheWin(best.begin(), best.end() - 2);
     std::vector<TimedPress> outOfOrder = best;
     outOfOrder[3].seconds = outOfOrder[1].seconds;
-    std::vector<TimedPress> tooFast = best;
-    tooFast[1].seconds = tooFast[0].seconds + 0.002;
+    std::vector<TimedPress> atOnce = best;
+    for (TimedPress& press : atOnce) press.seconds = 2;
     std::vector<TimedPress> matchedAgain = best;
     matchedAgain[2].tile = matchedAgain[0].tile;
     const std::vector<TimedPress> slow = playOf("TimeChallenge", 0, 10);
@@ -117,7 +117,7 @@ TEST_F(DayEntries, AWinIsStoredWithTheServersFiguresAndNoForgedEntryIsAccepted) 
         {"presses that are no list of presses", "PUT", place, with(win, "presses", "0@0,1@5"), "cannot be read"},
         {"presses short of the win", "PUT", place, entryOf("NoTimeLimit", shortOfTheWin), "do not win it"},
         {"presses out of order", "PUT", place, entryOf("NoTimeLimit", outOfOrder), "before the press before it"},
-        {"two presses 2 ms apart", "PUT", place, entryOf("NoTimeLimit", tooFast), "no finger presses that fast"},
+        {"every press at once", "PUT", place, entryOf("NoTimeLimit", atOnce), "no finger presses that fast"},
         {"a matched tile pressed again", "PUT", place, entryOf("NoTimeLimit", matchedAgain), "cannot take a press"},
         {"a win past the day's countdown", "PUT", "/Daily/" + kDate + "/TimeChallenge/ann.json",
          entryOf("TimeChallenge", slow), "past its countdown"},

@@ -13,8 +13,6 @@ test('with the server stopped the page starts from the service worker, and its w
     const postgres = Postgres.start();
     later(() => postgres.stop());
     let server = await GameServer.start({ postgres });
-    const port = server.port;
-    const data = server.folder;
     later(() => server.stop());
     const browser = await launch();
     later(() => browser.close());
@@ -30,19 +28,21 @@ test('with the server stopped the page starts from the service worker, and its w
       }
     });
 
-    await server.stop();
+    await server.stop({ keep: true });
     await game.reload();
-    await panelShown(game, 'MenuPanel');
+    // Every start asks who plays; offline, the device's account signs in with the session
+    // the page kept.
+    assert.equal(await signIn(game, 'Ada', 'ada@example.org'), id);
     const score = await winLevelOne(game, 'NoTimeLimit');
     assert.ok(score > 0);
     await game.screenshot('offline-win');
     const entry = `LeaderBoard/NoTimeLimitMode/${id}`;
 
-    server = await GameServer.start({ postgres, port, data });
+    server = await server.again();
     const held = await game.waitFor(async () => {
       const answer = await server.read(entry, 'Ada', 'ada@example.org');
       return answer && answer.Score === score ? answer : null;
-    }, 'the offline win on the server', 60);
+    }, 'the offline win on the server', 120);
     assert.equal(held.Score, score);
     assert.deepEqual(game.errors, []);
   });

@@ -57,7 +57,8 @@ TEST(PressLog, AWinGivesItsFiguresAndNoForgedListPasses) {
         {"a matched tile again", {{0, 0}, {3, 0.3}, {0, 0.6}}, {}, "tile 0, which cannot"},
         {"a tile that is not there", {{0, 0}, {6, 0.3}}, {}, "tile 6"},
         {"out of order", {{0, 0}, {3, 0.3}, {1, 0.2}, {4, 0.9}, {2, 1.2}, {5, 1.5}}, {}, "before the press"},
-        {"faster than a finger", {{0, 0}, {3, 0.004}, {1, 0.6}, {4, 0.9}, {2, 1.2}, {5, 1.5}}, {}, "4 ms after"},
+        {"faster than a finger", {{0, 0}, {3, 0.009}, {1, 0.018}, {4, 0.027}, {2, 0.036}, {5, 0.045}}, {}, "45 ms"},
+        {"every press at once", {{0, 1}, {3, 1}, {1, 1}, {4, 1}, {2, 1}, {5, 1}}, {}, "no finger"},
         {"before the board", {{0, -1}, {3, 0.3}}, {}, "outside"},
         {"past a year", {{0, 0}, {3, 4e7}}, {}, "outside"},
         {"past the presses allowed", best, {5, std::nullopt}, "past the board's 5 presses"},
@@ -71,6 +72,9 @@ TEST(PressLog, AWinGivesItsFiguresAndNoForgedListPasses) {
     }
     EXPECT_TRUE(std::holds_alternative<play::WonBoard>(play::judgeWin(kSix, best, {6, 1.5})))
         << "the budgets themselves are allowed";
+    EXPECT_TRUE(std::holds_alternative<play::WonBoard>(
+        play::judgeWin(kSix, {{0, 0}, {3, 0.05}, {1, 0.05}, {4, 0.1}, {2, 0.15}, {5, 0.2}}, {})))
+        << "two presses in one frame, a press every frame on the whole";
 }
 
 }  // namespace

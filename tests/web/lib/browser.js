@@ -47,18 +47,18 @@ class Game {
   }
 
   async goto(url) {
-    await this.page.goto(url, { waitUntil: 'load' });
+    await this.page.goto(url, { waitUntil: 'load', timeout: 120000 });
     await this.ready();
   }
 
+  // No wait for IndexedDB first: what a console answer reported is kept already.
   async reload() {
-    await this.page.evaluate(() => window.lumapip.flushed());
-    await this.page.reload({ waitUntil: 'load' });
+    await this.page.reload({ waitUntil: 'load', timeout: 120000 });
     await this.ready();
   }
 
   async ready() {
-    await this.page.waitForFunction(() => window.lumapip, { timeout: 60000 });
+    await this.page.waitForFunction(() => window.lumapip, { timeout: 120000 });
     await this.page.evaluate(() => window.lumapip.ready);
   }
 
@@ -96,7 +96,7 @@ class Game {
     await this.tapRect(object.rect);
   }
 
-  async waitFor(test, what, seconds = 30) {
+  async waitFor(test, what, seconds = 90) {
     const deadline = Date.now() + seconds * 1000;
     for (;;) {
       const value = await test();

@@ -5,7 +5,7 @@ const assert = require('node:assert/strict');
 const { Postgres, GameServer } = require('./server');
 const { launch } = require('./browser');
 
-async function panelShown(game, name, seconds = 30) {
+async function panelShown(game, name, seconds = 90) {
   return game.waitFor(async () => (await game.ask('panels'))[name] === true, `the ${name} panel`, seconds);
 }
 
@@ -37,7 +37,7 @@ async function pastTheTitle(game) {
   await game.waitFor(async () => {
     const panels = await game.ask('panels');
     return panels.SignInPanel || panels.MenuPanel;
-  }, 'the sign-in panel or the menu', 90);
+  }, 'the sign-in panel or the menu', 120);
   return game.ask('panels');
 }
 

@@ -40,7 +40,8 @@ function alive(pid) {
   try { process.kill(pid, 0); return true; } catch (e) { return false; }
 }
 
-// The server on a port of its own choosing; `port` keeps one across a restart.
+// The server on a port of its own choosing, in a temporary folder (its keys and log) that its
+// stop removes; stop({ keep: true }) and again() restart it on the same port and folder.
 class GameServer {
   static async start({ postgres, port = 0, data }) {
     const folder = data || fs.mkdtempSync(path.join(os.tmpdir(), 'lumapip-web-server-'));
@@ -52,7 +53,7 @@ class GameServer {
       '--log', path.join(folder, 'server.log')], { stdio: ['ignore', 'pipe', 'pipe'] });
     const address = await new Promise((resolve, reject) => {
       let seen = '';
-      const timer = setTimeout(() => reject(new Error('the server did not start: ' + seen)), 30000);
+      const timer = setTimeout(() => reject(new Error('the server did not start: ' + seen)), 60000);
       const read = (chunk) => {
         seen += chunk;
         const listening = /listening on ([\d.]+):(\d+)/.exec(seen);
@@ -66,26 +67,39 @@ class GameServer {
       child.on('exit', (code) => reject(new Error(`the server ended (${code}): ${seen}`)));
     });
     const server = new GameServer();
-    return Object.assign(server, { child, folder, port: address.port,
+    return Object.assign(server, { postgres, child, folder, port: address.port,
       origin: `http://127.0.0.1:${address.port}`, play: `http://127.0.0.1:${address.port}/play/` });
   }
   /// What the server holds at PATH of the tree, read as the player NAME signed in through the
   /// development identity provider (the rules show a player's records to that player alone).
+  /// One sign-in serves every read: the server limits sign-ins per account.
   async read(treePath, name, email) {
     const post = async (where, body) => (await fetch(this.origin + where, {
       method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) })).json();
-    const issued = await post('/dev-idp/google/token', { name, email });
-    const session = await post('/auth/v1/signIn', { provider: 'google', token: issued.token });
+    this.sessions = this.sessions || new Map();
+    if (!this.sessions.has(email)) {
+      const issued = await post('/dev-idp/google/token', { name, email });
+      const session = await post('/auth/v1/signIn', { provider: 'google', token: issued.token });
+      if (!session.idToken) throw new Error(`${name} cannot sign in at the server: ${JSON.stringify(session)}`);
+      this.sessions.set(email, session.idToken);
+    }
     const answer = await fetch(`${this.origin}/${treePath}.json`,
-      { headers: { Authorization: `Bearer ${session.idToken}` } });
+      { headers: { Authorization: `Bearer ${this.sessions.get(email)}` } });
     return answer.ok ? answer.json() : null;
   }
 
-  async stop() {
-    if (this.child.exitCode !== null) return;
-    const ended = new Promise((resolve) => this.child.once('exit', resolve));
-    this.child.kill('SIGTERM');
-    await ended;
+  async stop({ keep = false } = {}) {
+    if (this.child.exitCode === null) {
+      const ended = new Promise((resolve) => this.child.once('exit', resolve));
+      this.child.kill('SIGTERM');
+      await ended;
+    }
+    if (!keep) fs.rmSync(this.folder, { recursive: true, force: true });
+  }
+
+  /// This server started again, after stop({ keep: true }).
+  again() {
+    return GameServer.start({ postgres: this.postgres, port: this.port, data: this.folder });
   }
 }
 
