@@ -327,12 +327,12 @@ int runMain(int argc, char** argv) {
     platform::LocalShareSheet shareSheet(paths.persistentData, log);
     platform::LocalNotificationScheduler notifications(paths.persistentData, log);
     platform::HouseBannerService ads(engine.mainThread(), engine.time(), log, settings.adFillDelaySeconds);
-    engine.addIdleProbe([&fileStores] { return fileStores.idle(); });
+    engine.addIdleProbe([&fileStores] { return fileStores.idle(); }, engine::IdleWait::Local, "picture downloads");
     // A write counts once it is on the disk: frames wait for that, and only briefly for the
     // server. Picture downloads are still waited for: they run at the start, under a deadline
     // of their own that a script relies on.
-    engine.addIdleProbe([&tree] { return tree->keptOnDevice(); });
-    engine.addIdleProbe([&tree] { return tree->idle(); }, engine::IdleWait::Network);
+    engine.addIdleProbe([&tree] { return tree->keptOnDevice(); }, engine::IdleWait::Local, "tree writes to the disk");
+    engine.addIdleProbe([&tree] { return tree->idle(); }, engine::IdleWait::Network, "tree requests");
     // Sign-in: the accounts of this machine, answered by the console's "signin" command.
     platform::LocalAccounts accounts(paths.persistentData, log);
     // The window asks on a card over the screen; headless runs script the answers (and
@@ -357,8 +357,9 @@ int runMain(int argc, char** argv) {
     // Installed until this function returns; then no pointer to these locals is left behind.
     const platform::ServicesScope services({&settings, &ads, &fileStores, tree.get(), &shareSheet, &notifications,
                                             &auth, &googleSignIn, &facebookLogin, &reachability, &speech});
-    engine.addIdleProbe([&] { return googleSignIn.idle() && facebookLogin.idle(); });
-    engine.addIdleProbe(authIdle, engine::IdleWait::Network);
+    engine.addIdleProbe([&] { return googleSignIn.idle() && facebookLogin.idle(); }, engine::IdleWait::Local,
+                        "device accounts");
+    engine.addIdleProbe(authIdle, engine::IdleWait::Network, "the sign-in service");
     // A reminder that falls due while the game runs is shown at once.
     engine.addFrameListener([&notifications, &engine] {
         if (engine.time().frameCount % 60 == 0) notifications.poll();

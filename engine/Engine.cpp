@@ -63,7 +63,8 @@ Engine::Engine(Backend& backend, Log& log, EngineOptions options)
     survivorRoot_ = newDetached("");
     survivorRoot_->live_ = true;
     // Work handed to the shared pool (a picture decoded beside a download) counts as a service's.
-    if (options_.waitForServices) addIdleProbe([] { return ThreadPool::shared().idle(); });
+    if (options_.waitForServices)
+        addIdleProbe([] { return ThreadPool::shared().idle(); }, IdleWait::Local, "the thread pool");
 }
 
 Engine::~Engine() {
@@ -82,7 +83,7 @@ Preferences& Engine::preferences() {
 WebClient& Engine::web() {
     if (!web_) {
         web_ = std::make_unique<WebClient>(log_);
-        addIdleProbe([this] { return web_->idle(); });
+        addIdleProbe([this] { return web_->idle(); }, IdleWait::Local, "web requests");
     }
     return *web_;
 }
@@ -489,6 +490,7 @@ void Engine::waitForServices() {
         for (IdleProbe& probe : idleProbes_) {
             const bool done = probe.idle();
             if (done) probe.late = false;
+            if (!done && !probe.late) probe.waitedFor = true;
             idle = idle && (done || probe.late);
         }
         return idle;
@@ -499,7 +501,7 @@ void Engine::waitForServices() {
     for (;;) {
         // Read before looking, so that work finished while the probes run still wakes the wait.
         const auto seen = signal.count();
-        if (allIdle()) return;
+        if (allIdle()) break;
         if (Clock::now() > networkDeadline) {
             // The answers on their way arrive in later frames; this one goes on without them.
             bool wentOn = false;
@@ -511,16 +513,24 @@ void Engine::waitForServices() {
             }
             if (wentOn && start >= networkRestUntil_)
                 networkRestUntil_ = Clock::now() + seconds(options_.networkRestSeconds);
-            if (allIdle()) return;
+            if (allIdle()) break;
         }
         if (Clock::now() > deadline) {
             log_.warning("services still busy after 60 s; the frame goes on");
-            return;
+            break;
         }
         // The web client, the pool and the service threads ring at once; the short timeout
         // is for services that do not.
         signal.waitPast(seen, std::chrono::microseconds(2000));
     }
+    // A slow frame says what held it, so that a slow console answer can be traced in the log.
+    const double waited = std::chrono::duration<double>(Clock::now() - start).count();
+    std::string held;
+    for (IdleProbe& probe : idleProbes_) {
+        if (probe.waitedFor && waited > options_.slowWaitSeconds) held += (held.empty() ? "" : ", ") + probe.name;
+        probe.waitedFor = false;
+    }
+    if (!held.empty()) log_.info("frame {} waited {:.2f} s for {}", time_.frameCount + 1, waited, held);
 }
 
 void Engine::runFrame() {

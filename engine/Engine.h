@@ -76,6 +76,8 @@ struct EngineOptions {
     /// any: requests that start one after another on a slow link would otherwise each hold
     /// a frame, and one console command would meet several of them in turn.
     double networkRestSeconds = 1.0;
+    /// A frame whose wait took longer than this says in the log what it waited for.
+    double slowWaitSeconds = 0.25;
 };
 
 class Engine {
@@ -195,8 +197,9 @@ public:
     // --- frames -------------------------------------------------------------------------
     /// Tell the engine how to see that a service has no work in flight (see
     /// EngineOptions::waitForServices). The probe is called from the main thread.
-    void addIdleProbe(std::function<bool()> probe, IdleWait wait = IdleWait::Local) {
-        idleProbes_.push_back({std::move(probe), wait, false});
+    /// `name` says what it waits for in the log line of a frame that waited long.
+    void addIdleProbe(std::function<bool()> probe, IdleWait wait = IdleWait::Local, std::string name = "a service") {
+        idleProbes_.push_back({std::move(probe), wait, std::move(name), false, false});
     }
     /// Call `listener` at the very end of every frame (the app polls its services there).
     void addFrameListener(std::function<void()> listener) { frameListeners_.push_back(std::move(listener)); }
@@ -271,7 +274,9 @@ private:
     struct IdleProbe {
         std::function<bool()> idle;
         IdleWait wait;
-        bool late;  // a network answer that did not come in time: not waited for until idle
+        std::string name;
+        bool late;       // a network answer that did not come in time: not waited for until idle
+        bool waitedFor;  // found busy during this frame's wait
     };
     std::vector<IdleProbe> idleProbes_;
     std::chrono::steady_clock::time_point networkRestUntil_{};

@@ -357,6 +357,58 @@ TEST_F(OnlinePlay, AServerThatStopsAnsweringLeavesTheConsoleAtItsPaceAndTheWinAr
     game->finish();
 }
 
+TEST_F(OnlinePlay, NinetySecondsOfLostAnswersWhileTheIdTokenExpiresKeepThePlayerSignedInAndEveryWinArrives) {
+    // ID tokens of 70 s: the game renews its token 10 s after it was issued, while the proxy
+    // swallows every answer (the requests arrive), and the token expires during the loss. Each
+    // try waits for its answer 15 s, then 5 s more: the spent refresh token is shown again
+    // several times, longer after its spend than the server's grace of 60 s.
+    serveWith({"--id-token-lifetime", "70"});
+    const std::string base = server->base();
+    testsupport::FaultProxy proxy(static_cast<unsigned short>(std::stoi(base.substr(base.rfind(':') + 1))));
+    std::ofstream(settingsFile) << Json{{"serverUrl", proxy.base()}}.dump();
+    const fs::path folder = device("ada");
+    auto game = start(folder);
+    const std::string id = signIn(*game, "Ada", "ada@example.org");
+    ASSERT_FALSE(id.empty());
+    const auto signedIn = std::chrono::steady_clock::now();
+    const std::string refreshBefore = Json::parse(contentOf(folder / "auth-session.json"))["refreshToken"];
+
+    proxy.setFault(testsupport::FaultProxy::Fault::DropAnswers);
+    const auto lossEnds = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const auto until = [&](std::chrono::steady_clock::time_point when) {
+        while (std::chrono::steady_clock::now() < when) settle(*game);
+    };
+    const int first = win(*game, 1);  // while the token is good
+    until(signedIn + std::chrono::seconds(75));
+    const int second = win(*game, 2);  // once it has expired
+    until(lossEnds);
+    EXPECT_EQ(game->ask("globals")["id"], id) << "the loss signed the player out";
+
+    proxy.setFault(testsupport::FaultProxy::Fault::None);
+    proxy.cutAll();
+    Json record;
+    for (int i = 0; i < 300 && record["StarStatus"] != "11||||||||"; ++i) {
+        settle(*game);
+        record = onTheServer("Player/" + id + "/NoTimeLimitMode");
+    }
+    EXPECT_EQ(record["StarStatus"], "11||||||||");
+    EXPECT_EQ(record["Level"], 2);
+    EXPECT_TRUE(record["Score"] == first || record["Score"] == second) << record.dump();
+    const Json entry = onTheServer("LeaderBoard/NoTimeLimitMode/" + id);
+    EXPECT_EQ(entry["Level"], record["Level"]);
+    EXPECT_EQ(entry["Score"], record["Score"]);
+
+    // Still the same player, on a renewed session: a renewal was tried while answers were
+    // lost, and none was refused.
+    EXPECT_EQ(game->ask("globals")["id"], id);
+    const std::string log = contentOf(folder / "lumapip.log");
+    EXPECT_NE(log.find("could not renew the sign-in"), std::string::npos);
+    EXPECT_EQ(log.find("would not renew"), std::string::npos);
+    EXPECT_NE(Json::parse(contentOf(folder / "auth-session.json"))["refreshToken"], refreshBefore);
+    game->ask("quit");
+    EXPECT_EQ(game->finish(), 0);
+}
+
 TEST_F(OnlinePlay, TwoDevicesOfOnePlayerJoinTheirWinsAcrossACut) {
     // Ada's tablet reaches the server through a proxy that cuts it off; her phone does not.
     const std::string base = server->base();
