@@ -7,7 +7,7 @@
 'use strict';
 const { Postgres, GameServer } = require('../tests/web/lib/server');
 const { launch, Game } = require('../tests/web/lib/browser');
-const { panelShown, activeBoard, winByTaps } = require('../tests/web/lib/play');
+const { panelShown, activeBoard, winByTaps, pastTheTitle, justPlay } = require('../tests/web/lib/play');
 
 const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -32,11 +32,10 @@ async function halfPlay(game) {
     server = await GameServer.start({ postgres });
     browser = await launch();
     const game = await Game.open(browser, server.play);
-    await panelShown(game, 'SignInPanel');
+    await pastTheTitle(game);
     await settle(1500);
     await game.screenshot('sign-in');
-    await game.tap('Continue');
-    await panelShown(game, 'MenuPanel');
+    await justPlay(game);
     await settle(1500);
     await game.screenshot('menu');
 

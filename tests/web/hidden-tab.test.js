@@ -6,14 +6,12 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { Game } = require('./lib/browser');
 
-const { startWorld, panelShown } = require('./lib/play');
+const { startWorld, justPlay } = require('./lib/play');
 
 test('a hidden tab pauses the board and its clock until the player resumes', async (t) => {
   const { server, browser } = await startWorld(t);
   const game = await Game.open(browser, server.play);
-  await panelShown(game, 'SignInPanel');
-  await game.tap('Continue');
-  await panelShown(game, 'MenuPanel');
+  await justPlay(game);
   await game.tap('Play');
   await game.tap('TimeChallenge');
   await game.tap('Grid3X2');

@@ -9,7 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { Game } = require('./lib/browser');
 
-const { startWorld, panelShown, winByTaps } = require('./lib/play');
+const { startWorld, justPlay, panelShown, winByTaps } = require('./lib/play');
 
 test('a won level goes out as a downloaded screenshot and the text on the clipboard', async (t) => {
   const { later, server, browser } = await startWorld(t);
@@ -21,9 +21,7 @@ test('a won level goes out as a downloaded screenshot and the text on the clipbo
     'clipboard-sanitized-write']);
 
   const game = await Game.open(browser, server.play);
-  await panelShown(game, 'SignInPanel');
-  await game.tap('Continue');
-  await panelShown(game, 'MenuPanel');
+  await justPlay(game);
   await game.tap('Play');
   await game.tap('NoTimeLimit');
   await game.tap('Grid3X2');
