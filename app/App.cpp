@@ -46,6 +46,8 @@
 #include "platform/signin/ScriptedAccountChooser.h"
 #if defined(__EMSCRIPTEN__)
 #include "engine/web/BrowserPage.h"
+#include "platform/web/BrowserNotificationScheduler.h"
+#include "platform/web/BrowserShareSheet.h"
 #include "platform/web/BrowserSpeech.h"
 #else
 #include "platform/speech/EspeakSpeech.h"
@@ -209,7 +211,18 @@ int runWindow(engine::Engine& engine, Console& console, const std::string& scrip
         auto answer = console.execute(line);
         return answer ? answerText(*answer) : std::string("null");
     });
-    engine::web::runEachAnimationFrame([&engine] { engine.runFrame(); });
+    auto* window = dynamic_cast<engine::SdlBackend*>(&engine.backend());
+    engine::web::runEachAnimationFrame([&engine, window](bool drawInFull) {
+        if (!window) {
+            engine.runFrame();
+            return true;
+        }
+        const std::uint64_t shown = window->presentedFrames();
+        window->drawEveryFrame(drawInFull);
+        engine.runFrame();
+        window->drawEveryFrame(false);
+        return window->presentedFrames() != shown;
+    });
 #endif
     if (script.empty()) {
         while (!engine.backend().quitRequested()) engine.runFrame();
@@ -324,8 +337,14 @@ int runMain(int argc, char** argv) {
     // bucket's pictures kept in the assets folder), not assets the game reads itself.
     platform::FileStores fileStores(
         {settings.storageBucket, addresses.storageHttpBase, paths.streamingAssets / "Images"}, log);
+#if defined(__EMSCRIPTEN__)
+    // The browser's share sheet or a download, and its notifications, once the player allows them.
+    platform::BrowserShareSheet shareSheet(paths.persistentData, log);
+    platform::BrowserNotificationScheduler notifications(paths.persistentData, log);
+#else
     platform::LocalShareSheet shareSheet(paths.persistentData, log);
     platform::LocalNotificationScheduler notifications(paths.persistentData, log);
+#endif
     platform::HouseBannerService ads(engine.mainThread(), engine.time(), log, settings.adFillDelaySeconds);
     engine.addIdleProbe([&fileStores] { return fileStores.idle(); }, engine::IdleWait::Local, "picture downloads");
     // A write counts once it is on the disk: frames wait for that, and only briefly for the
@@ -377,6 +396,11 @@ int runMain(int argc, char** argv) {
     addGameCommands(console);
     addScreenCommands(console);
 
+#if defined(__EMSCRIPTEN__)
+    // A hidden tab runs no frames: its reminders are looked at on a timer of their own (the
+    // page's life is this function's, which does not return from the page's frames).
+    engine::web::repeatEvery(30, [&notifications] { notifications.poll(); });
+#endif
     if (!headless) return runWindow(engine, console, options.script);
 
     if (!options.script.empty()) return runConsole(console, options.script);

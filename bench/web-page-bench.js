@@ -22,6 +22,7 @@ const root = path.resolve(__dirname, '..');
 const { Postgres, GameServer } = require('../tests/web/lib/server');
 const { launch, Game, phone } = require('../tests/web/lib/browser');
 const { DesktopGame } = require('../tests/web/lib/desktop');
+const { justPlay } = require('../tests/web/lib/play');
 
 const out = process.argv[2] || path.join(root, 'build/bench-web.json');
 const runs = Number(process.argv[3] || 5);
@@ -78,16 +79,6 @@ function firstFrame(game) {
   }));
 }
 
-// Past the first start's sign-in question, on the menu.
-async function toMenu(game) {
-  await game.waitFor(async () => {
-    const panels = await game.ask('panels');
-    return panels.SignInPanel || panels.MenuPanel;
-  }, 'the sign-in panel or the menu');
-  if ((await game.ask('panels')).SignInPanel) await game.tap('Continue');
-  await game.waitFor(async () => (await game.ask('panels')).MenuPanel, 'the menu');
-}
-
 async function quietFor(relay, ms, limitMs = 60000) {
   const deadline = Date.now() + limitMs;
   while (Date.now() - relay.lastByteAt < ms && Date.now() < deadline) await sleep(100);
@@ -98,7 +89,7 @@ async function download(browser, server) {
   try {
     const { context, game } = await openInFreshProfile(browser, relay.origin + '/play/');
     await game.page.evaluate(() => navigator.serviceWorker.ready);
-    await toMenu(game);
+    await justPlay(game);
     await quietFor(relay, 3000);
     const bytes = relay.received;
     await context.close();
@@ -116,7 +107,7 @@ async function download(browser, server) {
 async function firstVisit(browser, server) {
   const { context, game } = await openInFreshProfile(browser, server.play);
   const ms = await firstFrame(game);
-  await toMenu(game);
+  await justPlay(game);
   await game.page.evaluate(() => window.lumapip.flushed());
   await game.page.evaluate(async () => {
     const worker = (await navigator.serviceWorker.ready).active;
@@ -167,7 +158,7 @@ async function startTimes(browser, server) {
 // until the GPU process has drawn them all (a one-pixel read-back waits for that).
 async function browserBoardFrame(browser, server, viewport) {
   const { context, game } = await openInFreshProfile(browser, server.play, viewport);
-  await toMenu(game);
+  await justPlay(game);
   await game.ask('play TimeChallenge 10');
   // The first tap starts the clock.
   await game.tapRect((await game.ask('board')).tiles[0].rect);
@@ -256,7 +247,7 @@ async function stillMenuCpu(server) {
   const browser = await launch();
   try {
     const { game } = await openInFreshProfile(browser, server.play);
-    await toMenu(game);
+    await justPlay(game);
     await sleep(4000);
     const processes = browserProcesses(browser.process().pid);
     const before = processes.map((p) => cpuTicks(p.pid));

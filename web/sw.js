@@ -43,3 +43,10 @@ self.addEventListener('fetch', (event) => {
     }).catch(() => caches.match(request, { cacheName: PICTURE_CACHE }).then((cached) => cached || Response.error())));
   }
 });
+
+// A reminder's tap brings the game's page back, or opens it.
+self.addEventListener('notificationclick', (event) => {
+  event.notification.close();
+  event.waitUntil(self.clients.matchAll({ type: 'window' })
+    .then((pages) => (pages.length ? pages[0].focus() : self.clients.openWindow(scope.href))));
+});

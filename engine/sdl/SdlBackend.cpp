@@ -218,6 +218,7 @@ void SdlBackend::pollInput(Engine& engine) {
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN:  // a page's tab the player left, too
                         p.minimised = true;
                         break;
                     case SDL_WINDOWEVENT_RESTORED:

@@ -1,6 +1,7 @@
 #include "engine/web/BrowserPage.h"
 
 #include <emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/threading.h>
 
 #include <algorithm>
@@ -13,8 +14,8 @@ namespace engine::web {
 
 namespace {
 
-std::function<void()>& frameCallback() {
-    static std::function<void()> frame;
+std::function<bool(bool)>& frameCallback() {
+    static std::function<bool(bool)> frame;
     return frame;
 }
 
@@ -23,8 +24,24 @@ std::function<std::string(const std::string&)>& consoleCallback() {
     return answer;
 }
 
+// A still screen runs its frames on a 16 ms timer: asking for the browser's animation frames
+// would keep its drawing pipeline, and the GPU process, busy for a picture that does not
+// change. A frame that shows a new picture goes back to them, so motion keeps in step with
+// the display.
+void paceFrames(bool showedNewPicture) {
+    static int timing = EM_TIMING_RAF;
+    const int wanted = showedNewPicture ? EM_TIMING_RAF : EM_TIMING_SETTIMEOUT;
+    if (wanted == timing) return;
+    timing = wanted;
+    emscripten_set_main_loop_timing(wanted, wanted == EM_TIMING_RAF ? 1 : 16);
+}
+
 void runFrame(void*) {
-    frameCallback()();
+    // The page reads the colours around the game from a drawn picture, and may ask for one.
+    static bool drawInFull = false;
+    const bool showedNewPicture = frameCallback()(drawInFull);
+    drawInFull = EM_ASM_INT({ return Module.lumapipEdges.follow($0, $1) ? 1 : 0; }, showedNewPicture, drawInFull) != 0;
+    paceFrames(showedNewPicture);
     // The page's timeline shows when the game first drew (the benchmarks read it).
     static bool drawn = false;
     if (!drawn) {
@@ -54,8 +71,16 @@ void startFlushOnMainThread(int ticket) {
 
 }  // namespace
 
-void runEachAnimationFrame(std::function<void()> frame) {
+void runEachAnimationFrame(std::function<bool(bool)> frame) {
     frameCallback() = std::move(frame);
+    // A hidden tab gets no animation frames: the frame that takes the news (the window hidden,
+    // which SDL's own listener, added before this one, has queued) runs at once.
+    EM_ASM({
+        document.addEventListener(
+            'visibilitychange', function() {
+                if (document.hidden) Module._lumapip_page_hidden();
+            });
+    });
     // fps 0: the browser's own refresh (requestAnimationFrame); true: main() unwinds no further.
     emscripten_set_main_loop_arg(runFrame, nullptr, 0, true);
     std::abort();  // not reached
@@ -80,8 +105,32 @@ void flushStorage() {
     state.done.wait(lock, [&] { return state.covered >= mine; });
 }
 
+void repeatEvery(double seconds, std::function<void()> task) {
+    auto* kept = new std::function<void()>(std::move(task));  // for the page's life
+    emscripten_set_interval([](void* held) { (*static_cast<std::function<void()>*>(held))(); }, seconds * 1000, kept);
+}
+
 void sayAloud(const std::string& text, const std::string& language) {
     EM_ASM({ Module.lumapipSpeech.say(UTF8ToString($0), UTF8ToString($1)); }, text.c_str(), language.c_str());
+}
+
+void shareWithBrowser(const std::vector<PageFile>& files, const std::string& title, const std::string& text) {
+    EM_ASM({ Module.lumapipShareFiles = []; });
+    for (const auto& file : files) {
+        EM_ASM({ Module.lumapipShareFiles.push({path : UTF8ToString($0), type : UTF8ToString($1)}); },
+               file.path.c_str(), file.type.c_str());
+    }
+    EM_ASM({ Module.lumapipShare.share(Module.lumapipShareFiles, UTF8ToString($0), UTF8ToString($1)); }, title.c_str(),
+           text.c_str());
+}
+
+void askToNotify() {
+    EM_ASM({ Module.lumapipNotify.ask(); });
+}
+
+bool showNotification(const std::string& title, const std::string& text, bool quiet) {
+    return EM_ASM_INT({ return Module.lumapipNotify.show(UTF8ToString($0), UTF8ToString($1), $2) ? 1 : 0; },
+                      title.c_str(), text.c_str(), quiet ? 1 : 0) != 0;
 }
 
 std::string pageFragment() {
@@ -93,6 +142,10 @@ std::string pageFragment() {
 }
 
 }  // namespace engine::web
+
+extern "C" EMSCRIPTEN_KEEPALIVE void lumapip_page_hidden() {
+    engine::web::paceFrames(engine::web::frameCallback()(false));
+}
 
 // Called by the page when a copy to IndexedDB has ended that covers every ticket up to
 // `ticket` (a failed copy is logged by the page and answers too, so no worker hangs).

@@ -176,9 +176,11 @@ int LocalNotificationScheduler::poll(system_clock::time_point now) {
     for (const auto& p : due) {
         const Notification& n = p.notification;
         log_.info("Notification shown [{}] {}: {}", n.channelId, n.title, n.text);
-        if (desktop_ == DesktopNotifications::WhenAvailable) {
-            const NotificationChannel* channel = findChannel(n.channelId);
-            bool quiet = channel && channel->importance <= NotificationImportance::Low;
+        const NotificationChannel* channel = findChannel(n.channelId);
+        const bool quiet = channel && channel->importance <= NotificationImportance::Low;
+        if (display_) {
+            display_(n.title, n.text, quiet);
+        } else if (desktop_ == DesktopNotifications::WhenAvailable) {
             notifier_.show(n.title, n.text, quiet);
         }
     }

@@ -43,6 +43,12 @@ public:
     /// The same at the clock's time.
     int poll() { return poll(clock_()); }
 
+    /// Shows a due notification to the player; false when it could not be shown.
+    using Display = std::function<bool(const std::string& title, const std::string& text, bool quiet)>;
+    /// Due notifications are shown through `display` (the browser's notifications) rather
+    /// than on the desktop. Main thread.
+    void showThrough(Display display) { display_ = std::move(display); }
+
     /// The file the scheduler keeps its state in.
     std::filesystem::path file() const { return dataFolder_ / "notifications.json"; }
 
@@ -57,6 +63,7 @@ private:
     Clock clock_;
     DesktopNotifications desktop_;
     DesktopNotifier notifier_;
+    Display display_;
     std::vector<NotificationChannel> channels_;
     std::vector<PendingNotification> pending_;
     int nextId_ = 1;

@@ -6,27 +6,25 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { Game } = require('./lib/browser');
 
-const { startWorld, pastTheTitle, justPlay, winLevelOne } = require('./lib/play');
+const { startWorld, justPlay, winLevelOne } = require('./lib/play');
 
 test('a board of each mode is won by taps, and the wins and settings survive a reload', async (t) => {
   const { server, browser } = await startWorld(t);
 
   const game = await Game.open(browser, server.play);
-  await pastTheTitle(game);
-  await game.screenshot('sign-in');
   await justPlay(game);
   // The first start took the tile pictures from the server's file store.
   const log = (await game.ask('log')).lines.join('\n');
   assert.match(log, new RegExp(`${server.origin}/storage/`), log.slice(-2000));
-  await game.screenshot('menu');
 
   for (const mode of ['NoTimeLimit', 'TimeChallenge', 'LimitedTries']) {
-    await winLevelOne(game, mode, { screenshot: mode === 'NoTimeLimit' ? 'win' : undefined });
+    await winLevelOne(game, mode);
   }
   const wonBefore = await game.ask('stats');
   await game.ask('set reduceMotion on');
   const prefsBefore = await game.ask('prefs');
 
+  // At once, with no wait for IndexedDB: what the answers above reported is kept already.
   await game.reload();
   await justPlay(game);
   assert.deepEqual(await game.ask('stats'), wonBefore);

@@ -58,7 +58,7 @@ async function signIn(game, name, email) {
 }
 
 // Level 1 of a mode, from the menu, won by taps and back to the menu; the board's score.
-async function winLevelOne(game, mode, { screenshot } = {}) {
+async function winLevelOne(game, mode) {
   await game.tap('Play');
   await game.tap(mode);
   await game.tap('Grid3X2');
@@ -67,7 +67,6 @@ async function winLevelOne(game, mode, { screenshot } = {}) {
   const score = (await game.ask('globals')).levelScore;
   await game.tap('Close');
   await panelShown(game, 'WinPopUp');
-  if (screenshot) await game.screenshot(screenshot);
   await game.tap('Home');
   await panelShown(game, 'MenuPanel');
   return score;

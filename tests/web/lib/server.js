@@ -41,15 +41,16 @@ function alive(pid) {
 }
 
 // The server on a port of its own choosing, in a temporary folder (its keys and log) that its
-// stop removes; stop({ keep: true }) and again() restart it on the same port and folder.
+// stop removes; stop({ keep: true }) and again() restart it on the same port and folder. It
+// serves the web app of build-web/play, or of the folder `play`.
 class GameServer {
-  static async start({ postgres, port = 0, data }) {
+  static async start({ postgres, port = 0, data, play = process.env.LUMAPIP_PLAY || path.join(root, 'build-web/play') }) {
     const folder = data || fs.mkdtempSync(path.join(os.tmpdir(), 'lumapip-web-server-'));
     fs.mkdirSync(path.join(folder, 'keys'), { recursive: true });
     const executable = process.env.LUMAPIP_SERVER || path.join(root, 'build/lumapip-server');
     const child = spawn(executable, ['--port', String(port), '--postgres', postgres.connection,
       '--rules', path.join(root, 'server/rules.json'), '--keys', path.join(folder, 'keys'),
-      '--play', process.env.LUMAPIP_PLAY || path.join(root, 'build-web/play'), '--dev-identity-provider',
+      '--play', play, '--dev-identity-provider',
       '--log', path.join(folder, 'server.log')], { stdio: ['ignore', 'pipe', 'pipe'] });
     const address = await new Promise((resolve, reject) => {
       let seen = '';
@@ -67,7 +68,7 @@ class GameServer {
       child.on('exit', (code) => reject(new Error(`the server ended (${code}): ${seen}`)));
     });
     const server = new GameServer();
-    return Object.assign(server, { postgres, child, folder, port: address.port,
+    return Object.assign(server, { postgres, playFolder: play, child, folder, port: address.port,
       origin: `http://127.0.0.1:${address.port}`, play: `http://127.0.0.1:${address.port}/play/` });
   }
   /// What the server holds at PATH of the tree, read as the player NAME signed in through the
@@ -99,7 +100,7 @@ class GameServer {
 
   /// This server started again, after stop({ keep: true }).
   again() {
-    return GameServer.start({ postgres: this.postgres, port: this.port, data: this.folder });
+    return GameServer.start({ postgres: this.postgres, port: this.port, data: this.folder, play: this.playFolder });
   }
 }
 
