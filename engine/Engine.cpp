@@ -527,10 +527,17 @@ void Engine::waitForServices() {
     const double waited = std::chrono::duration<double>(Clock::now() - start).count();
     std::string held;
     for (IdleProbe& probe : idleProbes_) {
+        if (probe.waitedFor) probe.waitedSeconds += waited;
         if (probe.waitedFor && waited > options_.slowWaitSeconds) held += (held.empty() ? "" : ", ") + probe.name;
         probe.waitedFor = false;
     }
     if (!held.empty()) log_.info("frame {} waited {:.2f} s for {}", time_.frameCount + 1, waited, held);
+}
+
+std::map<std::string, double> Engine::serviceWaits() const {
+    std::map<std::string, double> waits;
+    for (const IdleProbe& probe : idleProbes_) waits[probe.name] += probe.waitedSeconds;
+    return waits;
 }
 
 void Engine::runFrame() {

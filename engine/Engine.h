@@ -201,6 +201,9 @@ public:
     void addIdleProbe(std::function<bool()> probe, IdleWait wait = IdleWait::Local, std::string name = "a service") {
         idleProbes_.push_back({std::move(probe), wait, std::move(name), false, false});
     }
+    /// How long frames have waited so far while each service was busy, by the probes' names
+    /// (a wait for two services counts for both). For the console's log of a slow answer.
+    std::map<std::string, double> serviceWaits() const;
     /// Call `listener` at the very end of every frame (the app polls its services there).
     void addFrameListener(std::function<void()> listener) { frameListeners_.push_back(std::move(listener)); }
     void runFrame();
@@ -275,8 +278,9 @@ private:
         std::function<bool()> idle;
         IdleWait wait;
         std::string name;
-        bool late;       // a network answer that did not come in time: not waited for until idle
-        bool waitedFor;  // found busy during this frame's wait
+        bool late;                 // a network answer that did not come in time: not waited for until idle
+        bool waitedFor;            // found busy during this frame's wait
+        double waitedSeconds = 0;  // all frames' waits while it was busy
     };
     std::vector<IdleProbe> idleProbes_;
     std::chrono::steady_clock::time_point networkRestUntil_{};

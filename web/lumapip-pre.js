@@ -49,6 +49,7 @@ if (typeof window !== 'undefined') {
     again: false,
     wanted: 0,
     waiting: [],
+    ending: [],
     // A promise of the end of a copy that begins after this call.
     flushed: function () {
       var storage = this;
@@ -56,6 +57,14 @@ if (typeof window !== 'undefined') {
         storage.waiting.push(resolve);
         storage.flush(0);
       });
+    },
+    // A promise of the moment everything written so far is in IndexedDB: a new copy if
+    // anything changed since the last one began, else the end of the one under way, if any.
+    settled: function () {
+      var storage = this;
+      if (storage.changed) return storage.flushed();
+      if (!storage.running) return Promise.resolve();
+      return new Promise(function (resolve) { storage.ending.push(resolve); });
     },
     flush: function (ticket) {
       if (ticket > this.wanted) this.wanted = ticket;
@@ -76,7 +85,9 @@ if (typeof window !== 'undefined') {
         if (error) console.error('lumapip: the data could not be written to IndexedDB: ' + error);
         storage.running = false;
         Module._lumapip_storage_flushed(covers);
-        waiting.forEach(function (resolve) { resolve(); });
+        var ending = storage.ending;
+        storage.ending = [];
+        waiting.concat(ending).forEach(function (resolve) { resolve(); });
         if (storage.again) {
           storage.again = false;
           storage.run();
@@ -305,8 +316,8 @@ if (typeof window !== 'undefined') {
   };
 
   // The automation console: the same JSON answers as the desktop's, as a Promise. Commands
-  // wait for the game to be up, and an answer comes once a copy to IndexedDB that began after
-  // the command has ended: what the command wrote (a setting, a won board) is kept by then.
+  // wait for the game to be up, and an answer comes once everything written by then is in
+  // IndexedDB: what the command wrote (a setting, a won board) is kept when it is read.
   var consoleReady;
   var ready = new Promise(function (resolve) { consoleReady = resolve; });
   Module.lumapipConsoleReady = function () { consoleReady(); };
@@ -328,7 +339,7 @@ if (typeof window !== 'undefined') {
         var text = UTF8ToString(answer);
         _free(answer);
         var parsed = JSON.parse(text);
-        return Module.lumapipStorage.flushed().then(function () { return parsed; });
+        return Module.lumapipStorage.settled().then(function () { return parsed; });
       });
     },
   };

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <chrono>
 #include <istream>
 #include <ostream>
 #include <sstream>
 
+#include "engine/Engine.h"
 #include "engine/GameObject.h"
 
 namespace app {
@@ -82,9 +84,26 @@ std::optional<Json> Console::execute(const std::string& line) {
 
 int Console::run(std::istream& in, std::ostream& out) {
     for (std::string line; !context_.quit && std::getline(in, line);) {
+        const auto began = std::chrono::steady_clock::now();
+        const auto waitsBefore = context_.engine.serviceWaits();
         if (auto answer = execute(line)) out << answerText(*answer) << '\n' << std::flush;
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        if (took > kSlowAnswerSeconds) logSlowAnswer(line, took, waitsBefore);
     }
     return failed_ ? 1 : 0;
+}
+
+void Console::logSlowAnswer(const std::string& line, double took, const std::map<std::string, double>& waitsBefore) {
+    // Where the time went: the frames' waits for each service during the command; the rest
+    // is the frames' own work.
+    std::string waits;
+    for (const auto& [name, seconds] : context_.engine.serviceWaits()) {
+        const auto before = waitsBefore.find(name);
+        const double during = seconds - (before == waitsBefore.end() ? 0.0 : before->second);
+        if (during >= 0.01) waits += fmt::format("{}{} {:.2f} s", waits.empty() ? "" : ", ", name, during);
+    }
+    context_.engine.log().info("console: {} took {:.2f} s; frames waited for {}", engine::quote(line), took,
+                               waits.empty() ? std::string("nothing") : waits);
 }
 
 Json rectJson(const engine::Rect& rect) { return Json{{"x", rect.x}, {"y", rect.y}, {"w", rect.w}, {"h", rect.h}}; }

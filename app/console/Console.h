@@ -8,6 +8,7 @@
 #include <functional>
 #include <iosfwd>
 #include <limits>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -95,6 +96,9 @@ public:
     const std::vector<ObjectReporter>& objectReporters() const { return objectReporters_; }
 
 private:
+    /// An answer slower than this is logged with the frames' waits that made it slow.
+    static constexpr double kSlowAnswerSeconds = 1.0;
+    void logSlowAnswer(const std::string& line, double took, const std::map<std::string, double>& waitsBefore);
     ConsoleContext context_;
     std::vector<ConsoleCommand> commands_;
     std::vector<ObjectReporter> objectReporters_;

@@ -100,11 +100,15 @@ void TreeOutbox::load() {
         log_.error("tree outbox: {} cannot be rewritten without its damage: {}", engine::quote(file_.string()), error);
 }
 
-bool TreeOutbox::appendRecordLocked(const std::string& text) {
+bool TreeOutbox::writeRecordLocked(const std::string& text) {
     if (fd_ < 0) return false;
     std::vector<std::uint8_t> frame;
     appendTreeFrame(frame, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    return engine::writeAll(fd_, frame) && ::fdatasync(fd_) == 0;
+    return engine::writeAll(fd_, frame);
+}
+
+bool TreeOutbox::appendRecordLocked(const std::string& text) {
+    return writeRecordLocked(text) && ::fdatasync(fd_) == 0;
 }
 
 std::optional<std::uint64_t> TreeOutbox::append(const TreePath& path, const TreeValue& value) {
@@ -116,21 +120,36 @@ std::optional<std::uint64_t> TreeOutbox::appendMerge(const TreePath& base, const
 }
 
 std::optional<std::uint64_t> TreeOutbox::appendEntry(Entry entry) {
-    std::lock_guard lock(mutex_);
-    entry.id = nextId_;
+    std::unique_lock lock(mutex_);
+    const std::uint64_t id = nextId_;
+    entry.id = id;
     json record = {{"op", "put"}, {"id", entry.id}, {"path", entry.path}, {"value", entry.value.toJson()}};
     if (entry.merge) {
         record["op"] = "merge";
         record.erase("value");
         record["update"] = treeMergeUpdateJson(*entry.merge);
     }
-    if (!appendRecordLocked(record.dump(-1, ' ', false, json::error_handler_t::replace))) {
-        log_.error("tree outbox: a write at {} could not be kept on the disk; it is not made", toSlashPath(entry.path));
+    const TreePath path = entry.path;
+    bool kept = writeRecordLocked(record.dump(-1, ' ', false, json::error_handler_t::replace));
+    if (kept) {
+        ++nextId_;
+        pending_.push_back(std::move(entry));
+        // The flush runs without the lock: a slow disk holds this write back, but not the
+        // sender's confirmations nor anyone asking what waits. (The entry may go out before
+        // it is on the disk; it is made, for the caller, only once it is.)
+        const int fd = fd_;
+        ++flushing_;  // the file is not started afresh under the flush
+        lock.unlock();
+        kept = ::fdatasync(fd) == 0;
+        lock.lock();
+        --flushing_;
+        if (!kept) std::erase_if(pending_, [id](const Entry& waiting) { return waiting.id == id; });
+    }
+    if (!kept) {
+        log_.error("tree outbox: a write at {} could not be kept on the disk; it is not made", toSlashPath(path));
         return std::nullopt;
     }
-    ++nextId_;
-    pending_.push_back(std::move(entry));
-    return pending_.back().id;
+    return id;
 }
 
 void TreeOutbox::confirm(std::uint64_t id) {
@@ -139,11 +158,12 @@ void TreeOutbox::confirm(std::uint64_t id) {
     std::erase_if(pending_, [id](const Entry& entry) { return entry.id == id; });
     if (pending_.size() == before) return;
     // Without its "done" record the entry would only be sent once more after a restart,
-    // which its full value makes harmless; a failure here needs no more than a log line.
-    if (!appendRecordLocked(json{{"op", "done"}, {"id", id}}.dump()))
+    // which its full value makes harmless: so the record is not flushed, and a failure here
+    // needs no more than a log line.
+    if (!writeRecordLocked(json{{"op", "done"}, {"id", id}}.dump()))
         log_.warning("tree outbox: the server's confirmation of write {} could not be noted", id);
     ++doneRecords_;
-    if (pending_.empty() && doneRecords_ >= kDoneRecordsBeforeRestart) startAfreshLocked();
+    if (pending_.empty() && flushing_ == 0 && doneRecords_ >= kDoneRecordsBeforeRestart) startAfreshLocked();
 }
 
 void TreeOutbox::startAfreshLocked() {

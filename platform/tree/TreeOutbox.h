@@ -3,8 +3,9 @@
 // of the data folder so that a kill of the game, or a server that is away, loses none.
 //
 // A write counts as made only once its entry is appended and flushed to the disk. Entries
-// carry increasing ids and are sent in id order; a confirmed one gets a "done" record and is
-// dropped, and the file starts afresh once nothing is left waiting. Every entry is the full
+// carry increasing ids and are sent in id order; a confirmed one gets a "done" record (not
+// flushed: without it the entry is only sent once more) and is dropped, and the file starts
+// afresh once nothing is left waiting. Every entry is the full
 // value for its path (a PUT) or a merging update (a PATCH whose joins are idempotent), so
 // sending one again after a kill that fell between the server's commit and the "done" record
 // leaves the server as one sending would: the write reaches it once in effect. The file's records are framed with a
@@ -57,7 +58,8 @@ public:
 
 private:
     void load();
-    bool appendRecordLocked(const std::string& json);
+    bool writeRecordLocked(const std::string& json);   // to the file, not flushed
+    bool appendRecordLocked(const std::string& json);  // to the file and flushed
     std::optional<std::uint64_t> appendEntry(Entry entry);
     void startAfreshLocked();
 
@@ -68,6 +70,7 @@ private:
     std::deque<Entry> pending_;
     std::uint64_t nextId_ = 1;
     std::uint64_t doneRecords_ = 0;
+    int flushing_ = 0;  // appends flushing their entry without the lock
 };
 
 }  // namespace platform

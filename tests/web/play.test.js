@@ -24,6 +24,7 @@ test('a board of each mode is won by taps, and the wins and settings survive a r
   await game.ask('set reduceMotion on');
   const prefsBefore = await game.ask('prefs');
 
+  // At once, with no wait for IndexedDB: what the answers above reported is kept already.
   await game.reload();
   await justPlay(game);
   assert.deepEqual(await game.ask('stats'), wonBefore);
