@@ -5,12 +5,10 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
-#include <algorithm>
-#include <cstddef>
 #include <fstream>
 #include <string>
-#include <vector>
 
+#include "support/Percentile.h"
 #include "support/server/ServerProcess.h"
 
 namespace bench {
@@ -42,12 +40,6 @@ inline double residentMegabytes(pid_t pid) {
     return 0;
 }
 
-/// The value at `fraction` (0.99 for p99) of `values`, taken by copy; 0 for none.
-inline double percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-    std::nth_element(values.begin(), values.begin() + static_cast<long>(at), values.end());
-    return values[at];
-}
+using testsupport::percentile;
 
 }  // namespace bench

@@ -43,8 +43,11 @@ int connectTo(unsigned short port) {
 
 TEST(BoundedLoad, PastTheConnectionCapTheIdleMakeRoomAndTheServerSaysSoOnce) {
     server::app::ServerSettings settings;
+    testsupport::TempFolder keys("keys");
+    settings.keys = keys.path();
     settings.maxConnections = 8;
     TestServer server(testsupport::PostgresCluster::shared().freshDatabase(), settings);
+    const auto player = playerBeside(server, "pat");
     std::vector<int> idle;
     for (int i = 0; i < 40; ++i) idle.push_back(connectTo(server.server().port()));  // never a request
     for (int i = 0; i < 5; ++i) EXPECT_EQ(request("GET", server.url("/healthz")).status, 200);
@@ -54,13 +57,18 @@ TEST(BoundedLoad, PastTheConnectionCapTheIdleMakeRoomAndTheServerSaysSoOnce) {
     });
     EXPECT_GE(said, 1);
     EXPECT_LE(said, 10) << "logged once each time accepting stops, not at every retry";
+    const PlayerFigures pat = player->finish("40 idle connections past a cap of 8");
+    EXPECT_EQ(pat.failed, 0) << pat.firstFailure;
     for (int socket : idle) close(socket);
 }
 
 TEST(BoundedLoad, AStreamWhoseClientLeftIsFreedAtOnce) {
     server::app::ServerSettings settings;
     settings.keepAliveSeconds = 600;  // no write would find the client gone
+    testsupport::TempFolder keys("keys");
+    settings.keys = keys.path();
     TestServer server(testsupport::PostgresCluster::shared().freshDatabase(), settings);
+    const auto player = playerBeside(server, "pat");
     std::vector<int> clients;
     for (int i = 0; i < 10; ++i) {
         clients.push_back(connectTo(server.server().port()));
@@ -70,6 +78,8 @@ TEST(BoundedLoad, AStreamWhoseClientLeftIsFreedAtOnce) {
     ASSERT_TRUE(eventually([&] { return metricOf(server, "lumapip_open_streams") == 10; }));
     for (int socket : clients) close(socket);
     EXPECT_TRUE(eventually([&] { return metricOf(server, "lumapip_open_streams") == 0; }, std::chrono::seconds(5)));
+    const PlayerFigures pat = player->finish("10 streams whose clients left");
+    EXPECT_EQ(pat.failed, 0) << pat.firstFailure;
 }
 
 // Out of file descriptors: the server's own limit is lowered under it (its connection cap,
@@ -84,9 +94,19 @@ TEST(BoundedLoad, OutOfFileDescriptorsTheServerWaitsSaysSoOnceAndAnswersWhatItCa
 #endif
     testsupport::TempFolder folder("emfile");
     const std::string log = (folder.path() / "server.log").string();
-    testsupport::ServerProcess process(LUMAPIP_SERVER_EXECUTABLE,
-                                       testsupport::PostgresCluster::shared().freshDatabase(), {"--log", log});
+    testsupport::ServerProcess process(
+        LUMAPIP_SERVER_EXECUTABLE, testsupport::PostgresCluster::shared().freshDatabase(),
+        {"--log", log, "--keys", (folder.path() / "keys").string(), "--dev-identity-provider"});
     ASSERT_TRUE(process.start());
+    // The player signs in as the game does, through the server's stand-in identity provider.
+    const Answer provider = request("POST", process.base() + "/dev-idp/google/token",
+                                    nlohmann::json{{"name", "Pat"}, {"email", "pat@example.com"}}.dump());
+    const Answer signedIn =
+        request("POST", process.base() + "/auth/v1/signIn",
+                nlohmann::json{{"provider", "google"}, {"token", provider.json().value("token", "")}}.dump());
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    WellBehavedPlayer player(process.base(), "/Player/" + signedIn.json().value("uid", ""),
+                             {"Authorization: Bearer " + signedIn.json().value("idToken", "")});
     const auto openFiles = [&] {
         const std::filesystem::path fds = "/proc/" + std::to_string(process.pid()) + "/fd";
         return std::distance(std::filesystem::directory_iterator(fds), std::filesystem::directory_iterator());
@@ -117,6 +137,8 @@ TEST(BoundedLoad, OutOfFileDescriptorsTheServerWaitsSaysSoOnceAndAnswersWhatItCa
         if (line.find("a connection cannot be accepted: Too many open files") != std::string::npos) ++said;
     EXPECT_GE(said, 1);
     EXPECT_LE(said, 20) << "logged once each time accepting stops, not at every retry";
+    const PlayerFigures pat = player.finish("200 idle connections, out of file descriptors");
+    EXPECT_EQ(pat.failed, 0) << pat.firstFailure;
     for (int socket : idle) close(socket);
     EXPECT_EQ(request("GET", process.base() + "/healthz").status, 200);
     process.stop();

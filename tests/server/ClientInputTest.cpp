@@ -65,7 +65,11 @@ struct Case {
 };
 
 TEST(ClientInput, MalformedRequestsAre4xxNamingTheFault) {
-    TestServer server(testsupport::PostgresCluster::shared().freshDatabase());
+    testsupport::TempFolder keys("keys");
+    server::app::ServerSettings settings;
+    settings.keys = keys.path();
+    TestServer server(testsupport::PostgresCluster::shared().freshDatabase(), settings);
+    const auto player = playerBeside(server, "pat");
     const std::string host = "Host: 127.0.0.1\r\n";
     const auto withBody = [&](const std::string& line, const std::string& body) {
         return line + " HTTP/1.1\r\n" + host + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -103,13 +107,20 @@ TEST(ClientInput, MalformedRequestsAre4xxNamingTheFault) {
         {"a sign-in body longer than a sign-in takes",
          "POST /auth/v1/signIn HTTP/1.1\r\n" + host + "Content-Length: 1048576\r\n\r\n", 413, "1048576"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        RawAnswer answer = exchange(server.server().port(), c.bytes);
-        EXPECT_EQ(answer.status, c.status) << answer.text;
-        EXPECT_NE(answer.text.find(c.named), std::string::npos) << answer.text;
-    }
-    EXPECT_EQ(request("GET", server.url("/.json")).json(), nlohmann::json()) << "a refused write reached the tree";
+    do {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            RawAnswer answer = exchange(server.server().port(), c.bytes);
+            EXPECT_EQ(answer.status, c.status) << answer.text;
+            EXPECT_NE(answer.text.find(c.named), std::string::npos) << answer.text;
+        }
+    } while (player->turns() < 40);
+    const PlayerFigures pat = player->finish("malformed requests");
+    EXPECT_EQ(pat.failed, 0) << pat.firstFailure;
+    nlohmann::json tree = request("GET", server.url("/.json")).json();
+    ASSERT_TRUE(tree.contains("Player")) << tree;
+    tree["Player"].erase("pat");
+    EXPECT_EQ(tree, nlohmann::json({{"Player", nlohmann::json::object()}})) << "a refused write reached the tree";
     EXPECT_EQ(request("GET", server.url("/metrics")).body.find("status=\"5"), std::string::npos);
 }
 
@@ -121,6 +132,7 @@ TEST(ClientInput, AWriteIsRefusedFromItsHeaderBeforeItsBodyIsRead) {
     settings.rules = LUMAPIP_SOURCE_DIR "/server/rules.json";
     settings.keys = keys.path();
     TestServer server(testsupport::PostgresCluster::shared().freshDatabase(), settings);
+    const auto player = playerBeside(server, "pat");
     const std::string host = "Host: 127.0.0.1\r\n";
     const std::vector<Case> cases = {
         {"chunked, no token", "PUT /Player/ann.json HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n", 401,
@@ -132,12 +144,16 @@ TEST(ClientInput, AWriteIsRefusedFromItsHeaderBeforeItsBodyIsRead) {
         {"a small length, no token",
          "PATCH /LeaderBoard/NoTimeLimitMode.json HTTP/1.1\r\n" + host + "Content-Length: 10\r\n\r\n", 401, "sign in"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        RawAnswer answer = exchange(server.server().port(), c.bytes);
-        EXPECT_EQ(answer.status, c.status) << answer.text;
-        EXPECT_NE(answer.text.find(c.named), std::string::npos) << answer.text;
-    }
+    do {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            RawAnswer answer = exchange(server.server().port(), c.bytes);
+            EXPECT_EQ(answer.status, c.status) << answer.text;
+            EXPECT_NE(answer.text.find(c.named), std::string::npos) << answer.text;
+        }
+    } while (player->turns() < 40);
+    const PlayerFigures pat = player->finish("writes promising bodies without a token");
+    EXPECT_EQ(pat.failed, 0) << pat.firstFailure;
 }
 
 }  // namespace

@@ -100,6 +100,7 @@ TEST_F(DayEntries, AWinIsStoredWithTheServersFiguresAndNoForgedEntryIsAccepted) 
     matchedAgain[2].tile = matchedAgain[0].tile;
     const std::vector<TimedPress> slow = playOf("TimeChallenge", 0, 10);
     const std::vector<TimedPress> missing = playOf("LimitedTries", 200);
+    const auto player = playerBeside(*server_, "pat");
 
     struct Forged {
         const char* what;
@@ -143,6 +144,8 @@ TEST_F(DayEntries, AWinIsStoredWithTheServersFiguresAndNoForgedEntryIsAccepted) 
     }
     EXPECT_TRUE(request("GET", server_->url("/Daily.json"), "", as("ann")).json().is_null()) << "nothing was stored";
     EXPECT_TRUE(request("GET", server_->url("/Player/ann.json"), "", as("ann")).json().is_null());
+    const PlayerFigures pat = player->finish("forged day entries");
+    EXPECT_EQ(pat.failed, 0) << pat.firstFailure;
 
     // A real win, written as the game writes it (by the better of two), is stored as the
     // server found it; another player cannot write it in ann's place.

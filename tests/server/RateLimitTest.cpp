@@ -48,6 +48,8 @@ TEST(RateLimit, AnAccountPastItsWritesIsAnswered429WithRetryAfter) {
         return "Authorization: Bearer " + server.services().auth->idTokens().issue({uid, uid, uid + "@example.com"},
                                                                                    std::chrono::system_clock::now());
     };
+    // Pat writes once in 1.5 s, within a limit of one a second.
+    const auto player = playerBeside(server, "pat", 100);
     const std::string ann = tokenOf("ann");
     std::vector<long> statuses;
     for (int i = 0; i < 12; ++i)
@@ -59,6 +61,8 @@ TEST(RateLimit, AnAccountPastItsWritesIsAnswered429WithRetryAfter) {
     EXPECT_NE(refused.json().value("error", std::string()).find("too many writes"), std::string::npos);
     EXPECT_EQ(request("PUT", server.url("/Player/bob/HintInAppStatus.json"), "1", {tokenOf("bob")}).status, 200);
     EXPECT_EQ(request("GET", server.url("/Player/ann.json"), "", {ann}).status, 200) << "reads are not limited";
+    const PlayerFigures pat = player->finish("one account past its writes");
+    EXPECT_EQ(pat.failed, 0) << pat.firstFailure;
 }
 
 // Sign-ins are counted per provider account once its token is checked, on loopback too (the
@@ -70,6 +74,7 @@ TEST(RateLimit, AnAccountPastItsSignInsIsAnswered429WithRetryAfter) {
     settings.devIdentityProvider = true;
     settings.signInsPerMinutePerAccount = 30;
     TestServer server(testsupport::PostgresCluster::shared().freshDatabase(), settings);
+    const auto player = playerBeside(server, "pat");
     auto signIn = [&](const std::string& name) {
         const Answer token = request("POST", server.url("/dev-idp/google/token"),
                                      nlohmann::json{{"name", name}, {"email", name + "@example.com"}}.dump());
@@ -89,6 +94,8 @@ TEST(RateLimit, AnAccountPastItsSignInsIsAnswered429WithRetryAfter) {
               std::string::npos);
     EXPECT_TRUE(server.log().contains("too many sign-ins of one google account"));
     EXPECT_EQ(signIn("bob").status, 200);
+    const PlayerFigures pat = player->finish("one account past its sign-ins");
+    EXPECT_EQ(pat.failed, 0) << pat.firstFailure;
 }
 
 }  // namespace

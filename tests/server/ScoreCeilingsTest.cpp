@@ -64,6 +64,7 @@ protected:
 };
 
 TEST_F(ScoreCeilings, TheBestPlayOfEachLevelIsAcceptedAndAPointMoreIsRefused) {
+    const auto player = playerBeside(*server_, "pat");
     for (const play::LevelBoard& level : play::kLevelBoards) {
         SCOPED_TRACE("level " + std::to_string(level.level));
         const std::string uid = "p" + std::to_string(level.level);
@@ -79,9 +80,12 @@ TEST_F(ScoreCeilings, TheBestPlayOfEachLevelIsAcceptedAndAPointMoreIsRefused) {
         EXPECT_EQ(entry, json({{"Level", level.level}, {"Score", best}}));
     }
     EXPECT_TRUE(server_->log().contains("the board of level 1 can give"));
+    const PlayerFigures pat = player->finish("scores above each level's ceiling");
+    EXPECT_EQ(pat.failed, 0) << pat.firstFailure;
 }
 
 TEST_F(ScoreCeilings, AScoreWrittenWithoutItsLevelIsBoundedByTheNextLevel) {
+    const auto player = playerBeside(*server_, "pat");
     ASSERT_EQ(write("ann", "PATCH", "/.json", winOf("ann", 8, 1)).status, 200);
     const std::string record = "/Player/ann/NoTimeLimitMode";
     const int second = play::highestScore(play::levelBoard(2)->pairs());
@@ -110,6 +114,8 @@ TEST_F(ScoreCeilings, AScoreWrittenWithoutItsLevelIsBoundedByTheNextLevel) {
         const Answer answer = write("ann", c.method, c.target, c.body);
         EXPECT_EQ(answer.status, c.status) << answer.body;
     }
+    const PlayerFigures pat = player->finish("scores written without their level");
+    EXPECT_EQ(pat.failed, 0) << pat.firstFailure;
 }
 
 }  // namespace

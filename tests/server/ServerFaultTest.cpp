@@ -18,6 +18,7 @@
 
 #include "ServerTestKit.h"
 #include "server/events/ChangeFeed.h"
+#include "support/TempFolder.h"
 #include "support/server/PostgresCluster.h"
 
 using namespace servertest;
@@ -130,7 +131,10 @@ TEST(ServerFaults, AStuckClientIsCutWithCancelAndStallsNobody) {
     // one is sent.
     settings.streamQueueBytes = 1024 * 1024;
     settings.streamWriteTimeoutSeconds = 60;
+    testsupport::TempFolder keys("keys");
+    settings.keys = keys.path();
     TestServer server(testsupport::PostgresCluster::shared().freshDatabase(), settings);
+    const auto player = playerBeside(server, "pat");
 
     int stuck = socket(AF_INET, SOCK_STREAM, 0);
     int small = 4096;
@@ -162,6 +166,8 @@ TEST(ServerFaults, AStuckClientIsCutWithCancelAndStallsNobody) {
     EXPECT_TRUE(received.ends_with("event: cancel\ndata: null\n\n"))
         << received.substr(received.size() > 200 ? received.size() - 200 : 0);
     EXPECT_LT(received.size(), static_cast<std::size_t>(writes) * 64 * 1024);
+    const PlayerFigures pat = player->finish("a stream that never reads");
+    EXPECT_EQ(pat.failed, 0) << pat.firstFailure;
 }
 
 TEST(ServerFaults, SigtermCancelsStreamsAndExitsCleanly) {

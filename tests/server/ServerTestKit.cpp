@@ -5,6 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+#include "support/Percentile.h"
 
 namespace servertest {
 
@@ -163,6 +168,91 @@ TestServer::~TestServer() { server_->stop(); }
 
 std::string TestServer::url(const std::string& path) const {
     return (https_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(server_->port()) + path;
+}
+
+WellBehavedPlayer::WellBehavedPlayer(std::string base, std::string record, std::vector<std::string> headers,
+                                     int writeEvery)
+    : thread_(&WellBehavedPlayer::play, this, std::move(base), std::move(record), std::move(headers), writeEvery) {}
+
+WellBehavedPlayer::~WellBehavedPlayer() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+void WellBehavedPlayer::play(std::string base, std::string record, std::vector<std::string> headers, int writeEvery) {
+    // One handle for every request: curl keeps its connection open between them.
+    CURL* curl = curl_easy_init();
+    curl_slist* list = headerList(headers);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    const std::string readUrl = base + record + ".json";
+    const std::string writeUrl = base + record + "/HintInAppStatus.json";
+    for (long i = 0; !stopping_; ++i) {
+        const auto sent = std::chrono::steady_clock::now();
+        const bool write = i % writeEvery == 0;
+        std::string body;
+        const std::string value = std::to_string(i % 2);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        if (write) {
+            curl_easy_setopt(curl, CURLOPT_URL, writeUrl.c_str());
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "PUT");
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, value.c_str());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(value.size()));
+        } else {
+            curl_easy_setopt(curl, CURLOPT_URL, readUrl.c_str());
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
+            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        }
+        const CURLcode result = curl_easy_perform(curl);
+        long status = 0;
+        if (result == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+        {
+            std::lock_guard lock(mutex_);
+            millis_.push_back(took);
+            if (status != 200) {
+                if (failed_++ == 0)
+                    firstFailure_ = std::string(write ? "PUT " : "GET ") + record + ": " +
+                                    (result == CURLE_OK ? std::to_string(status) + " " + body
+                                                        : std::string(curl_easy_strerror(result)));
+            }
+        }
+        std::this_thread::sleep_until(sent + std::chrono::milliseconds(15));
+    }
+    curl_slist_free_all(list);
+    curl_easy_cleanup(curl);
+}
+
+std::size_t WellBehavedPlayer::turns() {
+    std::lock_guard lock(mutex_);
+    return millis_.size();
+}
+
+PlayerFigures WellBehavedPlayer::finish(const std::string& attack) {
+    // However short the attack, the player has had a few turns in it.
+    eventually([&] { return turns() >= 20; }, std::chrono::seconds(30));
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    PlayerFigures figures;
+    figures.requests = static_cast<long>(millis_.size());
+    figures.failed = failed_;
+    figures.firstFailure = firstFailure_;
+    figures.p50Millis = testsupport::percentile(millis_, 0.5);
+    figures.p99Millis = testsupport::percentile(millis_, 0.99);
+    std::ostringstream line;
+    line << std::fixed << std::setprecision(1) << "well-behaved client during " << attack << ": " << figures.requests
+         << " requests, " << figures.failed << " failed, p50 " << figures.p50Millis << " ms, p99 " << figures.p99Millis
+         << " ms";
+    std::cout << line.str() << std::endl;
+    return figures;
+}
+
+std::unique_ptr<WellBehavedPlayer> playerBeside(TestServer& server, const std::string& uid, int writeEvery) {
+    const std::string token =
+        server.services().auth->idTokens().issue({uid, uid, uid + "@example.com"}, std::chrono::system_clock::now());
+    return std::make_unique<WellBehavedPlayer>(server.url(""), "/Player/" + uid,
+                                               std::vector<std::string>{"Authorization: Bearer " + token}, writeEvery);
 }
 
 double metricOf(const TestServer& server, const std::string& name) {

@@ -85,6 +85,47 @@ private:
     std::unique_ptr<server::app::Server> server_;
 };
 
+/// What a well-behaved player saw of the server while an attack went on.
+struct PlayerFigures {
+    long requests = 0;
+    long failed = 0;           // refused, answered 5xx, or not answered at all
+    std::string firstFailure;  // what the first failed request got
+    double p50Millis = 0;
+    double p99Millis = 0;
+};
+
+/// A signed-in player who keeps playing beside an attack: on a keep-alive connection of its
+/// own it reads its record and writes into it every 15 ms (one request in `writeEvery` a write,
+/// below the per-account write limit), until `finish`.
+class WellBehavedPlayer {
+public:
+    /// `base` is the server's address ("http://127.0.0.1:PORT"), `record` the player's own place
+    /// ("/Player/ann"), `headers` carry its token.
+    WellBehavedPlayer(std::string base, std::string record, std::vector<std::string> headers, int writeEvery = 4);
+    ~WellBehavedPlayer();
+
+    /// How many requests it has made so far: an attack that is over sooner than a player's few
+    /// turns is made again until they had them.
+    std::size_t turns();
+    /// Stops the player once it made a few requests at least, logs one line of its figures
+    /// during `attack` and returns them.
+    PlayerFigures finish(const std::string& attack);
+
+private:
+    void play(std::string base, std::string record, std::vector<std::string> headers, int writeEvery);
+
+    std::mutex mutex_;
+    std::vector<double> millis_;
+    long failed_ = 0;
+    std::string firstFailure_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+/// A player signed in to `server` as `uid` (its sign-in service must be on), playing beside
+/// an attack on its own record.
+std::unique_ptr<WellBehavedPlayer> playerBeside(TestServer& server, const std::string& uid, int writeEvery = 4);
+
 /// The value of an unlabelled line of the server's /metrics ("name value"), -1 when absent.
 double metricOf(const TestServer& server, const std::string& name);
 
