@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include <png.h>
@@ -11,8 +12,115 @@
 
 namespace engine {
 
+namespace {
+
+struct MemoryReader {
+    const std::uint8_t* at;
+    std::size_t left;
+};
+
+void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
+    auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    if (length > reader->left) png_error(png, "the file ends early");
+    std::memcpy(out, reader->at, length);
+    reader->at += length;
+    reader->left -= length;
+}
+
+void ignoreWarning(png_structp, png_const_charp) {}
+// Quiet: a bad file is an empty result, as with the simplified reader.
+[[noreturn]] void leaveOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// What the palette reader left for the caller: a decoded picture, a file it does not read
+// (the general reader then does), or a bad file.
+enum class PaletteRead { decoded, otherKind, failed };
+
+// The state of one palette read, on the heap: longjmp (libpng's way out of an error) leaves
+// the automatic variables changed since setjmp undefined, but not what they point to.
+struct PaletteDecode {
+    MemoryReader reader{nullptr, 0};
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::vector<std::uint8_t> indices;
+    std::vector<png_bytep> rows;
+    PaletteRead outcome = PaletteRead::failed;
+    ~PaletteDecode() {
+        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    }
+};
+
+// The game's own pictures are 8-bit palette files: libpng reads their indices, without zlib's
+// Adler-32 check (each chunk's CRC already covers the same bytes), and a table of the
+// palette's colours makes the pixels, which is what libpng's simplified reader gives for such
+// a file with no colour-space chunk. Anything else (other depths or kinds, interlacing, a
+// gamma or colour profile, an index past the palette) is the general reader's.
+PaletteRead decodePalette8(std::span<const std::uint8_t> bytes, DecodedImage& decoded) {
+    if (bytes.size() < 26 || bytes[24] != 8 || bytes[25] != PNG_COLOR_TYPE_PALETTE) return PaletteRead::otherKind;
+    const auto state = std::make_unique<PaletteDecode>();
+    state->reader = {bytes.data(), bytes.size()};
+    state->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, leaveOnError, ignoreWarning);
+    if (!state->png) return PaletteRead::failed;
+    state->info = png_create_info_struct(state->png);
+    if (!state->info) return PaletteRead::failed;
+    if (setjmp(png_jmpbuf(state->png))) return state->outcome;
+    png_set_read_fn(state->png, &state->reader, readFromMemory);
+#ifdef PNG_IGNORE_ADLER32
+    png_set_option(state->png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+    png_read_info(state->png, state->info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, kind = 0, interlace = 0;
+    png_get_IHDR(state->png, state->info, &width, &height, &depth, &kind, &interlace, nullptr, nullptr);
+    png_colorp palette = nullptr;
+    int colours = 0;
+    if (depth != 8 || kind != PNG_COLOR_TYPE_PALETTE || interlace != PNG_INTERLACE_NONE ||
+        png_get_valid(state->png, state->info, PNG_INFO_gAMA | PNG_INFO_cHRM | PNG_INFO_iCCP | PNG_INFO_sRGB) ||
+        !png_get_PLTE(state->png, state->info, &palette, &colours))
+        return PaletteRead::otherKind;
+    if (width == 0 || height == 0 || width > kMaxPngSide || height > kMaxPngSide ||
+        std::size_t{width} * height * 4 > kMaxPngBytes)
+        return PaletteRead::failed;
+    std::uint8_t table[256][4] = {};
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    if (png_get_valid(state->png, state->info, PNG_INFO_tRNS))
+        png_get_tRNS(state->png, state->info, &alphas, &alphaCount, nullptr);
+    for (int i = 0; i < colours; ++i) {
+        table[i][0] = palette[i].red;
+        table[i][1] = palette[i].green;
+        table[i][2] = palette[i].blue;
+        table[i][3] = i < alphaCount ? alphas[i] : 255;
+    }
+    state->indices.resize(std::size_t{width} * height);
+    state->rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) state->rows[y] = state->indices.data() + std::size_t{y} * width;
+    png_read_image(state->png, state->rows.data());
+    png_read_end(state->png, nullptr);
+    const std::uint8_t past = static_cast<std::uint8_t>(colours);
+    if (colours < 256 &&
+        std::any_of(state->indices.begin(), state->indices.end(), [past](std::uint8_t index) { return index >= past; }))
+        return PaletteRead::otherKind;
+    decoded.width = static_cast<int>(width);
+    decoded.height = static_cast<int>(height);
+    decoded.rgba.resize(state->indices.size() * 4);
+    std::uint8_t* out = decoded.rgba.data();
+    for (const std::uint8_t index : state->indices) {
+        std::memcpy(out, table[index], 4);
+        out += 4;
+    }
+    return PaletteRead::decoded;
+}
+
+}  // namespace
+
 std::optional<DecodedImage> decodePng(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return std::nullopt;
+    {
+        DecodedImage decoded;
+        const PaletteRead read = decodePalette8(bytes, decoded);
+        if (read == PaletteRead::decoded) return decoded;
+        if (read == PaletteRead::failed) return std::nullopt;
+    }
 
     png_image image;
     std::memset(&image, 0, sizeof image);

@@ -65,6 +65,7 @@ TEST(Console, FailedCommandsAnswerWithAnErrorAndTheScriptGoesOn) {
         {"dance", "unknown command 'dance'"},
         {"frames", "usage: frames N"},
         {"frames ten", "N must be a whole number"},
+        {"frames 2 later", "usage: frames N [drawn]"},
         {"step -1", "SECONDS must not be negative"},
         {"press Nope", "no pressable button 'Nope'"},
         {"press Home", "no pressable button 'Home'"},  // exists, but its panel is hidden

@@ -149,6 +149,96 @@ TEST(Png, BadBytesAreRejected) {
     for (const auto& [what, bytes] : cases) EXPECT_FALSE(decodePng(bytes)) << what;
 }
 
+// A palette file as the game's pictures are (an 8-bit index a pixel), or at another depth,
+// with the given transparency and extra chunks before the pixels.
+struct PaletteFile {
+    int depth = 8;
+    int colours = 5;
+    Bytes alphas;  // tRNS: one alpha for each of the first colours, none when empty
+    bool gamma = false;
+};
+
+std::uint8_t paletteIndex(int x, int y, const PaletteFile& file) {
+    return static_cast<std::uint8_t>((x * 3 + y) % file.colours);
+}
+
+Bytes palettePng(int width, int height, const PaletteFile& file) {
+    Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes header;
+    appendBigEndian(header, static_cast<std::uint32_t>(width));
+    appendBigEndian(header, static_cast<std::uint32_t>(height));
+    header.insert(header.end(), {static_cast<std::uint8_t>(file.depth), 3, 0, 0, 0});
+    appendChunk(png, "IHDR", header);
+    if (file.gamma) {
+        Bytes gamma;
+        appendBigEndian(gamma, 45455);  // the usual 1/2.2
+        appendChunk(png, "gAMA", gamma);
+    }
+    Bytes palette;
+    for (int i = 0; i < file.colours; ++i)
+        palette.insert(palette.end(), {static_cast<std::uint8_t>(i * 50), static_cast<std::uint8_t>(255 - i * 40),
+                                       static_cast<std::uint8_t>(i * 17 + 3)});
+    appendChunk(png, "PLTE", palette);
+    if (!file.alphas.empty()) appendChunk(png, "tRNS", file.alphas);
+    Bytes rows;
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(0);  // no filter
+        const int perByte = 8 / file.depth;
+        for (int x = 0; x < width; x += perByte) {
+            std::uint8_t packed = 0;
+            for (int k = 0; k < perByte; ++k)
+                packed = static_cast<std::uint8_t>(packed << file.depth |
+                                                   (x + k < width ? paletteIndex(x + k, y, file) : 0));
+            rows.push_back(packed);
+        }
+    }
+    Bytes compressed(compressBound(static_cast<uLong>(rows.size())));
+    uLongf size = static_cast<uLongf>(compressed.size());
+    compress2(compressed.data(), &size, rows.data(), static_cast<uLong>(rows.size()), 6);
+    compressed.resize(size);
+    appendChunk(png, "IDAT", compressed);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+// Whichever reader takes a palette file (the quick one for 8-bit indices, libpng's general
+// one for the rest), each pixel is its palette colour with its transparency, opaque past it.
+TEST(Png, PaletteFilesDecodeToTheirColoursAndBadOnesAreRejected) {
+    const std::pair<const char*, PaletteFile> cases[] = {
+        {"8-bit", {8, 5, {}, false}},
+        {"8-bit, some colours transparent", {8, 5, {0, 128}, false}},
+        {"8-bit, every colour with its alpha", {8, 5, {10, 20, 30, 40, 250}, false}},
+        {"8-bit, a full palette", {8, 256, {7}, false}},
+        {"8-bit with a gamma of 1/2.2", {8, 5, {0}, true}},
+        {"4-bit", {4, 5, {0, 90}, false}},
+        {"2-bit", {2, 3, {}, false}},
+    };
+    for (const auto& [what, file] : cases) {
+        const int width = 13, height = 6;  // rows that end inside a byte at every depth
+        const Bytes png = palettePng(width, height, file);
+        const auto decoded = decodePng(png);
+        ASSERT_TRUE(decoded) << what;
+        ASSERT_EQ(decoded->width, width) << what;
+        ASSERT_EQ(decoded->height, height) << what;
+        Bytes expected;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int i = paletteIndex(x, y, file);
+                const std::uint8_t alpha = i < static_cast<int>(file.alphas.size()) ? file.alphas[i] : 255;
+                expected.insert(expected.end(),
+                                {static_cast<std::uint8_t>(i * 50), static_cast<std::uint8_t>(255 - i * 40),
+                                 static_cast<std::uint8_t>(i * 17 + 3), alpha});
+            }
+        EXPECT_EQ(decoded->rgba, expected) << what;
+
+        Bytes truncated(png.begin(), png.begin() + static_cast<long>(png.size() - 20));
+        Bytes corrupted = png;
+        corrupted[png.size() - 20] ^= 0x5a;  // inside the pixel data
+        EXPECT_FALSE(decodePng(truncated)) << what << ", cut short";
+        EXPECT_FALSE(decodePng(corrupted)) << what << ", damaged";
+    }
+}
+
 TEST(Png, PicturesOverTheLimitsAreRefused) {
     const int side = engine::kMaxPngSide;
     EXPECT_TRUE(decodePng(encodePng(side, 1, Bytes(side * 4u, 200), 4))) << "a side at the limit is fine";
