@@ -5,10 +5,12 @@
 // the web app (scripts/build-web.sh), build/lumapip-server and `npm ci` in tests/web:
 //   node tools/web-screenshots.js
 'use strict';
+const path = require('node:path');
 const { Postgres, GameServer } = require('../tests/web/lib/server');
 const { launch, Game } = require('../tests/web/lib/browser');
 const { panelShown, activeBoard, winByTaps, pastTheTitle, justPlay } = require('../tests/web/lib/play');
 
+const docs = path.join(__dirname, '../docs/screenshots');
 const settle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const twinOf = (board, tile) => board.tiles.find((t) => t !== tile && t.instanceId === tile.instanceId);
@@ -34,15 +36,15 @@ async function halfPlay(game) {
     const game = await Game.open(browser, server.play);
     await pastTheTitle(game);
     await settle(1500);
-    await game.screenshot('sign-in');
+    await game.screenshot('sign-in', docs);
     await justPlay(game);
     await settle(1500);
-    await game.screenshot('menu');
+    await game.screenshot('menu', docs);
 
     await game.ask('play NoTimeLimit 4');
     const waiting = await halfPlay(game);
     await settle(1500);
-    await game.screenshot('board');
+    await game.screenshot('board', docs);
     await game.tapRect(waiting.rect);
 
     await winByTaps(game);
@@ -50,7 +52,7 @@ async function halfPlay(game) {
     await game.tap('Close');
     await panelShown(game, 'WinPopUp');
     await settle(1500);
-    await game.screenshot('win');
+    await game.screenshot('win', docs);
     if (game.errors.length) throw new Error(`the page failed: ${game.errors.join('; ')}`);
   } finally {
     if (browser) await browser.close();

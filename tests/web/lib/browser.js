@@ -8,6 +8,10 @@ const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 
 const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+// A test's screenshots go to build/web-screenshots, so a run leaves the checkout as it was;
+// LUMAPIP_WEB_SCREENSHOTS=docs/screenshots refreshes the copies the docs show.
+const testScreenshots = path.resolve(
+  process.env.LUMAPIP_WEB_SCREENSHOTS || path.join(__dirname, '../../../build/web-screenshots'));
 const screenWidth = 720;
 const screenHeight = 1280;
 
@@ -106,8 +110,7 @@ class Game {
     }
   }
 
-  async screenshot(name) {
-    const folder = path.join(__dirname, '../../../docs/screenshots');
+  async screenshot(name, folder = testScreenshots) {
     fs.mkdirSync(folder, { recursive: true });
     await this.page.screenshot({ path: path.join(folder, `web-${name}.png`) });
   }
