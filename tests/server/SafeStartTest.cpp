@@ -11,6 +11,7 @@
 
 #include "ServerTestKit.h"
 #include "server/db/Migrations.h"
+#include "support/TempFolder.h"
 #include "support/server/PostgresCluster.h"
 
 using namespace servertest;
@@ -19,7 +20,11 @@ namespace {
 
 TEST(SafeStart, TwentyStartsDuringWritesFromTwentyClientsAllSucceedAndNoWriteIs5xx) {
     const std::string database = testsupport::PostgresCluster::shared().freshDatabase();
-    TestServer live(database);
+    testsupport::TempFolder keys("keys");
+    server::app::ServerSettings liveSettings;
+    liveSettings.keys = keys.path();
+    TestServer live(database, liveSettings);
+    const auto player = playerBeside(live, "pat");
     std::atomic<bool> writing{true};
     std::atomic<int> writes{0}, failures{0};
     std::vector<std::thread> clients;
@@ -50,6 +55,8 @@ TEST(SafeStart, TwentyStartsDuringWritesFromTwentyClientsAllSucceedAndNoWriteIs5
     writing = false;
     for (auto& client : clients) client.join();
 
+    const PlayerFigures pat = player->finish("20 starts beside 20 writing clients");
+    EXPECT_EQ(pat.failed, 0) << pat.firstFailure;
     EXPECT_EQ(started, 20);
     EXPECT_EQ(failures, 0) << "of " << writes << " writes";
     EXPECT_GT(writes, 20);

@@ -45,6 +45,7 @@ struct Case {
 
 TEST_F(TreeAccess, TheRulesDecideEveryRequest) {
     const std::string ann = tokenFor("ann");
+    const auto player = playerBeside(*server_, "pat");
     const std::vector<Case> cases = {
         {"PUT", "/Player/ann/HintInAppStatus.json", "3", "", false, 401},
         {"PUT", "/Player/ann/HintInAppStatus.json", "3", "ann", false, 200},
@@ -105,6 +106,8 @@ TEST_F(TreeAccess, TheRulesDecideEveryRequest) {
               nlohmann::json({{"HintInAppStatus", 3}, {"NoTimeLimitMode", {{"Level", 3}}}}));
     EXPECT_EQ(request("GET", server_->url("/LeaderBoard/NoTimeLimitMode/ann/Level.json?auth=" + ann)).json(), 3);
     EXPECT_FALSE(server_->log().contains(ann));
+    const PlayerFigures pat = player->finish("foreign, forged and expired requests");
+    EXPECT_EQ(pat.failed, 0) << pat.firstFailure;
 }
 
 TEST_F(TreeAccess, AStreamIsToldAuthRevokedWhenItsTokenRunsOut) {
