@@ -14,14 +14,7 @@ missing=()
 for p in chromium npm; do
   command -v "$p" >/dev/null || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "bench-web: installing ${missing[*]}" >&2
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/apt-install.sh bench-web "${missing[@]}"
 bash scripts/install-deps.sh
 JOBS=${JOBS:-4} bash scripts/build-web.sh
 cmake --preset default >/dev/null

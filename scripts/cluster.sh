@@ -35,9 +35,7 @@ while [ $# -gt 0 ]; do
 done
 
 bash scripts/install-deps.sh
-if ! command -v pg_autoctl >/dev/null; then
-  apt-get -o DPkg::Lock::Timeout=600 install -y postgresql-15-auto-failover pg-auto-failover-cli
-fi
+bash scripts/apt-install.sh cluster postgresql-15-auto-failover pg-auto-failover-cli
 cmake --preset default >/dev/null
 cmake --build --preset default -j 4 --target lumapip-server
 

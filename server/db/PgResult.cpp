@@ -41,22 +41,23 @@ const std::string* preparedName(PGconn* connection, const std::string& sql, int 
 
 }  // namespace
 
-PgResult execute(PGconn* connection, const std::string& sql, const std::vector<std::optional<std::string>>& parameters,
-                 const std::vector<bool>& binary) {
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    std::vector<int> formats;
+PgParameters::PgParameters(const std::vector<std::optional<std::string>>& parameters, const std::vector<bool>& binary) {
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         values.push_back(parameters[i] ? parameters[i]->data() : nullptr);
         lengths.push_back(parameters[i] ? static_cast<int>(parameters[i]->size()) : 0);
         formats.push_back(i < binary.size() && binary[i] ? 1 : 0);
     }
-    const int count = static_cast<int>(values.size());
+}
+
+PgResult execute(PGconn* connection, const std::string& sql, const std::vector<std::optional<std::string>>& parameters,
+                 const std::vector<bool>& binary) {
+    const PgParameters given(parameters, binary);
+    const int count = given.count();
     if (const std::string* name = preparedName(connection, sql, count))
-        return checked(connection, PgResult(PQexecPrepared(connection, name->c_str(), count, values.data(),
-                                                           lengths.data(), formats.data(), 0)));
-    return checked(connection, PgResult(PQexecParams(connection, sql.c_str(), count, nullptr, values.data(),
-                                                     lengths.data(), formats.data(), 0)));
+        return checked(connection, PgResult(PQexecPrepared(connection, name->c_str(), count, given.values.data(),
+                                                           given.lengths.data(), given.formats.data(), 0)));
+    return checked(connection, PgResult(PQexecParams(connection, sql.c_str(), count, nullptr, given.values.data(),
+                                                     given.lengths.data(), given.formats.data(), 0)));
 }
 
 PgResult executeScript(PGconn* connection, const std::string& sql) {

@@ -15,6 +15,17 @@ struct PgResultFree {
 };
 using PgResult = std::unique_ptr<PGresult, PgResultFree>;
 
+/// A statement's parameters as libpq takes them: pointers into `parameters` (which must outlive
+/// this), their lengths and formats.
+struct PgParameters {
+    PgParameters(const std::vector<std::optional<std::string>>& parameters, const std::vector<bool>& binary);
+    int count() const { return static_cast<int>(values.size()); }
+
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+};
+
 /// Runs one statement with text parameters (nullopt is SQL NULL; binary when `binary` is set
 /// for that position). The first time a connection runs a statement it prepares it, and runs
 /// it by name after that. Throws DatabaseUnavailable when the connection is gone and

@@ -16,15 +16,8 @@ Pipeline::~Pipeline() {
 
 Pipeline::Pending Pipeline::send(const std::string& sql, const std::vector<std::optional<std::string>>& parameters,
                                  const std::vector<bool>& binary) {
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    std::vector<int> formats;
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        values.push_back(parameters[i] ? parameters[i]->data() : nullptr);
-        lengths.push_back(parameters[i] ? static_cast<int>(parameters[i]->size()) : 0);
-        formats.push_back(i < binary.size() && binary[i] ? 1 : 0);
-    }
-    const int count = static_cast<int>(values.size());
+    const PgParameters given(parameters, binary);
+    const int count = given.count();
     PreparedStatements* statements = PreparedStatements::of(connection_);
     const std::string* name = statements ? statements->nameOf(sql) : nullptr;
     if (!name && statements && statements->hasRoom()) {
@@ -37,10 +30,10 @@ Pipeline::Pending Pipeline::send(const std::string& sql, const std::vector<std::
         preparing_.push_back(sql);
         name = statements->nameOf(sql);
     }
-    const int sent =
-        name ? PQsendQueryPrepared(connection_, name->c_str(), count, values.data(), lengths.data(), formats.data(), 0)
-             : PQsendQueryParams(connection_, sql.c_str(), count, nullptr, values.data(), lengths.data(),
-                                 formats.data(), 0);
+    const int sent = name ? PQsendQueryPrepared(connection_, name->c_str(), count, given.values.data(),
+                                                given.lengths.data(), given.formats.data(), 0)
+                          : PQsendQueryParams(connection_, sql.c_str(), count, nullptr, given.values.data(),
+                                              given.lengths.data(), given.formats.data(), 0);
     if (sent != 1) fail(PgResult());
     const Pending pending = results_.size();
     results_.emplace_back();
