@@ -83,7 +83,8 @@ class CheckLayersTest(unittest.TestCase):
 
 
 BUILD = None  # the build folder, when the test is given one
-COMPILER = re.compile(r"(^|/)(c\+\+|g\+\+|clang\+\+|em\+\+)(-[0-9.]+)?$")
+# The compiler's word in a build's command, a cross compiler's too (aarch64-linux-gnu-g++-12).
+COMPILER = re.compile(r"(^|/)([\w.]+-)*(c\+\+|g\+\+|clang\+\+|em\+\+)(-[0-9.]+)?$")
 
 
 def compile_with_flags_of(source, include):
