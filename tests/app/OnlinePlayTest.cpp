@@ -76,6 +76,15 @@ protected:
         ASSERT_TRUE(server->start()) << "the test's server did not start";
         std::ofstream(settingsFile) << Json{{ "serverUrl", server->base() }}.dump();
     }
+
+    // A fault proxy in front of the test's server, and the games started from now on pointed at it.
+    std::unique_ptr<testsupport::FaultProxy> reachThroughAProxy() {
+        const std::string base = server->base();
+        auto proxy = std::make_unique<testsupport::FaultProxy>(
+            static_cast<unsigned short>(std::stoi(base.substr(base.rfind(':') + 1))));
+        std::ofstream(settingsFile) << Json{{ "serverUrl", proxy->base() }}.dump();
+        return proxy;
+    }
 #endif
 
     fs::path device(const std::string& name) {
@@ -319,14 +328,12 @@ TEST_F(OnlinePlay, WinsMadeWhileTheServerIsDownReachItOnceAfterAKillOfTheGameAnd
 TEST_F(OnlinePlay, AServerThatStopsAnsweringLeavesTheConsoleAtItsPaceAndTheWinArrivesOnceItAnswers) {
     // The game reaches the server through a proxy that will swallow every answer: requests
     // arrive, nothing comes back, and no connection ends.
-    const std::string base = server->base();
-    testsupport::FaultProxy proxy(static_cast<unsigned short>(std::stoi(base.substr(base.rfind(':') + 1))));
-    std::ofstream(settingsFile) << Json{{"serverUrl", proxy.base()}}.dump();
+    const auto proxy = reachThroughAProxy();
     const fs::path folder = device("ada");
     auto game = start(folder);
     const std::string id = signIn(*game, "Ada", "ada@example.org");
     ASSERT_FALSE(id.empty());
-    proxy.setFault(testsupport::FaultProxy::Fault::DropAnswers);
+    proxy->setFault(testsupport::FaultProxy::Fault::DropAnswers);
 
     double slowest = 0;
     auto timed = [&](const std::string& command) {
@@ -342,8 +349,8 @@ TEST_F(OnlinePlay, AServerThatStopsAnsweringLeavesTheConsoleAtItsPaceAndTheWinAr
     std::printf("the slowest console answer with no server answers: %.3f s\n", slowest);
     EXPECT_LT(slowest, 3.0) << "a frame waited for the network";
 
-    proxy.setFault(testsupport::FaultProxy::Fault::None);
-    proxy.cutAll();
+    proxy->setFault(testsupport::FaultProxy::Fault::None);
+    proxy->cutAll();
     const Json entry = awaitOnTheServer(*game, "LeaderBoard/NoTimeLimitMode/" + id, score);
     EXPECT_EQ(entry["Score"], score);
     Json record;
@@ -363,9 +370,7 @@ TEST_F(OnlinePlay, NinetySecondsOfLostAnswersWhileTheIdTokenExpiresKeepThePlayer
     // try waits for its answer 15 s, then 5 s more: the spent refresh token is shown again
     // several times, longer after its spend than the server's grace of 60 s.
     serveWith({"--id-token-lifetime", "70"});
-    const std::string base = server->base();
-    testsupport::FaultProxy proxy(static_cast<unsigned short>(std::stoi(base.substr(base.rfind(':') + 1))));
-    std::ofstream(settingsFile) << Json{{"serverUrl", proxy.base()}}.dump();
+    const auto proxy = reachThroughAProxy();
     const fs::path folder = device("ada");
     auto game = start(folder);
     const std::string id = signIn(*game, "Ada", "ada@example.org");
@@ -373,7 +378,7 @@ TEST_F(OnlinePlay, NinetySecondsOfLostAnswersWhileTheIdTokenExpiresKeepThePlayer
     const auto signedIn = std::chrono::steady_clock::now();
     const std::string refreshBefore = Json::parse(contentOf(folder / "auth-session.json"))["refreshToken"];
 
-    proxy.setFault(testsupport::FaultProxy::Fault::DropAnswers);
+    proxy->setFault(testsupport::FaultProxy::Fault::DropAnswers);
     const auto lossEnds = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     const auto until = [&](std::chrono::steady_clock::time_point when) {
         while (std::chrono::steady_clock::now() < when) settle(*game);
@@ -384,8 +389,8 @@ TEST_F(OnlinePlay, NinetySecondsOfLostAnswersWhileTheIdTokenExpiresKeepThePlayer
     until(lossEnds);
     EXPECT_EQ(game->ask("globals")["id"], id) << "the loss signed the player out";
 
-    proxy.setFault(testsupport::FaultProxy::Fault::None);
-    proxy.cutAll();
+    proxy->setFault(testsupport::FaultProxy::Fault::None);
+    proxy->cutAll();
     Json record;
     for (int i = 0; i < 300 && record["StarStatus"] != "11||||||||"; ++i) {
         settle(*game);
@@ -411,23 +416,21 @@ TEST_F(OnlinePlay, NinetySecondsOfLostAnswersWhileTheIdTokenExpiresKeepThePlayer
 
 TEST_F(OnlinePlay, TwoDevicesOfOnePlayerJoinTheirWinsAcrossACut) {
     // Ada's tablet reaches the server through a proxy that cuts it off; her phone does not.
-    const std::string base = server->base();
-    testsupport::FaultProxy proxy(static_cast<unsigned short>(std::stoi(base.substr(base.rfind(':') + 1))));
     const fs::path phoneSettings = settingsFile;
     auto phone = start(device("phone"));
     settingsFile = root / "tablet-settings.json";
-    std::ofstream(settingsFile) << Json{{"serverUrl", proxy.base()}}.dump();
+    const auto proxy = reachThroughAProxy();
     auto tablet = start(device("tablet"));
     const std::string id = signIn(*phone, "Ada", "ada@example.org");
     ASSERT_EQ(signIn(*tablet, "Ada", "ada@example.org"), id);
 
-    proxy.setFault(testsupport::FaultProxy::Fault::Drop);
-    proxy.cutAll(/*reset=*/true);
+    proxy->setFault(testsupport::FaultProxy::Fault::Drop);
+    proxy->cutAll(/*reset=*/true);
     ASSERT_GT(win(*tablet, 2), 0);
     for (int level : {1, 2, 3}) ASSERT_GT(win(*phone, level), 0);
     // The cut heals; the connections it left hanging end, as a real network's time out.
-    proxy.setFault(testsupport::FaultProxy::Fault::None);
-    proxy.cutAll();
+    proxy->setFault(testsupport::FaultProxy::Fault::None);
+    proxy->cutAll();
 
     Json record;
     for (int i = 0; i < 150 && record["StarStatus"] != "111|||||||"; ++i) {

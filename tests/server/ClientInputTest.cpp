@@ -64,6 +64,21 @@ struct Case {
     std::string named;  // a part of the error text
 };
 
+// Sends every case, each answered as it expects, until the player beside them has made 40
+// requests: most cases take a moment, and the player's figures want a few dozen.
+PlayerFigures sendWhileAPlayerPlays(TestServer& server, const std::vector<Case>& cases, WellBehavedPlayer& player,
+                                    const std::string& attack) {
+    do {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            RawAnswer answer = exchange(server.server().port(), c.bytes);
+            EXPECT_EQ(answer.status, c.status) << answer.text;
+            EXPECT_NE(answer.text.find(c.named), std::string::npos) << answer.text;
+        }
+    } while (player.turns() < 40);
+    return player.finish(attack);
+}
+
 TEST(ClientInput, MalformedRequestsAre4xxNamingTheFault) {
     testsupport::TempFolder keys("keys");
     server::app::ServerSettings settings;
@@ -107,15 +122,7 @@ TEST(ClientInput, MalformedRequestsAre4xxNamingTheFault) {
         {"a sign-in body longer than a sign-in takes",
          "POST /auth/v1/signIn HTTP/1.1\r\n" + host + "Content-Length: 1048576\r\n\r\n", 413, "1048576"},
     };
-    do {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.what);
-            RawAnswer answer = exchange(server.server().port(), c.bytes);
-            EXPECT_EQ(answer.status, c.status) << answer.text;
-            EXPECT_NE(answer.text.find(c.named), std::string::npos) << answer.text;
-        }
-    } while (player->turns() < 40);
-    const PlayerFigures pat = player->finish("malformed requests");
+    const PlayerFigures pat = sendWhileAPlayerPlays(server, cases, *player, "malformed requests");
     EXPECT_EQ(pat.failed, 0) << pat.firstFailure;
     nlohmann::json tree = request("GET", server.url("/.json")).json();
     ASSERT_TRUE(tree.contains("Player")) << tree;
@@ -144,15 +151,7 @@ TEST(ClientInput, AWriteIsRefusedFromItsHeaderBeforeItsBodyIsRead) {
         {"a small length, no token",
          "PATCH /LeaderBoard/NoTimeLimitMode.json HTTP/1.1\r\n" + host + "Content-Length: 10\r\n\r\n", 401, "sign in"},
     };
-    do {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.what);
-            RawAnswer answer = exchange(server.server().port(), c.bytes);
-            EXPECT_EQ(answer.status, c.status) << answer.text;
-            EXPECT_NE(answer.text.find(c.named), std::string::npos) << answer.text;
-        }
-    } while (player->turns() < 40);
-    const PlayerFigures pat = player->finish("writes promising bodies without a token");
+    const PlayerFigures pat = sendWhileAPlayerPlays(server, cases, *player, "writes promising bodies without a token");
     EXPECT_EQ(pat.failed, 0) << pat.firstFailure;
 }
 
