@@ -52,7 +52,10 @@ TEST(EspeakSpeech, KeepsOnlyItsNewestWaitingTextsAndEndsWithSomeStillWaiting) {
     ASSERT_TRUE(becomesIdle(speech));
     const std::size_t spoken = speech.samplesMade() - once;
     EXPECT_GE(spoken, once);
-    EXPECT_LE(spoken, (platform::EspeakSpeech::kMostWaiting + 1) * once);
+    // A sentence said again is not always the same length to the sample (a few hundred more
+    // were seen under emulation), so the bound has half a sentence to spare: a fifth one said
+    // still fails it.
+    EXPECT_LE(spoken, (platform::EspeakSpeech::kMostWaiting + 1) * once + once / 2);
 
     // And it ends with texts still waiting, without saying them.
     for (int i = 0; i < 20; ++i) speech.say(sentence);
