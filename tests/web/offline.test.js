@@ -3,19 +3,13 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { Postgres, GameServer } = require('./lib/server');
-const { launch, Game } = require('./lib/browser');
-const { cleanups, panelShown, signIn, winLevelOne } = require('./lib/play');
+const { Game } = require('./lib/browser');
+const { startWorld, panelShown, signIn, winLevelOne } = require('./lib/play');
 
 test('with the server stopped the page starts from the service worker, and its win reaches the server later',
   async (t) => {
-    const later = cleanups(t);
-    const postgres = Postgres.start();
-    later(() => postgres.stop());
-    let server = await GameServer.start({ postgres });
-    later(() => server.stop());
-    const browser = await launch();
-    later(() => browser.close());
+    const { later, browser, ...world } = await startWorld(t);
+    let server = world.server;
 
     const game = await Game.open(browser, server.play);
     const id = await signIn(game, 'Ada', 'ada@example.org');
@@ -39,6 +33,7 @@ test('with the server stopped the page starts from the service worker, and its w
     const entry = `LeaderBoard/NoTimeLimitMode/${id}`;
 
     server = await server.again();
+    later(() => server.stop());
     const held = await game.waitFor(async () => {
       const answer = await server.read(entry, 'Ada', 'ada@example.org');
       return answer && answer.Score === score ? answer : null;
